@@ -1,0 +1,22 @@
+// Starting the work on a puzzle: clearing the table and loading the nine
+// puzzle rows of the work file into it.
+#pragma once
+
+#include "board/puzzle.h"
+#include "board/session.h"
+
+namespace sudoku {
+
+/// Empties the table and the per-cell arrays, resets the per-load counters and
+/// clears the screen.
+void clearTables(Puzzle& puzzle, Session& session);
+
+enum class LoadOutcome { Loaded, Rejected };
+
+/// Reads the nine rows of the work file into the table, rewrites the work file
+/// with its 20 lines and turns away a puzzle with fewer than 17 clues (its
+/// report and result lines written). `firstLoad` is true for the load that
+/// follows parsing.
+LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad);
+
+}  // namespace sudoku

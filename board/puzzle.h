@@ -1,0 +1,92 @@
+// Puzzle: every piece of state that belongs to the puzzle cycle.
+//
+// The head of each cycle resets it by assigning a fresh value (`puzzle = {}`);
+// nothing one puzzle computed survives into the next except what is on disk.
+// The groups follow the subsystems that own the values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "board/cell_table.h"
+
+namespace sudoku {
+
+/// Rows 1..10 of the built-in table; rows 0 and 11..15 stay "".
+using KnownPuzzleTable = std::array<std::array<std::string, 2>, 16>;
+
+struct Puzzle {
+  // --- the cycle --------------------------------------------------------
+  std::string collectionLine;  ///< the collection field at the batch position, as read
+  std::string reportName;      ///< outputName + reportNumber + ".txt", before the advance
+  std::string versionText;     ///< "version 07-01-2008" within a cycle
+  int64_t startTime = 0;       ///< clock reading in centiseconds since midnight
+
+  // --- parsing of the puzzle text ----------------------------------------
+  std::array<std::string, 14> workLines;  ///< fields read from the work file (1..12)
+  std::array<std::string, 11> parsedRows; ///< rows built by parsing (1..10; 1..9 used)
+  std::string puzzleText;                 ///< parsedRows 1..9 joined
+
+  // --- the board -----------------------------------------------------------
+  CellTable cells{};
+  CellTable savedCells{};        ///< the guessing snapshot
+  Grid<CellText> cellText{};     ///< rebuilt once per pass
+  Grid<CellText> savedCellText{};
+  Grid<uint8_t> cellColour{};    ///< 7 normal, 10 clue, 12 / 13 crusher highlights
+  Grid<uint8_t> givenValues{};   ///< the grid as first loaded
+  std::array<std::string, 10> puzzleRows;  ///< rows 1..9 as the last load read them
+  int loadedClues = 0;           ///< filled cells of the latest load
+  int knownCells = 0;            ///< clues of the first load
+  std::string puzzleLine;        ///< the first load's 81 values as digits
+  KnownPuzzleTable knownPuzzles; ///< the built-in table
+  std::string knownSolution;     ///< solution of a built-in puzzle, else ""
+
+  // --- deduction -----------------------------------------------------------
+  int trialCount = 0;         ///< counted passes
+  int trialLimit = 0;         ///< bound on trialCount: 15, or 8 once the crusher has run
+  int actualCells = 0;        ///< filled cells at the last counted pass
+  int notSolved = 0;          ///< 0 solved, 1 not solved
+  int hiddenSingleTurn = 0;   ///< 1 rows, 2 columns, 3 boxes
+  int nakedSinglesFound = 0;
+
+  // --- guessing ------------------------------------------------------------
+  int snapshotTaken = 0;
+  int savedActualCells = 0;
+  std::array<std::array<int, 5>, 84> pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
+  int pairCellCount = 0;
+  int hasStalled = 0;
+  std::string guessAnswer;                  ///< "y" once guessing is on
+  int guessingEntered = 0;                  ///< 10 once guessing is on
+  std::array<CellText, 83> firstStallText{};///< cell texts at the first stall, by cell index
+  int guessCount = 0;
+  int guessLimit = 0;
+  int comboStep = 0;
+  int pickFirst = 0;
+  int pickSecond = 0;
+  int guessRow1 = 0, guessCol1 = 0, guessValue1 = 0;
+  int guessRow2 = 0, guessCol2 = 0, guessValue2 = 0;
+
+  // --- crusher stage -------------------------------------------------------
+  int crusherEntered = 0;
+  int visitPosition = 0;      ///< read position in the visit order (next entry to read)
+  int trialCellIndex = 0;
+  int trialDigitPos = 0;
+  int trialCellLength = 0;
+  int sweepEndPending = 0;
+  int outerCellFixed = 0;
+  int outerCellIndex = 0;
+  int outerCellLength = 0;
+  int crusherOuterIndex = 0;
+  int outerCellRow = 0, outerCellCol = 0;
+  int trialRow = 0, trialCol = 0;
+  int extraCellRow = 0, extraCellCol = 0;
+  int powerTrials = 0;
+
+  // --- results -------------------------------------------------------------
+  std::string statusText;
+  std::string outerCellNote;
+  std::string classCode;
+};
+
+}  // namespace sudoku

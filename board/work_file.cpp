@@ -1,0 +1,19 @@
+#include "board/work_file.h"
+
+#include "board/session.h"
+
+namespace sudoku {
+
+void WorkFile::writeFinal(std::string_view content) {
+  transient_.reset();
+  TextWriter writer = folder_.create(kWorkFileName);
+  writer.write(content);
+  writer.close();
+}
+
+FieldReader WorkFile::open() {
+  if (transient_) return FieldReader::fromText(*transient_, kWorkFileName);
+  return folder_.openForReading(kWorkFileName);
+}
+
+}  // namespace sudoku

@@ -1,0 +1,34 @@
+// The work file "test.txt".
+//
+// Within a cycle the work file passes through several versions, and most of
+// them are read back by the very next step (the collection line, the parsed
+// rows, a crusher trial grid). Those are handed over in memory and read
+// through the same field reader, so every quirk of reading stays; only the
+// version that stays on disk (the loader's 20 lines) is written to the file.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/field_reader.h"
+#include "platform/files.h"
+
+namespace sudoku {
+
+class WorkFile {
+ public:
+  explicit WorkFile(Folder folder) : folder_(std::move(folder)) {}
+
+  /// A version that the next step reads back at once.
+  void writeTransient(std::string content) { transient_ = std::move(content); }
+  /// The version that stays: written to disk.
+  void writeFinal(std::string_view content);
+  /// Reads the latest version.
+  FieldReader open();
+
+ private:
+  Folder folder_;
+  std::optional<std::string> transient_;
+};
+
+}  // namespace sudoku

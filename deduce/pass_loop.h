@@ -1,0 +1,34 @@
+// The pass loop: the logical techniques applied pass after pass until the
+// grid is full or the pass limit is reached.
+//
+// One pass: markCandidates, findHiddenSingles, applyPairMarks,
+// refreshCellTexts and the pass screen, findNakedSingles (a pass that placed
+// a naked single restarts at once, uncounted), findNakedPairs, then the pass
+// is counted and the loop decides.
+#pragma once
+
+#include "board/puzzle.h"
+
+namespace sudoku {
+
+/// Draws the screen of a pass (step 4); may change the highlight colours.
+class PassDisplay {
+ public:
+  virtual ~PassDisplay() = default;
+  virtual void drawPass(Puzzle& puzzle) = 0;
+};
+
+enum class PassOutcome { Solved, Stalled };
+
+/// Runs passes on `puzzle` until it is solved or stalls. `display` may be null
+/// (no drawing).
+PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);
+
+/// Rebuilds cellText for all 81 cells from the values and candidate flags.
+void refreshCellTexts(Puzzle& puzzle);
+
+/// Sets notSolved to 0 when every row, column and box of the (full) grid
+/// holds each digit once, else to 1.
+void checkConsistency(Puzzle& puzzle);
+
+}  // namespace sudoku

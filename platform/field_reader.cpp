@@ -1,0 +1,156 @@
+#include "platform/field_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_error.h"
+
+namespace sudoku {
+
+namespace {
+constexpr size_t kBufferSize = 1 << 16;
+}
+
+FieldReader::FieldReader(const std::string& displayName) : name_(displayName) {}
+
+FieldReader::FieldReader(const std::string& path, const std::string& displayName)
+    : name_(displayName) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) throw FileError::cannotOpen(displayName, errno);
+  struct stat info;
+  if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw FileError::cannotOpen(displayName, EISDIR);
+  }
+  buffer_.resize(kBufferSize);
+  data_ = buffer_.data();
+}
+
+FieldReader FieldReader::fromText(std::string text, const std::string& displayName) {
+  FieldReader reader(displayName);
+  reader.text_ = std::move(text);
+  reader.data_ = reader.text_.data();
+  reader.length_ = reader.text_.size();
+  reader.eof_ = true;
+  return reader;
+}
+
+FieldReader::FieldReader(FieldReader&& other) noexcept
+    : name_(std::move(other.name_)),
+      fd_(other.fd_),
+      buffer_(std::move(other.buffer_)),
+      length_(other.length_),
+      position_(other.position_),
+      base_(other.base_),
+      eof_(other.eof_) {
+  bool fromMemory = other.data_ == other.text_.data();
+  text_ = std::move(other.text_);
+  data_ = fromMemory ? text_.data() : buffer_.data();
+  other.fd_ = -1;
+}
+
+FieldReader::~FieldReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FieldReader::fill() {
+  if (eof_ || fd_ < 0) return false;
+  base_ += length_;
+  position_ = 0;
+  length_ = 0;
+  while (true) {
+    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError::cannotRead(name_, errno);
+    if (got == 0) {
+      eof_ = true;
+      return false;
+    }
+    length_ = static_cast<size_t>(got);
+    return true;
+  }
+}
+
+void FieldReader::seek(uint64_t offset) {
+  if (fd_ < 0) {
+    position_ = offset < length_ ? offset : length_;
+    return;
+  }
+  if (offset >= base_ && offset <= base_ + length_) {
+    position_ = offset - base_;
+    return;
+  }
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw FileError::cannotRead(name_, errno);
+  base_ = offset;
+  length_ = 0;
+  position_ = 0;
+  eof_ = false;
+}
+
+void FieldReader::skipBlanks() {
+  while (peek() == ' ') ++position_;
+}
+
+bool FieldReader::atEnd() {
+  skipBlanks();
+  return peek() < 0;
+}
+
+template <bool keep>
+void FieldReader::readInto(std::string* field) {
+  if (atEnd()) throw FileError::pastEnd(name_);
+  int c = peek();
+  if (c == '"') {
+    ++position_;
+    while ((c = peek()) >= 0) {
+      ++position_;
+      if (c == '"') break;
+      if (keep && c != '\n' && c != '\t') field->push_back(static_cast<char>(c));
+    }
+    // Whatever follows the closing quote up to the next comma or line end is dropped.
+    while ((c = peek()) >= 0 && c != ',' && c != '\r' && c != '\n') ++position_;
+  } else {
+    while (true) {
+      // Scan a run of ordinary bytes at once: this loop reads whole collections.
+      size_t start = position_;
+      while (position_ < length_) {
+        char b = data_[position_];
+        if (b == ',' || b == '\r' || b == '\n' || b == '\t') break;
+        ++position_;
+      }
+      if (keep) field->append(data_ + start, position_ - start);
+      c = peek();
+      if (c == '\t') {
+        ++position_;
+        continue;
+      }
+      if (c < 0 || c == ',' || c == '\r' || c == '\n') break;
+    }
+  }
+  c = peek();
+  if (c == ',' || c == '\n') {
+    ++position_;
+  } else if (c == '\r') {
+    ++position_;
+    if (peek() == '\n') ++position_;
+  }
+}
+
+void FieldReader::readField(std::string& field) {
+  field.clear();
+  readInto<true>(&field);
+}
+
+std::string FieldReader::readField() {
+  std::string field;
+  readInto<true>(&field);
+  return field;
+}
+
+void FieldReader::skipField() { readInto<false>(nullptr); }
+
+}  // namespace sudoku

@@ -1,0 +1,71 @@
+// FieldReader: the only way the batch reads a file.
+//
+// A field is read like this: leading blanks (spaces) are skipped; an unquoted
+// field ends at a comma, which is consumed, or at the end of a line (CR LF, a
+// lone LF or a lone CR, consumed); line feeds and tabs inside it are dropped;
+// every other byte, trailing blanks included, is kept. A field that begins
+// with a double quote runs to the next double quote (commas and carriage
+// returns kept, line feeds and tabs dropped, an unclosed quote runs to the end
+// of the file); after the closing quote everything up to the next comma or
+// line end is dropped and that comma or line end is consumed. An empty line
+// gives the empty field. A rest of the file that holds only blanks counts as
+// the end of the file; reading past the end throws FileError.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sudoku {
+
+class FieldReader {
+ public:
+  /// Reads the file at `path`; errors name it as `displayName`. Throws
+  /// FileError when it cannot be opened.
+  FieldReader(const std::string& path, const std::string& displayName);
+  /// Reads fields from text held in memory; errors name it as `displayName`.
+  static FieldReader fromText(std::string text, const std::string& displayName);
+
+  FieldReader(FieldReader&& other) noexcept;
+  FieldReader& operator=(FieldReader&&) = delete;
+  FieldReader(const FieldReader&) = delete;
+  ~FieldReader();
+
+  /// True when nothing but blanks is left.
+  bool atEnd();
+  /// The next field; throws FileError at the end of the file.
+  std::string readField();
+  /// Reads the next field into `field` (reusing its storage).
+  void readField(std::string& field);
+  /// Skips the next field without keeping it; throws at the end of the file.
+  void skipField();
+
+  /// Byte offset of the next unread byte.
+  uint64_t offset() const { return base_ + position_; }
+  /// Continues reading at byte `offset` of the source.
+  void seek(uint64_t offset);
+
+  const std::string& name() const { return name_; }
+
+ private:
+  explicit FieldReader(const std::string& displayName);
+  // Makes at least one unread byte available; false at the end of the source.
+  bool fill();
+  int peek() { return position_ < length_ || fill() ? static_cast<unsigned char>(data_[position_]) : -1; }
+  void skipBlanks();
+  template <bool keep>
+  void readInto(std::string* field);
+
+  std::string name_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::string text_;        // the source when reading from memory
+  const char* data_ = nullptr;
+  size_t length_ = 0;       // valid bytes in data_
+  size_t position_ = 0;     // next unread byte in data_
+  uint64_t base_ = 0;       // source offset of data_[0]
+  bool eof_ = false;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,27 @@
+// The one error type of every file failure: it names the file and the reason.
+// main prints it, restores the terminal and exits with status 2.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace sudoku {
+
+class FileError : public std::runtime_error {
+ public:
+  /// A complete message, for example "'mypuzzles.txt': input past end of file".
+  explicit FileError(const std::string& message) : std::runtime_error(message) {}
+
+  /// "cannot open 'name': <strerror(errorNumber)>".
+  static FileError cannotOpen(const std::string& name, int errorNumber);
+  /// "cannot write 'name': <strerror(errorNumber)>".
+  static FileError cannotWrite(const std::string& name, int errorNumber);
+  /// "cannot read 'name': <strerror(errorNumber)>".
+  static FileError cannotRead(const std::string& name, int errorNumber);
+  /// "'name': input past end of file".
+  static FileError pastEnd(const std::string& name);
+  /// "'name': <reason>" for anything else.
+  static FileError invalid(const std::string& name, const std::string& reason);
+};
+
+}  // namespace sudoku

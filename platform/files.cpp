@@ -1,0 +1,163 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_error.h"
+
+namespace sudoku {
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 16;
+
+void writeAll(int fd, const char* data, size_t size, const std::string& name) {
+  while (size > 0) {
+    ssize_t done = ::write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) throw FileError::cannotWrite(name, errno);
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+int openOrThrow(const std::string& path, int flags, const std::string& name) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) throw FileError::cannotOpen(name, errno);
+  return fd;
+}
+
+}  // namespace
+
+TextWriter::TextWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+TextWriter::TextWriter(TextWriter&& other) noexcept
+    : fd_(other.fd_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)) {
+  other.fd_ = -1;
+}
+
+TextWriter::~TextWriter() {
+  if (fd_ >= 0) {
+    try {
+      flush();
+    } catch (const FileError&) {
+      // Only reached while another error unwinds; that one is reported.
+    }
+    ::close(fd_);
+  }
+}
+
+TextWriter& TextWriter::write(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushSize) flush();
+  return *this;
+}
+
+TextWriter& TextWriter::writeLine(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kFlushSize) flush();
+  return *this;
+}
+
+void TextWriter::flush() {
+  if (buffer_.empty()) return;
+  std::string pending;
+  pending.swap(buffer_);
+  writeAll(fd_, pending.data(), pending.size(), name_);
+}
+
+void TextWriter::close() {
+  if (fd_ < 0) return;
+  flush();
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) throw FileError::cannotWrite(name_, errno);
+}
+
+std::string Folder::path(const std::string& name) const { return (directory_ / name).string(); }
+
+FieldReader Folder::openForReading(const std::string& name) const {
+  return FieldReader(path(name), name);
+}
+
+TextWriter Folder::create(const std::string& name) const {
+  std::string full = path(name);
+  struct stat info;
+  if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(full.c_str());
+  return TextWriter(openOrThrow(full, O_WRONLY | O_CREAT | O_TRUNC, name), name);
+}
+
+TextWriter Folder::append(const std::string& name) const {
+  return TextWriter(openOrThrow(path(name), O_WRONLY | O_CREAT | O_APPEND, name), name);
+}
+
+void Folder::replace(const std::string& name, std::string_view content) const {
+  std::string full = path(name);
+  std::string temporary = full + ".tmp";
+  std::string temporaryName = name + ".tmp";
+  int fd = openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC, temporaryName);
+  try {
+    writeAll(fd, content.data(), content.size(), temporaryName);
+    if (::fsync(fd) != 0) throw FileError::cannotWrite(temporaryName, errno);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (::close(fd) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    throw FileError::cannotWrite(temporaryName, error);
+  }
+  if (::rename(temporary.c_str(), full.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    throw FileError::cannotWrite(name, error);
+  }
+}
+
+void Folder::copy(const std::string& from, const std::string& to) const {
+  replace(to, readAll(from));
+}
+
+void Folder::remove(const std::string& name) const {
+  std::string full = path(name);
+  if (::unlink(full.c_str()) != 0 && errno != ENOENT) throw FileError::cannotWrite(name, errno);
+}
+
+bool Folder::exists(const std::string& name) const {
+  struct stat info;
+  return ::stat(path(name).c_str(), &info) == 0;
+}
+
+std::string Folder::readAll(const std::string& name) const {
+  int fd = openOrThrow(path(name), O_RDONLY, name);
+  std::string content;
+  char chunk[1 << 16];
+  while (true) {
+    ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int error = errno;
+      ::close(fd);
+      throw FileError::cannotRead(name, error);
+    }
+    if (got == 0) break;
+    content.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return content;
+}
+
+FileStamp Folder::stamp(const std::string& name) const {
+  struct stat info;
+  if (::stat(path(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
+  return FileStamp{static_cast<uint64_t>(info.st_size),
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+}  // namespace sudoku

@@ -1,0 +1,76 @@
+// Files of the batch folder, by the plain names the batch uses.
+//
+// Every failure throws FileError naming the file. Files written anew are
+// removed and created afresh when they are regular files (cheaper than
+// truncating on ext4); anything else, a link to a device for example, is
+// opened and truncated. Files that must survive any interruption whole are
+// replaced through a temporary file that is flushed and renamed over them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/field_reader.h"
+
+namespace sudoku {
+
+/// Collects text and writes it to one file; lines end in CR LF. Data is
+/// flushed in large blocks and at close(), which reports every failure.
+class TextWriter {
+ public:
+  TextWriter(int fd, std::string name);
+  TextWriter(TextWriter&& other) noexcept;
+  TextWriter& operator=(TextWriter&&) = delete;
+  ~TextWriter();
+
+  TextWriter& write(std::string_view text);
+  /// `text` followed by CR LF.
+  TextWriter& writeLine(std::string_view text = {});
+  /// Writes what is buffered and closes the file; throws FileError on failure.
+  void close();
+
+ private:
+  void flush();
+  int fd_;
+  std::string name_;
+  std::string buffer_;
+};
+
+/// Size and modification time of a file, to notice that it has changed.
+struct FileStamp {
+  uint64_t size = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+class Folder {
+ public:
+  explicit Folder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
+
+  /// Full path of `name` inside the folder.
+  std::string path(const std::string& name) const;
+
+  FieldReader openForReading(const std::string& name) const;
+  /// Opens `name` to be written anew (its old content is lost).
+  TextWriter create(const std::string& name) const;
+  /// Opens `name` for appending, creating it when missing.
+  TextWriter append(const std::string& name) const;
+  /// Replaces `name` by `content` so that any interruption leaves either the
+  /// old or the new version: temporary file, fsync, rename.
+  void replace(const std::string& name, std::string_view content) const;
+  /// Copies the bytes of `from` to `to` through replace().
+  void copy(const std::string& from, const std::string& to) const;
+  /// Removes `name`; a file that is already missing is not an error.
+  void remove(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  /// The whole content of `name`.
+  std::string readAll(const std::string& name) const;
+  FileStamp stamp(const std::string& name) const;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,33 @@
+#include "platform/keyboard.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/terminal.h"
+
+namespace sudoku {
+
+void StandardInputKeyboard::waitForKey() {
+  char key;
+  if (!::isatty(STDIN_FILENO)) {
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    return;
+  }
+  struct termios saved;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminal::rememberInputMode(saved);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  terminal::forgetInputMode();
+}
+
+}  // namespace sudoku

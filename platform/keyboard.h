@@ -1,0 +1,27 @@
+// Keyboard: the one key read by the batch, at its very end.
+#pragma once
+
+namespace sudoku {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// Waits for one key. Must never hang when there is no one to press it.
+  virtual void waitForKey() = 0;
+};
+
+/// Standard input: one key without echo on a terminal (raw mode, restored
+/// afterwards); otherwise one byte or the end of input.
+class StandardInputKeyboard : public Keyboard {
+ public:
+  void waitForKey() override;
+};
+
+/// For tests: counts the keys asked for.
+class FakeKeyboard : public Keyboard {
+ public:
+  void waitForKey() override { ++keysRead; }
+  int keysRead = 0;
+};
+
+}  // namespace sudoku

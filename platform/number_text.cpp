@@ -1,0 +1,80 @@
+#include "platform/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace sudoku {
+
+namespace {
+
+// Digits of a non-negative value rounded to significantDigits, without
+// exponent, without trailing zeros and without a 0 before the point.
+std::string magnitudeDigits(double magnitude, int significantDigits) {
+  if (magnitude == 0) return "0";
+  int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+  int decimals = significantDigits - 1 - exponent;
+  if (decimals < 0) decimals = 0;
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text.size() > 1 && text[0] == '0' && text[1] == '.') text.erase(0, 1);
+  if (text.empty()) text = "0";
+  return text;
+}
+
+}  // namespace
+
+std::string numberText(double value, int significantDigits) {
+  std::string digits = magnitudeDigits(std::fabs(value), significantDigits);
+  bool negative = value < 0 && digits != "0";
+  digits.insert(digits.begin(), negative ? '-' : ' ');
+  return digits;
+}
+
+std::string numberFormat(double value, int significantDigits) {
+  return numberText(value, significantDigits) + " ";
+}
+
+std::string centisecondsFormat(int64_t centiseconds) {
+  bool negative = centiseconds < 0;
+  uint64_t magnitude = negative ? -static_cast<uint64_t>(centiseconds) : centiseconds;
+  uint64_t whole = magnitude / 100;
+  uint64_t hundredths = magnitude % 100;
+  std::string text = negative ? "-" : " ";
+  if (whole != 0 || hundredths == 0) text += std::to_string(whole);
+  if (hundredths != 0) {
+    text += '.';
+    text += static_cast<char>('0' + hundredths / 10);
+    if (hundredths % 10 != 0) text += static_cast<char>('0' + hundredths % 10);
+  }
+  return text + " ";
+}
+
+double numberValue(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  double value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value += (text[i] - '0') * scale;
+      scale /= 10;
+    }
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace sudoku

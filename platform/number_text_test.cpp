@@ -1,0 +1,43 @@
+#include "platform/number_text.h"
+
+#include <gtest/gtest.h>
+
+namespace sudoku {
+namespace {
+
+TEST(NumberText, FormatsLikeTheConsole) {
+  struct Case {
+    double value;
+    const char* text;
+    const char* format;
+  } cases[] = {
+      {12, " 12", " 12 "}, {0, " 0", " 0 "},        {-3, "-3", "-3 "},
+      {0.57, " .57", " .57 "}, {12.5, " 12.5", " 12.5 "}, {1000000, " 1000000", " 1000000 "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(numberText(c.value), c.text) << c.value;
+    EXPECT_EQ(numberFormat(c.value), c.format) << c.value;
+  }
+}
+
+TEST(NumberText, CentisecondsAreExact) {
+  EXPECT_EQ(centisecondsFormat(57), " .57 ");
+  EXPECT_EQ(centisecondsFormat(1250), " 12.5 ");
+  EXPECT_EQ(centisecondsFormat(0), " 0 ");
+  EXPECT_EQ(centisecondsFormat(5), " .05 ");
+  EXPECT_EQ(centisecondsFormat(100), " 1 ");
+  EXPECT_EQ(centisecondsFormat(-150), "-1.5 ");
+  EXPECT_EQ(centisecondsFormat(8639999), " 86399.99 ");
+}
+
+TEST(NumberText, ValueReadsTheLeadingNumber) {
+  EXPECT_EQ(numberValue(" 12"), 12);
+  EXPECT_EQ(numberValue("  -4x"), -4);
+  EXPECT_EQ(numberValue("3.5 apples"), 3.5);
+  EXPECT_EQ(numberValue("abc"), 0);
+  EXPECT_EQ(numberValue(""), 0);
+  EXPECT_EQ(numberValue("+7"), 7);
+}
+
+}  // namespace
+}  // namespace sudoku

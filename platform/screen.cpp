@@ -1,0 +1,57 @@
+#include "platform/screen.h"
+
+#include <cstring>
+
+namespace sudoku {
+
+Screen::Screen() { clear(); }
+
+void Screen::clear() {
+  for (auto& row : characters_) row.fill(' ');
+  for (auto& row : colours_) row.fill(colour_);
+  row_ = 0;
+  column_ = 0;
+}
+
+void Screen::moveTo(int row, int column) {
+  row_ = row < 1 ? 0 : (row > kRows ? kRows - 1 : row - 1);
+  column_ = column < 1 ? 0 : (column > kColumns ? kColumns - 1 : column - 1);
+}
+
+void Screen::scrollUp() {
+  for (int r = 1; r < kRows; ++r) {
+    characters_[r - 1] = characters_[r];
+    colours_[r - 1] = colours_[r];
+  }
+  characters_[kRows - 1].fill(' ');
+  colours_[kRows - 1].fill(colour_);
+}
+
+void Screen::endLine() {
+  column_ = 0;
+  if (row_ == kRows - 1) {
+    scrollUp();
+  } else {
+    ++row_;
+  }
+}
+
+void Screen::write(std::string_view text) {
+  while (!text.empty()) {
+    if (column_ == kColumns) endLine();
+    size_t room = static_cast<size_t>(kColumns - column_);
+    size_t count = text.size() < room ? text.size() : room;
+    std::memcpy(characters_[row_].data() + column_, text.data(), count);
+    std::memset(colours_[row_].data() + column_, colour_, count);
+    column_ += static_cast<int>(count);
+    text.remove_prefix(count);
+  }
+}
+
+std::string Screen::trimmedRow(int row) const {
+  std::string_view text = rowText(row);
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+}  // namespace sudoku

@@ -1,0 +1,79 @@
+// Screen: the virtual 80x25 text console that the batch writes into.
+//
+// Writing never clears the rest of a row; text past column 80 continues on
+// the next row, and moving past row 25 scrolls the screen up one row. Only the
+// foreground colour is kept per character (the 16-colour text palette; 7 is
+// normal). A FrameSink shows the screen on a terminal; the batch calls
+// present() wherever a complete picture stands.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sudoku {
+
+class Screen;
+
+/// Receives the pictures of a Screen; it decides which to show.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  /// A complete picture stands. `final` frames come right before the program
+  /// waits for a key or exits and must always be shown.
+  virtual void frame(const Screen& screen, bool final) = 0;
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  Screen();
+
+  /// Blank screen, cursor at row 1, column 1.
+  void clear();
+  /// Cursor to `row`, `column`, both counted from 1.
+  void moveTo(int row, int column);
+  /// Foreground colour of what is written next.
+  void setColour(int colour) { colour_ = static_cast<uint8_t>(colour); }
+  /// Writes `text` at the cursor, which moves right.
+  void write(std::string_view text);
+  /// Cursor to column 1 of the next row.
+  void endLine();
+  /// Sounds the bell (counted; the sink passes it on).
+  void beep() { ++beeps_; }
+
+  /// Hands the current picture to the sink, if any.
+  void present(bool final = false) {
+    if (sink_) sink_->frame(*this, final);
+  }
+  void setSink(FrameSink* sink) { sink_ = sink; }
+
+  /// Row `row` (from 1) as 80 characters.
+  std::string_view rowText(int row) const {
+    return std::string_view(characters_[row - 1].data(), kColumns);
+  }
+  /// Row `row` with its trailing blanks cut.
+  std::string trimmedRow(int row) const;
+  /// Colour of the character at `row`, `column` (from 1).
+  int colourAt(int row, int column) const { return colours_[row - 1][column - 1]; }
+  int cursorRow() const { return row_ + 1; }
+  int cursorColumn() const { return column_ + 1; }
+  int colour() const { return colour_; }
+  int beeps() const { return beeps_; }
+
+ private:
+  void scrollUp();
+
+  std::array<std::array<char, kColumns>, kRows> characters_;
+  std::array<std::array<uint8_t, kColumns>, kRows> colours_;
+  int row_ = 0;
+  int column_ = 0;
+  uint8_t colour_ = 7;
+  int beeps_ = 0;
+  FrameSink* sink_ = nullptr;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,193 @@
+#include "platform/terminal.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace sudoku {
+
+namespace {
+
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+constexpr char kRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+
+// State read by the signal handler; set only while the program runs.
+volatile sig_atomic_t gScreenActive = 0;
+volatile sig_atomic_t gInputModeSaved = 0;
+struct termios gInputMode;
+int gScreenFd = 1;
+
+void onSignal(int signalNumber) {
+  if (gScreenActive) {
+    ssize_t ignored = ::write(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
+    (void)ignored;
+  }
+  if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+// Classic text-mode palette order mapped to ANSI foreground colours.
+constexpr int kAnsiColour[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+}  // namespace
+
+namespace terminal {
+
+void installSignalHandlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void rememberInputMode(const struct termios& mode) {
+  gInputMode = mode;
+  gInputModeSaved = 1;
+}
+
+void forgetInputMode() { gInputModeSaved = 0; }
+
+}  // namespace terminal
+
+TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
+  terminal_ = ::isatty(fd) != 0;
+  const char* term = std::getenv("TERM");
+  bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+  if (dumb) terminal_ = false;
+  colour_ = terminal_ && std::getenv("NO_COLOR") == nullptr;
+  if (terminal_) thread_ = std::thread([this] { run(); });
+}
+
+TerminalPresenter::~TerminalPresenter() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  restore();
+}
+
+TerminalPresenter::Picture TerminalPresenter::capture(const Screen& screen) {
+  Picture picture;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    std::string_view row = screen.rowText(r + 1);
+    std::memcpy(picture.characters[r].data(), row.data(), Screen::kColumns);
+    for (int c = 0; c < Screen::kColumns; ++c) {
+      picture.colours[r][c] = static_cast<uint8_t>(screen.colourAt(r + 1, c + 1));
+    }
+  }
+  picture.beeps = screen.beeps();
+  return picture;
+}
+
+void TerminalPresenter::frame(const Screen& screen, bool final) {
+  if (!terminal_) {
+    if (!final) return;
+    std::string text = plain(capture(screen));
+    if (text != lastPlain_) writeOut(text);
+    lastPlain_ = text;
+    return;
+  }
+  auto now = std::chrono::steady_clock::now();
+  if (!final && now - lastFrame_ < kFrameInterval) return;
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  if (final) {
+    lock.lock();
+  } else if (!lock.try_lock()) {
+    return;  // the terminal is still busy with the previous picture
+  }
+  lastFrame_ = now;
+  pending_ = capture(screen);
+  if (final) {
+    // Drawn here and now: the program is about to wait or to end.
+    hasPending_ = false;
+    writeOut(render(pending_));
+    return;
+  }
+  hasPending_ = true;
+  lock.unlock();
+  wake_.notify_one();
+}
+
+void TerminalPresenter::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [this] { return hasPending_ || stopping_; });
+    if (stopping_) return;
+    Picture picture = pending_;
+    hasPending_ = false;
+    // render() and writeOut() run under the lock so that a final frame never
+    // interleaves with an intermediate one.
+    writeOut(render(picture));
+  }
+}
+
+std::string TerminalPresenter::render(const Picture& picture) {
+  std::string out;
+  out.reserve(4096);
+  if (!started_) {
+    out += "\x1b[?25l\x1b[2J";
+    started_ = true;
+    gScreenFd = fd_;
+    gScreenActive = 1;
+  }
+  int current = -1;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    out += "\x1b[" + std::to_string(r + 1) + ";1H";
+    for (int c = 0; c < Screen::kColumns; ++c) {
+      int colour = picture.colours[r][c] & 15;
+      if (colour_ && colour != current) {
+        out += "\x1b[" + std::to_string(kAnsiColour[colour]) + "m";
+        current = colour;
+      }
+      out += picture.characters[r][c];
+    }
+  }
+  for (; beepsShown_ < picture.beeps; ++beepsShown_) out += '\a';
+  return out;
+}
+
+std::string TerminalPresenter::plain(const Picture& picture) const {
+  std::string rows[Screen::kRows];
+  int last = -1;
+  for (int r = 0; r < Screen::kRows; ++r) {
+    std::string_view row(picture.characters[r].data(), Screen::kColumns);
+    size_t end = row.find_last_not_of(' ');
+    if (end != std::string_view::npos) {
+      rows[r] = std::string(row.substr(0, end + 1));
+      last = r;
+    }
+  }
+  std::string out;
+  for (int r = 0; r <= last; ++r) out += rows[r] + "\n";
+  return out;
+}
+
+void TerminalPresenter::writeOut(const std::string& text) const {
+  const char* data = text.data();
+  size_t size = text.size();
+  while (size > 0) {
+    ssize_t done = ::write(fd_, data, size);
+    if (done <= 0) return;  // a terminal that went away must not stop the batch
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+void TerminalPresenter::restore() {
+  if (!started_ || restored_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  writeOut(kRestoreSequence);
+  restored_ = true;
+  gScreenActive = 0;
+}
+
+}  // namespace sudoku

@@ -1,0 +1,26 @@
+// The crusher stage: sweeps of trial grids, each the givens plus one trial
+// digit (and, after the first sweep, a fixed digit in the outer cell), each
+// solved by a full reload of the puzzle.
+#pragma once
+
+#include "board/puzzle.h"
+#include "board/session.h"
+
+namespace sudoku {
+
+enum class CrusherOutcome {
+  TrialWritten,  ///< a trial grid is in the work file: reload the puzzle from it
+  GaveUp,        ///< every trial is spent; the result lines and report are written
+};
+
+CrusherOutcome crusherStep(Puzzle& puzzle, Session& session);
+
+/// Read position back to the first entry of the visit order, which is read.
+void rewindVisitOrder(Puzzle& puzzle);
+/// Reads the next entry of the visit order into trialCellIndex.
+void nextVisitCell(Puzzle& puzzle);
+
+/// The give-up: screen lines, the result record and the unsolvable-puzzle report.
+void reportUnsolvable(Puzzle& puzzle, Session& session);
+
+}  // namespace sudoku
