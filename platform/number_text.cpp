@@ -22,7 +22,7 @@ std::string magnitudeDigits(double magnitude, int significantDigits) {
     if (text.back() == '.') text.pop_back();
   }
   if (text.size() > 1 && text[0] == '0' && text[1] == '.') text.erase(0, 1);
-  if (text.empty()) text = "0";
+  if (text.empty()) text.push_back('0');
   return text;
 }
 
