@@ -10,10 +10,14 @@ int layerValue(const CellTable& cells, int row, int column, int layer, int digit
     if (digit != 0 || !cell.boxBoundsSet) return 0;
     int top = boxStart(row), left = boxStart(column);
     switch (layer) {
-      case 10: return top;
-      case 11: return top + 2;
-      case 12: return left;
-      default: return left + 2;
+      case 10:
+        return top;
+      case 11:
+        return top + 2;
+      case 12:
+        return left;
+      default:
+        return left + 2;
     }
   }
   if (layer == 14 && digit >= 1 && digit <= 9) return (cell.pairMarks >> digit & 1) ? digit : 0;

@@ -26,10 +26,10 @@ template <typename T>
 using Grid = std::array<std::array<T, 10>, 10>;
 
 struct Cell {
-  uint8_t value = 0;         ///< 0 for an empty cell, else the digit
-  DigitSet candidates = 0;   ///< candidate flags
-  DigitSet pairMarks = 0;    ///< digits excluded by naked pairs
-  bool boxBoundsSet = false; ///< box bounds layers hold the cell's box (after a load)
+  uint8_t value = 0;          ///< 0 for an empty cell, else the digit
+  DigitSet candidates = 0;    ///< candidate flags
+  DigitSet pairMarks = 0;     ///< digits excluded by naked pairs
+  bool boxBoundsSet = false;  ///< box bounds layers hold the cell's box (after a load)
 };
 
 using CellTable = Grid<Cell>;

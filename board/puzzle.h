@@ -24,41 +24,42 @@ struct Puzzle {
   int64_t startTime = 0;       ///< clock reading in centiseconds since midnight
 
   // --- parsing of the puzzle text ----------------------------------------
-  std::array<std::string, 14> workLines;  ///< fields read from the work file (1..12)
-  std::array<std::string, 11> parsedRows; ///< rows built by parsing (1..10; 1..9 used)
-  std::string puzzleText;                 ///< parsedRows 1..9 joined
+  std::array<std::string, 14> workLines;   ///< fields read from the work file (1..12)
+  std::array<std::string, 11> parsedRows;  ///< rows built by parsing (1..10; 1..9 used)
+  std::string puzzleText;                  ///< parsedRows 1..9 joined
 
   // --- the board -----------------------------------------------------------
   CellTable cells{};
-  CellTable savedCells{};        ///< the guessing snapshot
-  Grid<CellText> cellText{};     ///< rebuilt once per pass
+  CellTable savedCells{};     ///< the guessing snapshot
+  Grid<CellText> cellText{};  ///< rebuilt once per pass
   Grid<CellText> savedCellText{};
-  Grid<uint8_t> cellColour{};    ///< 7 normal, 10 clue, 12 / 13 crusher highlights
-  Grid<uint8_t> givenValues{};   ///< the grid as first loaded
+  Grid<uint8_t> cellColour{};              ///< 7 normal, 10 clue, 12 / 13 crusher highlights
+  Grid<uint8_t> givenValues{};             ///< the grid as first loaded
   std::array<std::string, 10> puzzleRows;  ///< rows 1..9 as the last load read them
-  int loadedClues = 0;           ///< filled cells of the latest load
-  int knownCells = 0;            ///< clues of the first load
-  std::string puzzleLine;        ///< the first load's 81 values as digits
-  KnownPuzzleTable knownPuzzles; ///< the built-in table
-  std::string knownSolution;     ///< solution of a built-in puzzle, else ""
+  int loadedClues = 0;                     ///< filled cells of the latest load
+  int knownCells = 0;                      ///< clues of the first load
+  std::string puzzleLine;                  ///< the first load's 81 values as digits
+  KnownPuzzleTable knownPuzzles;           ///< the built-in table
+  std::string knownSolution;               ///< solution of a built-in puzzle, else ""
 
   // --- deduction -----------------------------------------------------------
-  int trialCount = 0;         ///< counted passes
-  int trialLimit = 0;         ///< bound on trialCount: 15, or 8 once the crusher has run
-  int actualCells = 0;        ///< filled cells at the last counted pass
-  int notSolved = 0;          ///< 0 solved, 1 not solved
-  int hiddenSingleTurn = 0;   ///< 1 rows, 2 columns, 3 boxes
+  int trialCount = 0;        ///< counted passes
+  int trialLimit = 0;        ///< bound on trialCount: 15, or 8 once the crusher has run
+  int actualCells = 0;       ///< filled cells at the last counted pass
+  int notSolved = 0;         ///< 0 solved, 1 not solved
+  int hiddenSingleTurn = 0;  ///< 1 rows, 2 columns, 3 boxes
   int nakedSinglesFound = 0;
 
   // --- guessing ------------------------------------------------------------
   int snapshotTaken = 0;
   int savedActualCells = 0;
-  std::array<std::array<int, 5>, 84> pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
+  std::array<std::array<int, 5>, 84>
+      pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
   int pairCellCount = 0;
   int hasStalled = 0;
-  std::string guessAnswer;                  ///< "y" once guessing is on
-  int guessingEntered = 0;                  ///< 10 once guessing is on
-  std::array<CellText, 83> firstStallText{};///< cell texts at the first stall, by cell index
+  std::string guessAnswer;                    ///< "y" once guessing is on
+  int guessingEntered = 0;                    ///< 10 once guessing is on
+  std::array<CellText, 83> firstStallText{};  ///< cell texts at the first stall, by cell index
   int guessCount = 0;
   int guessLimit = 0;
   int comboStep = 0;
@@ -69,7 +70,7 @@ struct Puzzle {
 
   // --- crusher stage -------------------------------------------------------
   int crusherEntered = 0;
-  int visitPosition = 0;      ///< read position in the visit order (next entry to read)
+  int visitPosition = 0;  ///< read position in the visit order (next entry to read)
   int trialCellIndex = 0;
   int trialDigitPos = 0;
   int trialCellLength = 0;

@@ -20,6 +20,13 @@ class PassDisplay {
 
 enum class PassOutcome { Solved, Stalled };
 
+/// How one pass ended: restarted by naked singles (uncounted) or counted.
+enum class PassEnd { Restarted, Counted };
+
+/// One pass, steps 1 to 7: the techniques, then the count of the pass and of
+/// the filled cells. Takes no decision. `display` may be null.
+PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
+
 /// Runs passes on `puzzle` until it is solved or stalls. `display` may be null
 /// (no drawing).
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);

@@ -84,7 +84,8 @@ void FieldReader::seek(uint64_t offset) {
     position_ = offset - base_;
     return;
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throw FileError::cannotRead(name_, errno);
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    throw FileError::cannotRead(name_, errno);
   base_ = offset;
   length_ = 0;
   position_ = 0;
@@ -104,6 +105,7 @@ template <bool keep>
 void FieldReader::readInto(std::string* field) {
   if (atEnd()) throw FileError::pastEnd(name_);
   int c = peek();
+  lastQuoted_ = c == '"';
   if (c == '"') {
     ++position_;
     while ((c = peek()) >= 0) {
@@ -132,6 +134,7 @@ void FieldReader::readInto(std::string* field) {
     }
   }
   c = peek();
+  lastEnd_ = c == ',' ? FieldEnd::Comma : c < 0 ? FieldEnd::EndOfFile : FieldEnd::LineEnd;
   if (c == ',' || c == '\n') {
     ++position_;
   } else if (c == '\r') {

@@ -41,6 +41,12 @@ class FieldReader {
   /// Skips the next field without keeping it; throws at the end of the file.
   void skipField();
 
+  /// What ended the field read last.
+  enum class FieldEnd { Comma, LineEnd, EndOfFile };
+  FieldEnd lastEnd() const { return lastEnd_; }
+  /// True when the field read last began with a double quote.
+  bool lastQuoted() const { return lastQuoted_; }
+
   /// Byte offset of the next unread byte.
   uint64_t offset() const { return base_ + position_; }
   /// Continues reading at byte `offset` of the source.
@@ -52,7 +58,9 @@ class FieldReader {
   explicit FieldReader(const std::string& displayName);
   // Makes at least one unread byte available; false at the end of the source.
   bool fill();
-  int peek() { return position_ < length_ || fill() ? static_cast<unsigned char>(data_[position_]) : -1; }
+  int peek() {
+    return position_ < length_ || fill() ? static_cast<unsigned char>(data_[position_]) : -1;
+  }
   void skipBlanks();
   template <bool keep>
   void readInto(std::string* field);
@@ -60,12 +68,14 @@ class FieldReader {
   std::string name_;
   int fd_ = -1;
   std::vector<char> buffer_;
-  std::string text_;        // the source when reading from memory
+  std::string text_;  // the source when reading from memory
   const char* data_ = nullptr;
-  size_t length_ = 0;       // valid bytes in data_
-  size_t position_ = 0;     // next unread byte in data_
-  uint64_t base_ = 0;       // source offset of data_[0]
+  size_t length_ = 0;    // valid bytes in data_
+  size_t position_ = 0;  // next unread byte in data_
+  uint64_t base_ = 0;    // source offset of data_[0]
   bool eof_ = false;
+  FieldEnd lastEnd_ = FieldEnd::EndOfFile;
+  bool lastQuoted_ = false;
 };
 
 }  // namespace sudoku

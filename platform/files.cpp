@@ -95,14 +95,14 @@ TextWriter Folder::append(const std::string& name) const {
   return TextWriter(openOrThrow(path(name), O_WRONLY | O_CREAT | O_APPEND, name), name);
 }
 
-void Folder::replace(const std::string& name, std::string_view content) const {
+void Folder::replace(const std::string& name, std::string_view content, bool flush) const {
   std::string full = path(name);
   std::string temporary = full + ".tmp";
   std::string temporaryName = name + ".tmp";
   int fd = openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC, temporaryName);
   try {
     writeAll(fd, content.data(), content.size(), temporaryName);
-    if (::fsync(fd) != 0) throw FileError::cannotWrite(temporaryName, errno);
+    if (flush && ::fsync(fd) != 0) throw FileError::cannotWrite(temporaryName, errno);
   } catch (...) {
     ::close(fd);
     ::unlink(temporary.c_str());

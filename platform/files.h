@@ -58,8 +58,11 @@ class Folder {
   /// Opens `name` for appending, creating it when missing.
   TextWriter append(const std::string& name) const;
   /// Replaces `name` by `content` so that any interruption leaves either the
-  /// old or the new version: temporary file, fsync, rename.
-  void replace(const std::string& name, std::string_view content) const;
+  /// old or the new version: temporary file, fsync (when `flush`), rename.
+  /// Without the fsync the file system still writes the data out before the
+  /// rename takes effect (ext4's replace-by-rename rule), which is enough for a
+  /// small file rewritten twice per puzzle.
+  void replace(const std::string& name, std::string_view content, bool flush = true) const;
   /// Copies the bytes of `from` to `to` through replace().
   void copy(const std::string& from, const std::string& to) const;
   /// Removes `name`; a file that is already missing is not an error.

@@ -11,7 +11,7 @@ TEST(NumberText, FormatsLikeTheConsole) {
     const char* text;
     const char* format;
   } cases[] = {
-      {12, " 12", " 12 "}, {0, " 0", " 0 "},        {-3, "-3", "-3 "},
+      {12, " 12", " 12 "},     {0, " 0", " 0 "},          {-3, "-3", "-3 "},
       {0.57, " .57", " .57 "}, {12.5, " 12.5", " 12.5 "}, {1000000, " 1000000", " 1000000 "},
   };
   for (const Case& c : cases) {

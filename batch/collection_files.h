@@ -1,0 +1,27 @@
+// File steps of preparing the collection that the plain Folder calls lack:
+// comparing two files, copying one durably, and putting a finished temporary
+// file in place of another so that any interruption leaves one whole version.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace sudoku {
+
+/// True when both files hold the same bytes.
+bool sameFileContent(const Folder& folder, const std::string& first, const std::string& second);
+
+/// Flushes `temporary` to disk and renames it over `name`.
+void commitTemporary(const Folder& folder, const std::string& temporary, const std::string& name);
+
+/// Copies the bytes of `from` to `to` through a temporary file, flushed and
+/// renamed, streaming so that a large file is never held in memory.
+void copyFileDurably(const Folder& folder, const std::string& from, const std::string& to);
+
+/// Makes `to` hold the bytes of `from` as they are now, for good: a second
+/// name for the same file when `from` is a regular file and will only ever be
+/// replaced, never rewritten in place; otherwise a durable copy.
+void keepEarlierVersion(const Folder& folder, const std::string& from, const std::string& to);
+
+}  // namespace sudoku

@@ -1,0 +1,59 @@
+#include "batch/collection_index.h"
+
+namespace sudoku {
+
+void CollectionIndex::checkStamp(const Folder& folder, const std::string& name) {
+  FileStamp now = folder.stamp(name);
+  if (name == name_ && now == stamp_) return;
+  name_ = name;
+  stamp_ = now;
+  strideStarts_.assign(1, 0);
+  nextPosition_ = 0;
+  nextOffset_ = 0;
+}
+
+void CollectionIndex::note(uint64_t position, uint64_t offset) {
+  if ((position - 1) % kStride == 0 && (position - 1) / kStride == strideStarts_.size()) {
+    strideStarts_.push_back(offset);
+  }
+}
+
+std::string CollectionIndex::fieldAt(const Folder& folder, const std::string& name,
+                                     uint64_t position) {
+  FieldReader reader = folder.openForReading(name);
+  checkStamp(folder, name);
+  // Start from the nearest known field start at or before `position`.
+  uint64_t stride = (position - 1) / kStride;
+  if (stride >= strideStarts_.size()) stride = strideStarts_.size() - 1;
+  uint64_t current = stride * kStride + 1;
+  uint64_t offset = strideStarts_[stride];
+  if (nextPosition_ != 0 && nextPosition_ <= position && nextPosition_ > current) {
+    current = nextPosition_;
+    offset = nextOffset_;
+  }
+  reader.seek(offset);
+  for (; current < position; ++current) {
+    reader.skipField();
+    note(current + 1, reader.offset());
+  }
+  std::string field = reader.readField();
+  nextPosition_ = position + 1;
+  nextOffset_ = reader.offset();
+  note(nextPosition_, nextOffset_);
+  return field;
+}
+
+uint64_t CollectionIndex::countPuzzles(const Folder& folder, const std::string& name) {
+  FieldReader reader = folder.openForReading(name);
+  checkStamp(folder, name);
+  uint64_t count = 0;
+  std::string field;
+  for (uint64_t position = 1; !reader.atEnd(); ++position) {
+    note(position, reader.offset());
+    reader.readField(field);
+    if (!field.empty() && field[0] != ' ') ++count;
+  }
+  return count;
+}
+
+}  // namespace sudoku

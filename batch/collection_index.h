@@ -1,0 +1,41 @@
+// CollectionIndex: reading the collection by position without rereading it
+// from the start in every cycle.
+//
+// It remembers where every 1024th field starts and where the field after the
+// last one read starts, so a cycle reads only the field it needs. The index is
+// checked against the file's size and modification time before each use and
+// rebuilt when they change. The field returned, and every error for a
+// position past the end, are those of reading the file from its start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace sudoku {
+
+class CollectionIndex {
+ public:
+  /// The field at `position` (from 1) of `name`; throws FileError when the
+  /// file holds fewer fields.
+  std::string fieldAt(const Folder& folder, const std::string& name, uint64_t position);
+
+  /// Fields of `name` that are not empty and do not begin with a blank.
+  uint64_t countPuzzles(const Folder& folder, const std::string& name);
+
+ private:
+  static constexpr uint64_t kStride = 1024;
+  void checkStamp(const Folder& folder, const std::string& name);
+  // Records the start of field `position` when it is a stride boundary.
+  void note(uint64_t position, uint64_t offset);
+
+  std::string name_;
+  FileStamp stamp_;
+  std::vector<uint64_t> strideStarts_;  // start of field 1 + k * kStride
+  uint64_t nextPosition_ = 0;           // field whose start is nextOffset_
+  uint64_t nextOffset_ = 0;
+};
+
+}  // namespace sudoku

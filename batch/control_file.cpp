@@ -1,0 +1,48 @@
+#include "batch/control_file.h"
+
+#include "platform/file_error.h"
+
+namespace sudoku {
+
+namespace {
+
+void checkFileName(const std::string& name, int line) {
+  bool bad = name == "." || name == ".." || name.find('/') != std::string::npos ||
+             name.find('\0') != std::string::npos;
+  if (bad) {
+    throw FileError::invalid(kControlFileName, "line " + std::to_string(line) + " (\"" + name +
+                                                   "\") must be a plain file name in this folder");
+  }
+}
+
+}  // namespace
+
+void readControlFile(Session& session, int count) {
+  FieldReader reader = session.folder.openForReading(kControlFileName);
+  for (int i = 1; i <= count; ++i) {
+    reader.readField(session.control.line[i]);
+    if (reader.lastQuoted() || reader.lastEnd() == FieldReader::FieldEnd::Comma) {
+      throw FileError::invalid(kControlFileName,
+                               "line " + std::to_string(i) +
+                                   " holds a comma or begins with a double quote; each line must "
+                                   "be one plain field");
+    }
+  }
+  checkFileName(session.control.collectionName(), 1);
+  checkFileName(session.control.outputName(), 3);
+}
+
+void writeControlFile(Session& session, bool show) {
+  std::string content;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string& line = session.control.line[i];
+    content.append(line).append("\r\n");
+    if (show) {
+      session.screen.write(line);
+      session.screen.endLine();
+    }
+  }
+  session.folder.replace(kControlFileName, content, false);
+}
+
+}  // namespace sudoku

@@ -1,0 +1,129 @@
+#include "batch/driver.h"
+
+#include <cmath>
+
+#include "batch/control_file.h"
+#include "batch/parse.h"
+#include "batch/preprocess.h"
+#include "board/known_puzzles.h"
+#include "board/loader.h"
+#include "deduce/pass_loop.h"
+#include "platform/number_text.h"
+#include "report/pass_screen.h"
+#include "report/solved_result.h"
+#include "search/crusher.h"
+#include "search/guessing.h"
+
+namespace sudoku {
+
+namespace {
+constexpr const char* kVersionDate = "07-01-2008";
+constexpr const char* kClassLegend =
+    "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
+    "solved";
+}  // namespace
+
+void BatchDriver::run() {
+  startUp();
+  while (runPuzzleCycle() == CycleEnd::NextPuzzle) {
+  }
+}
+
+void BatchDriver::startUp() {
+  readControlFile(session_, 3);
+  TextWriter result = session_.folder.create(session_.control.resultFileName());
+  result.writeLine(kVersionDate);
+  result.writeLine(kClassLegend);
+  result.writeLine();
+  result.close();
+  preprocessCollection(session_);
+}
+
+BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
+  puzzle_ = Puzzle{};
+  fillKnownPuzzles(puzzle_);
+  puzzle_.versionText = std::string("version ") + kVersionDate;
+  puzzle_.guessLimit = 50;
+  puzzle_.trialLimit = 15;
+  puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
+
+  ControlLines& control = session_.control;
+  readControlFile(session_, 10);
+  if (control.puzzleCount() == "0") {
+    uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
+    control.puzzleCount() = numberText(static_cast<double>(count));
+  }
+  writeControlFile(session_, true);
+
+  double wanted = std::floor(numberValue(control.puzzlePosition()));
+  if (wanted >= 1) {
+    if (wanted > 1e18) wanted = 1e18;  // far past any file's end, without overflow
+    puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
+                                            static_cast<uint64_t>(wanted));
+  }
+  lookUpKnownPuzzle(puzzle_, puzzle_.collectionLine);
+  control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
+  puzzle_.reportName = control.outputName() + control.reportNumber() + ".txt";
+  control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
+  writeControlFile(session_, true);
+
+  if (numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition())) {
+    endBatch();
+    return CycleEnd::EndOfBatch;
+  }
+  session_.workFile.writeTransient(puzzle_.collectionLine + "\r\n");
+  solvePuzzle();
+  return CycleEnd::NextPuzzle;
+}
+
+void BatchDriver::solvePuzzle() {
+  ScreenPassDisplay display(session_);
+  while (true) {
+    clearTables(puzzle_, session_);
+    bool firstLoad = puzzle_.guessAnswer != "y";
+    if (firstLoad) {
+      puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
+      parsePuzzleText(puzzle_, session_);
+    }
+    if (loadPuzzle(puzzle_, session_, firstLoad) == LoadOutcome::Rejected) return;
+
+    // Pass loop and guesses on this load, until it is solved or the crusher
+    // stage takes over.
+    CrusherOutcome crusher;
+    while (true) {
+      if (runPassLoop(puzzle_, &display) == PassOutcome::Solved) {
+        writeSolvedResult(puzzle_, session_);
+        return;
+      }
+      if (enterStalledPath(puzzle_, session_) == StallOutcome::GuessSetUp) continue;
+      crusher = crusherStep(puzzle_, session_);
+      break;
+    }
+    if (crusher == CrusherOutcome::GaveUp) return;
+  }
+}
+
+void BatchDriver::endBatch() {
+  Screen& screen = session_.screen;
+  ControlLines& control = session_.control;
+  screen.clear();
+  screen.beep();
+  screen.moveTo(10, 1);
+  screen.write(control.puzzleCount() +
+               " sudokus have been elaborated, hit any key to stop the program");
+  screen.endLine();
+
+  control.reportNumber() = "1";
+  control.puzzlePosition() = "1";
+  control.puzzleCount() = "0";
+  writeControlFile(session_, false);
+
+  session_.folder.remove(kWorkFileName);
+  session_.folder.remove(kBufferFileName);
+  if (control.outputName() == "not") session_.folder.remove("noprint.txt");
+
+  screen.present(true);
+  session_.keyboard.waitForKey();
+}
+
+}  // namespace sudoku

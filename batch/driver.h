@@ -1,0 +1,38 @@
+// The batch driver: start-up, one puzzle cycle after another, and the end of
+// the batch.
+//
+// Each cycle starts from a fresh Puzzle, reloads the control file, takes the
+// puzzle at the saved position, advances and saves the position before it
+// solves anything (so an interrupted batch resumes with the next puzzle), and
+// then runs loading, the pass loop, guessing and the crusher stage until one
+// of them ends the cycle. A crusher trial reloads the puzzle within the cycle.
+#pragma once
+
+#include "batch/collection_index.h"
+#include "board/puzzle.h"
+#include "board/session.h"
+
+namespace sudoku {
+
+class BatchDriver {
+ public:
+  explicit BatchDriver(Session& session) : session_(session) {}
+
+  /// Runs the whole batch; returns after the end-of-batch key. Throws
+  /// FileError on any file failure.
+  void run();
+
+ private:
+  enum class CycleEnd { NextPuzzle, EndOfBatch };
+  void startUp();
+  CycleEnd runPuzzleCycle();
+  /// Loads and solves the cycle's puzzle, reloading it for every crusher trial.
+  void solvePuzzle();
+  void endBatch();
+
+  Session& session_;
+  Puzzle puzzle_;
+  CollectionIndex index_;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,65 @@
+#include "batch/parse.h"
+
+namespace sudoku {
+
+namespace {
+
+void parseOneLine(Puzzle& puzzle, const std::string& field) {
+  int row = 0;
+  for (size_t start = 1; start <= 73; start += 9) {
+    ++row;
+    for (size_t k = start; k <= start + 8; ++k) {
+      if (k > field.size()) continue;
+      char ch = field[k - 1];
+      puzzle.parsedRows[row] += ch == '.' ? '0' : ch;
+    }
+  }
+}
+
+// Visits workLines 1..lineCount, the empty position after the last line read
+// included; frame lines (second character "-") take no row number.
+void parseGrid(Puzzle& puzzle, int lineCount) {
+  size_t width = puzzle.workLines[1].size();
+  size_t row = 1;
+  for (int i = 1; i <= lineCount; ++i) {
+    const std::string& line = puzzle.workLines[i];
+    if (line.size() >= 2 && line[1] == '-') continue;
+    for (size_t k = 1; k <= width; ++k) {
+      if (k > line.size()) break;
+      char ch = line[k - 1];
+      if (ch == '|' || ch == ' ') continue;
+      // Rows past the tenth have no place and are dropped.
+      if (row < puzzle.parsedRows.size()) puzzle.parsedRows[row] += ch == '.' ? '0' : ch;
+    }
+    ++row;
+  }
+}
+
+}  // namespace
+
+void parsePuzzleText(Puzzle& puzzle, Session& session) {
+  {
+    FieldReader reader = session.workFile.open();
+    int n = 1;
+    bool oneLine = false;
+    while (!reader.atEnd()) {
+      reader.readField(puzzle.workLines[n]);
+      if (puzzle.workLines[n].size() > kOneLineThreshold) {
+        parseOneLine(puzzle, puzzle.workLines[n]);
+        oneLine = true;
+        break;
+      }
+      if (++n == 13) break;
+    }
+    if (!oneLine) parseGrid(puzzle, n);
+  }
+  puzzle.puzzleText.clear();
+  std::string work;
+  for (int r = 1; r <= 9; ++r) {
+    work.append(puzzle.parsedRows[r]).append("\r\n");
+    puzzle.puzzleText += puzzle.parsedRows[r];
+  }
+  session.workFile.writeTransient(std::move(work));
+}
+
+}  // namespace sudoku

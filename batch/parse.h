@@ -1,0 +1,18 @@
+// Parsing of one puzzle's text: the work file's collection line (or a grid of
+// up to twelve lines) becomes the nine rows of the puzzle, written back into
+// the work file for the loader, and puzzleText.
+#pragma once
+
+#include "board/puzzle.h"
+#include "board/session.h"
+
+namespace sudoku {
+
+/// A field longer than this is a one-line puzzle; anything else is a grid line.
+constexpr size_t kOneLineThreshold = 70;
+
+/// Fills parsedRows and puzzleText from the work file and writes the nine rows
+/// back into it.
+void parsePuzzleText(Puzzle& puzzle, Session& session);
+
+}  // namespace sudoku

@@ -1,0 +1,434 @@
+#include "batch/preprocess.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "batch/collection_files.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+
+namespace sudoku {
+
+namespace {
+
+constexpr size_t kPuzzleLength = 81;
+// The progress lines are rewritten every this many fields and after the last;
+// counts only grow, so the last picture is the one of showing every field.
+constexpr uint64_t kProgressEvery = 1024;
+
+std::string collectionFileOf(const std::string& collectionName) { return collectionName + ".txt"; }
+
+// The file a step reads: this start's newest version of the collection.
+std::string currentVersion(const PreprocessState& state) {
+  return state.versionFile.empty() ? collectionFileOf(state.collectionName) : state.versionFile;
+}
+
+// Two temporary names beside the collection, used in turn by the steps.
+std::string nextVersion(const PreprocessState& state) {
+  std::string first = collectionFileOf(state.collectionName) + ".1.tmp";
+  return state.versionFile == first ? collectionFileOf(state.collectionName) + ".2.tmp" : first;
+}
+
+std::string readCollectionName(const Session& session) {
+  FieldReader control = session.folder.openForReading(kControlFileName);
+  return control.readField();
+}
+
+void showKeptCount(Screen& screen, int keptCount) {
+  screen.moveTo(3, 1);
+  screen.write(numberFormat(keptCount));
+  screen.endLine();
+}
+
+void showChecked(Screen& screen, uint64_t line, int duplicateCount) {
+  screen.moveTo(6, 1);
+  screen.write("nr " + numberFormat(static_cast<double>(line)) +
+               " is checked; amount of duplications: " + numberFormat(duplicateCount));
+  screen.endLine();
+}
+
+// What a round keeps of one field: "" when it is dropped.
+std::string_view keptPart(const std::string& field) {
+  if (field.size() < kPuzzleLength) return {};
+  if (field.size() == kPuzzleLength) {
+    for (char c : field) {
+      if (c < '0' || c > '9') return {};
+    }
+    return field;
+  }
+  // The first run of 81 characters without a blank.
+  size_t runStart = 0;
+  for (size_t k = 0; k < field.size(); ++k) {
+    if (field[k] == ' ') {
+      runStart = k + 1;
+    } else if (k + 1 - runStart == kPuzzleLength) {
+      return std::string_view(field).substr(runStart, kPuzzleLength);
+    }
+  }
+  return {};
+}
+
+// True when `line`, written with a line end and read back as fields, gives
+// exactly one field equal to it.
+bool readsBackUnchanged(std::string_view line) {
+  if (!line.empty() && (line.front() == ' ' || line.front() == '"')) return false;
+  for (char c : line) {
+    if (c == ',' || c == '\r' || c == '\n' || c == '\t') return false;
+  }
+  return true;
+}
+
+void showRoundHeading(Screen& screen, int round) {
+  screen.clear();
+  screen.moveTo(1, 1);
+  screen.write(round == 1 ? "extracting significant information; first roud"
+                          : "extracting significant information; second roud");
+  screen.endLine();
+  screen.present();
+}
+
+void turnDotsIntoZeros(std::string& line) {
+  for (char& c : line) {
+    if (c == '.') c = '0';
+  }
+}
+
+// Reads the round's source and writes what looks like a puzzle to `out`.
+// With `direct`, `out` is the new version and gets the kept lines as the
+// copy-back would read them from the buffer file, dots turned into zeros, and
+// the closing repeat; that holds while every kept line reads back unchanged,
+// so it gives up (false, state untouched but keptCount) at the first one that
+// does not.
+bool keepLines(Session& session, PreprocessState& state, const std::string& source, TextWriter& out,
+               bool direct) {
+  Screen& screen = session.screen;
+  state.keptCount = 0;
+  FieldReader collection = session.folder.openForReading(source);
+  std::string field, written, writtenBefore;
+  uint64_t fields = 0;
+  while (!collection.atEnd()) {
+    collection.readField(field);
+    ++fields;
+    std::string_view kept = keptPart(field);
+    if (!kept.empty()) {
+      if (direct) {
+        if (!readsBackUnchanged(kept)) return false;
+        std::swap(writtenBefore, written);
+        written.assign(kept);
+        turnDotsIntoZeros(written);
+        out.writeLine(written);
+      } else {
+        out.writeLine(kept);
+      }
+      ++state.keptCount;
+    }
+    if (fields % kProgressEvery == 0) {
+      showKeptCount(screen, state.keptCount);
+      screen.present();
+    }
+  }
+  if (fields > 0) {
+    state.lastText = std::move(field);
+    showKeptCount(screen, state.keptCount);
+    screen.present();
+  }
+  if (direct) {
+    // The texts the copy-back leaves: the last two lines it writes, the first
+    // of them being the last field read when it writes only one.
+    if (state.keptCount > 0) {
+      state.previousText = state.keptCount == 1 ? std::move(state.lastText) : writtenBefore;
+      state.lastText = written;
+    }
+    if (state.previousText != state.lastText) out.writeLine(state.lastText);
+  }
+  return true;
+}
+
+// The fields of the buffer file by a 64-bit hash each, with their offsets, so
+// that a line can be looked up among the later ones without rereading the
+// file; equality is confirmed against the file on a hash match.
+class LaterLineIndex {
+ public:
+  explicit LaterLineIndex(size_t expected) {
+    hashes_.reserve(expected);
+    offsets_.reserve(expected + 1);
+    previousSame_.reserve(expected);
+  }
+
+  // Adds field number size() + 1, which starts at `offset`.
+  void add(std::string_view field, uint64_t offset) {
+    hashes_.push_back(hashOf(field));
+    offsets_.push_back(offset);
+    previousSame_.push_back(0);
+  }
+  // Offset just past the last field; lets a field's length be derived when
+  // every field was written with a line end and reads back unchanged.
+  void finish(uint64_t endOffset, bool plainLines) {
+    offsets_.push_back(endOffset);
+    plainLines_ = plainLines;
+    size_t slots = 16;
+    while (slots < hashes_.size() * 2) slots *= 2;
+    table_.assign(slots, 0);
+    for (uint32_t number = 1; number <= hashes_.size(); ++number) {
+      uint32_t& head = slotFor(hashes_[number - 1]);
+      previousSame_[number - 1] = head;
+      head = number;
+    }
+  }
+
+  uint64_t size() const { return hashes_.size(); }
+  bool plainLines() const { return plainLines_; }
+
+  // True when a field after number `line` equals `field`.
+  bool occursAfter(uint64_t line, const std::string& field, FieldReader& buffer, int bufferFd) {
+    uint64_t hash = hashOf(field);
+    for (uint32_t number = slotFor(hash); number > line; number = previousSame_[number - 1]) {
+      if (equalsField(number, field, buffer, bufferFd)) return true;
+    }
+    return false;
+  }
+
+ private:
+  static uint64_t hashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+  uint32_t& slotFor(uint64_t hash) {
+    size_t mask = table_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      uint32_t number = table_[slot];
+      if (number == 0 || hashes_[number - 1] == hash) return table_[slot];
+    }
+  }
+
+  bool equalsField(uint32_t number, const std::string& field, FieldReader& buffer, int bufferFd) {
+    uint64_t start = offsets_[number - 1];
+    if (plainLines_) {
+      uint64_t length = offsets_[number] - start - 2;
+      if (length != field.size()) return false;
+      scratch_.resize(length);
+      size_t done = 0;
+      while (done < length) {
+        ssize_t got = ::pread(bufferFd, scratch_.data() + done, length - done,
+                              static_cast<off_t>(start + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw FileError::cannotRead(kBufferFileName, got < 0 ? errno : EIO);
+        done += static_cast<size_t>(got);
+      }
+      return scratch_ == field;
+    }
+    buffer.seek(start);
+    buffer.readField(scratch_);
+    return scratch_ == field;
+  }
+
+  std::vector<uint64_t> hashes_;
+  std::vector<uint64_t> offsets_;
+  std::vector<uint32_t> previousSame_;  // the field before with the same hash, 0 for none
+  std::vector<uint32_t> table_;         // hash slot -> the last field with that hash
+  bool plainLines_ = false;
+  std::string scratch_;
+};
+
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile(const Folder& folder, const std::string& name) {
+    fd_ = ::open(folder.path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError::cannotOpen(name, errno);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile() { ::close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Removes the temporary versions unless the collection took them over.
+class TemporaryVersions {
+ public:
+  TemporaryVersions(const Folder& folder, PreprocessState& state)
+      : folder_(folder), state_(state) {}
+  ~TemporaryVersions() {
+    try {
+      for (const std::string& name : names()) folder_.remove(name);
+    } catch (const FileError&) {
+      // Left behind only when the folder refuses; the next start overwrites them.
+    }
+  }
+  std::vector<std::string> names() const {
+    std::string base = collectionFileOf(state_.collectionName);
+    return {base + ".1.tmp", base + ".2.tmp"};
+  }
+
+ private:
+  const Folder& folder_;
+  PreprocessState& state_;
+};
+
+}  // namespace
+
+void extractionRound(Session& session, PreprocessState& state, int round) {
+  const Folder& folder = session.folder;
+  showRoundHeading(session.screen, round);
+  state.collectionName = readCollectionName(session);
+  std::string source = currentVersion(state);
+  std::string target = nextVersion(state);
+  bool done;
+  {
+    TextWriter version = folder.create(target);
+    done = keepLines(session, state, source, version, true);
+    version.close();
+  }
+  if (!done) {
+    showRoundHeading(session.screen, round);
+    {
+      TextWriter buffer = folder.create(kBufferFileName);
+      keepLines(session, state, source, buffer, false);
+      buffer.close();
+    }
+    // The copy-back: the kept lines, dots turned into zeros, then the closing repeat.
+    TextWriter collection = folder.create(target);
+    FieldReader buffer = folder.openForReading(kBufferFileName);
+    std::string line;
+    while (!buffer.atEnd()) {
+      buffer.readField(line);
+      std::swap(state.previousText, state.lastText);
+      state.lastText.assign(line, 0, kPuzzleLength);
+      turnDotsIntoZeros(state.lastText);
+      collection.writeLine(state.lastText);
+    }
+    if (state.previousText != state.lastText) collection.writeLine(state.lastText);
+    collection.close();
+  }
+  state.versionFile = target;
+}
+
+void removeDuplicates(Session& session, PreprocessState& state) {
+  Screen& screen = session.screen;
+  const Folder& folder = session.folder;
+  screen.clear();
+  screen.moveTo(1, 1);
+  screen.write("check on duplications");
+  screen.endLine();
+  screen.write("there are:  " + numberFormat(state.keptCount) + "  sudokus");
+  screen.endLine();
+  screen.write("a large amout will take some time");
+  screen.endLine();
+  screen.present();
+
+  std::string source = currentVersion(state);
+
+  // The copy into the buffer file; while every line reads back unchanged, the
+  // copy's fields are indexed as they are written.
+  uint64_t lineCount = 0;
+  std::optional<LaterLineIndex> index;
+  {
+    FieldReader collection = folder.openForReading(source);
+    TextWriter buffer = folder.create(kBufferFileName);
+    LaterLineIndex written(folder.stamp(source).size / (kPuzzleLength + 2) + 1);
+    bool plainLines = true;
+    uint64_t offset = 0;
+    while (!collection.atEnd()) {
+      collection.readField(state.lastText);
+      buffer.writeLine(state.lastText);
+      ++lineCount;
+      if (plainLines) {
+        plainLines = readsBackUnchanged(state.lastText);
+        written.add(state.lastText, offset);
+        offset += state.lastText.size() + 2;
+      }
+    }
+    buffer.close();
+    if (plainLines) {
+      written.finish(offset, true);
+      index.emplace(std::move(written));
+    }
+  }
+  if (!index) {
+    // Some line splits or merges when read back: index the buffer as it reads.
+    index.emplace(lineCount);
+    FieldReader buffer = folder.openForReading(kBufferFileName);
+    std::string field;
+    while (!buffer.atEnd()) {
+      uint64_t start = buffer.offset();
+      buffer.readField(field);
+      index->add(field, start);
+    }
+    index->finish(buffer.offset(), false);
+  }
+
+  // While every line reads back unchanged, the work file would give back the
+  // surviving lines as written, so they go straight into the new version.
+  const bool plainLines = index->plainLines();
+  std::string target = nextVersion(state);
+  {
+    FieldReader collection = folder.openForReading(source);
+    TextWriter survivors = folder.create(plainLines ? target : kWorkFileName);
+    FieldReader bufferReader = folder.openForReading(kBufferFileName);
+    ReadOnlyFile bufferFile(folder, kBufferFileName);
+    for (uint64_t line = 1; line <= lineCount; ++line) {
+      if ((line - 1) % kProgressEvery == 0 || line == lineCount) {
+        showChecked(screen, line, state.duplicateCount);
+        screen.present();
+      }
+      collection.readField(state.lastText);
+      // Reading past the first `line` lines of the buffer needs that many.
+      if (line > index->size()) throw FileError::pastEnd(kBufferFileName);
+      if (index->occursAfter(line, state.lastText, bufferReader, bufferFile.fd())) {
+        ++state.duplicateCount;
+      } else {
+        survivors.writeLine(state.lastText);
+      }
+    }
+    // The last line is never a duplicate here, so lastText is what copying the
+    // work file would leave.
+    if (plainLines) survivors.writeLine(state.lastText);
+    survivors.close();
+  }
+  index.reset();
+
+  if (!plainLines) {
+    TextWriter collection = folder.create(target);
+    FieldReader work = folder.openForReading(kWorkFileName);
+    while (!work.atEnd()) {
+      work.readField(state.lastText);
+      collection.writeLine(state.lastText);
+    }
+    collection.writeLine(state.lastText);
+    collection.close();
+  }
+  state.versionFile = target;
+
+  folder.create(kBufferFileName).close();
+  folder.create(kWorkFileName).close();
+}
+
+void preprocessCollection(Session& session) {
+  PreprocessState state;
+  TemporaryVersions temporaries(session.folder, state);
+  extractionRound(session, state, 1);
+  extractionRound(session, state, 2);
+  removeDuplicates(session, state);
+
+  const Folder& folder = session.folder;
+  std::string collectionFile = collectionFileOf(state.collectionName);
+  if (sameFileContent(folder, state.versionFile, collectionFile)) return;
+  // The user's version first, so that one of the two files always holds it.
+  std::string backup = state.collectionName + ".bak";
+  keepEarlierVersion(folder, collectionFile, backup);
+  commitTemporary(folder, state.versionFile, collectionFile);
+  Screen& screen = session.screen;
+  screen.moveTo(8, 1);
+  screen.write("your own version of the collection is kept in " + backup);
+  screen.endLine();
+  screen.present();
+}
+
+}  // namespace sudoku

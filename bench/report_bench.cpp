@@ -1,0 +1,57 @@
+// What drawing one pass costs on the virtual screen, without a terminal.
+#include <benchmark/benchmark.h>
+
+#include "report/pass_screen.h"
+
+namespace sudoku {
+namespace {
+
+// A grid in mid-solve: a third of the cells filled, the rest with two to nine
+// candidates, so that fields are both padded and cut.
+Puzzle midSolvePuzzle(bool crusherActive) {
+  Puzzle puzzle;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      int index = cellIndex(r, c);
+      if (index % 3 == 0) {
+        puzzle.cellText[r][c] = static_cast<CellText>(1u << (index % 9 + 1));
+        puzzle.cellColour[r][c] = 10;
+      } else {
+        puzzle.cellText[r][c] = static_cast<CellText>(kAllDigits >> (index % 8));
+        puzzle.cellColour[r][c] = 7;
+      }
+    }
+  }
+  puzzle.knownCells = 27;
+  puzzle.actualCells = 40;
+  puzzle.trialCount = 5;
+  if (crusherActive) {
+    puzzle.crusherOuterIndex = 14;
+    puzzle.outerCellRow = 2, puzzle.outerCellCol = 5;
+    puzzle.extraCellRow = 7, puzzle.extraCellCol = 3;
+    puzzle.powerTrials = 1474;
+    puzzle.guessCount = 49;
+  }
+  return puzzle;
+}
+
+void drawPass(benchmark::State& state) {
+  Screen screen;
+  FixedClock clock;
+  clock.centiseconds = 123456;
+  MersenneRandomSource random;
+  FakeKeyboard keyboard;
+  Session session(Folder("."), screen, clock, random, keyboard);
+  session.control.line[5] = "42";
+  session.control.line[9] = "95";
+  Puzzle puzzle = midSolvePuzzle(state.range(0) != 0);
+  for (auto _ : state) {
+    drawPassScreen(puzzle, session);
+    benchmark::DoNotOptimize(screen.rowText(4).data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(drawPass)->Arg(0)->Arg(1)->ArgName("crusher");
+
+}  // namespace
+}  // namespace sudoku

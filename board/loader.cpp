@@ -1,0 +1,122 @@
+#include "board/loader.h"
+
+#include "platform/number_text.h"
+
+namespace sudoku {
+
+namespace {
+
+constexpr const char* kSixteenFiller =
+    "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
+
+int digitValue(const std::string& text, int position) {
+  if (position > static_cast<int>(text.size())) return 0;
+  char ch = text[position - 1];
+  return ch >= '0' && ch <= '9' ? ch - '0' : 0;
+}
+
+// The 17-clue rule: the puzzle is reported and not solved at all.
+void rejectPuzzle(Puzzle& puzzle, Session& session) {
+  TextWriter report = session.folder.create("n" + puzzle.reportName);
+  report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
+  report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
+  report.writeLine();
+  for (int r = 1; r <= 9; ++r) report.writeLine(puzzle.puzzleRows[r]);
+  report.writeLine();
+  report.writeLine("Sudoku has " + numberFormat(puzzle.knownCells) + " clues.");
+  report.close();
+
+  TextWriter result = session.folder.append(session.control.resultFileName());
+  std::string joined;
+  for (int r = 1; r <= 9; ++r) joined += puzzle.puzzleRows[r];
+  result.writeLine(joined + " n");
+  result.writeLine(kSixteenFiller);
+  result.close();
+}
+
+}  // namespace
+
+void clearTables(Puzzle& puzzle, Session& session) {
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      puzzle.cellColour[r][c] = 7;
+      puzzle.cells[r][c] = Cell{};
+      puzzle.cellText[r][c] = 0;
+    }
+  }
+  puzzle.snapshotTaken = 0;
+  puzzle.savedActualCells = 0;
+  puzzle.notSolved = 0;
+  puzzle.actualCells = 0;
+  puzzle.guessCount = 0;
+  puzzle.trialCount = 0;
+  puzzle.loadedClues = 0;
+  session.screen.clear();
+}
+
+LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
+  {
+    FieldReader reader = session.workFile.open();
+    for (int r = 1; r <= 9; ++r) {
+      reader.readField(puzzle.puzzleRows[r]);
+      for (int c = 1; c <= 9; ++c) {
+        Cell& cell = puzzle.cells[r][c];
+        cell.value = static_cast<uint8_t>(digitValue(puzzle.puzzleRows[r], c));
+        if (cell.value != 0) {
+          ++puzzle.loadedClues;
+          puzzle.cellColour[r][c] = 10;
+        }
+        cell.boxBoundsSet = true;
+      }
+    }
+  }
+  if (firstLoad) {
+    puzzle.puzzleLine.clear();
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c)
+        puzzle.puzzleLine += static_cast<char>('0' + puzzle.cells[r][c].value);
+    }
+  }
+  // The built-in solution's first row goes in after the count, unchecked.
+  if (!puzzle.knownSolution.empty()) {
+    for (int c = 1; c <= 9; ++c) {
+      puzzle.cells[1][c].value = static_cast<uint8_t>(digitValue(puzzle.knownSolution, c));
+    }
+  }
+  if (firstLoad) puzzle.knownCells = puzzle.loadedClues;
+
+  std::string work;
+  work.reserve(512);
+  for (int r = 1; r <= 9; ++r) work.append(puzzle.puzzleRows[r]).append("\r\n");
+  work.append("\r\ntest.txt\r\n");
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      int value = puzzle.cells[r][c].value;
+      work += ' ';
+      work += static_cast<char>('0' + value);
+      work += ' ';
+      if (puzzle.hasStalled == 0) puzzle.givenValues[r][c] = static_cast<uint8_t>(value);
+    }
+    work.append("\r\n");
+  }
+  session.workFile.writeFinal(work);
+
+  if (puzzle.knownCells < 17) {
+    rejectPuzzle(puzzle, session);
+    return LoadOutcome::Rejected;
+  }
+
+  // The load listing, cleared again at once as the first pass redraws anyway.
+  Screen& screen = session.screen;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      char field[5] = {' ', ' ', ' ', static_cast<char>('0' + puzzle.cells[r][c].value), 0};
+      screen.write(field);
+    }
+    screen.endLine();
+  }
+  screen.clear();
+  return LoadOutcome::Loaded;
+}
+
+}  // namespace sudoku

@@ -1,0 +1,133 @@
+#include "deduce/pass_loop.h"
+
+#include <bit>
+
+#include "deduce/candidates.h"
+#include "deduce/hidden_singles.h"
+#include "deduce/naked_pairs.h"
+
+namespace sudoku {
+
+void refreshCellTexts(Puzzle& puzzle) {
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) puzzle.cellText[r][c] = textOfCell(puzzle.cells[r][c]);
+  }
+}
+
+namespace {
+
+/// A unit passes when each of its nine texts is a single digit and together
+/// they hold all nine. A text of two or more digits reads as a number above
+/// 9 and an empty text as 0; both fail the unit.
+bool unitHoldsEachDigitOnce(const CellText* const* texts) {
+  unsigned seen = 0;
+  for (int k = 0; k < 9; ++k) {
+    const unsigned text = *texts[k] & kAllDigits;
+    if (text == 0 || (text & (text - 1)) != 0) return false;
+    seen |= text;
+  }
+  return seen == kAllDigits;
+}
+
+}  // namespace
+
+void checkConsistency(Puzzle& puzzle) {
+  bool ok = true;
+  const CellText* unit[9];
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) unit[c - 1] = &puzzle.cellText[r][c];
+    ok = unitHoldsEachDigitOnce(unit) && ok;
+  }
+  for (int c = 1; c <= 9; ++c) {
+    for (int r = 1; r <= 9; ++r) unit[r - 1] = &puzzle.cellText[r][c];
+    ok = unitHoldsEachDigitOnce(unit) && ok;
+  }
+  for (int top = 1; top <= 7; top += 3) {
+    for (int left = 1; left <= 7; left += 3) {
+      int k = 0;
+      for (int r = top; r < top + 3; ++r) {
+        for (int c = left; c < left + 3; ++c) unit[k++] = &puzzle.cellText[r][c];
+      }
+      ok = unitHoldsEachDigitOnce(unit) && ok;
+    }
+  }
+  puzzle.notSolved = ok ? 0 : 1;
+}
+
+namespace {
+
+/// Steps 3 and 4 in one sweep: applies the pair marks, rebuilds the texts,
+/// and counts the filled cells and the cells left with one flag. With
+/// `placeSingles` it also does step 5: each cell's text is taken before its
+/// own single is placed, and the test reads only the cell's own flags, so
+/// the result is the same as a separate scan when no screen comes between.
+struct SweepCounts {
+  int filled = 0;
+  int singles = 0;
+};
+
+template <bool placeSingles>
+SweepCounts applyMarksAndRefreshTexts(Puzzle& puzzle) {
+  SweepCounts counts;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      Cell& cell = puzzle.cells[r][c];
+      const unsigned flags = cell.candidates & ~(cell.pairMarks & kAllDigits);
+      cell.candidates = static_cast<DigitSet>(flags);
+      puzzle.cellText[r][c] = textOfCell(cell);
+      counts.filled += cell.value != 0;
+      const unsigned digits = flags & kAllDigits;
+      const bool single = digits != 0 && (digits & (digits - 1)) == 0;
+      counts.singles += single;
+      if constexpr (placeSingles) {
+        cell.value =
+            single ? static_cast<uint8_t>(std::countr_zero(digits | 1u << 15)) : cell.value;
+      }
+    }
+  }
+  return counts;
+}
+
+int countFilled(const Puzzle& puzzle) {
+  int filled = 0;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) filled += puzzle.cells[r][c].value != 0;
+  }
+  return filled;
+}
+
+}  // namespace
+
+PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
+  markCandidates(puzzle);
+  findHiddenSingles(puzzle);
+  int filled = 0;
+  if (display != nullptr) {
+    applyMarksAndRefreshTexts<false>(puzzle);
+    display->drawPass(puzzle);
+    if (findNakedSingles(puzzle) != 0) return PassEnd::Restarted;
+    filled = countFilled(puzzle);
+  } else {
+    const SweepCounts counts = applyMarksAndRefreshTexts<true>(puzzle);
+    puzzle.nakedSinglesFound = counts.singles;
+    if (counts.singles != 0) return PassEnd::Restarted;
+    filled = counts.filled;  // step 5 placed nothing since the count
+  }
+  findNakedPairs(puzzle);
+
+  puzzle.trialCount += 1;
+  puzzle.actualCells = filled;
+  return PassEnd::Counted;
+}
+
+PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
+  for (;;) {
+    if (runPass(puzzle, display) == PassEnd::Restarted) continue;
+    if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) continue;
+    puzzle.notSolved = 1;
+    if (puzzle.actualCells == 81) checkConsistency(puzzle);
+    return puzzle.notSolved == 0 ? PassOutcome::Solved : PassOutcome::Stalled;
+  }
+}
+
+}  // namespace sudoku

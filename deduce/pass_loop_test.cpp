@@ -1,0 +1,237 @@
+#include "deduce/pass_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "deduce/test_grid.h"
+
+namespace sudoku {
+namespace {
+
+using testing::puzzleFromLine;
+using testing::readCollection;
+using testing::valuesLine;
+
+const std::string kSolved =
+    "534678912672195348198342567859761423426853791713924856961537284287419635345286179";
+// Solved by the loop in 13 counted passes.
+const std::string kSlowPuzzle =
+    ".1.5..2..9....1.....2..8.3.5...3...7..8...5..6...8...4.4.1..7.....7....6..3..4.5.";
+// Every row and column a permutation (a cyclic Latin square), every box broken.
+const std::string kBoxesBroken =
+    "123456789234567891345678912456789123567891234678912345789123456891234567912345678";
+
+/// What the screen is given at each pass.
+struct PassView {
+  int turn, trialCount, actualCells;
+  bool operator==(const PassView&) const = default;
+};
+
+class Recorder : public PassDisplay {
+ public:
+  std::vector<PassView> passes;
+  void drawPass(Puzzle& puzzle) override {
+    passes.push_back({puzzle.hiddenSingleTurn, puzzle.trialCount, puzzle.actualCells});
+  }
+};
+
+std::string withBlanks(std::string line, std::initializer_list<int> indexes) {
+  for (int index : indexes) line[static_cast<size_t>(index - 1)] = '0';
+  return line;
+}
+
+struct LoopCase {
+  const char* name;
+  std::string line;
+  int trialLimit, turnBefore;
+  PassOutcome outcome;
+  int trialCount, actualCells;
+  std::vector<PassView> passes;
+};
+
+class PassLoopCase : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(PassLoopCase, CountsPassesAndDecides) {
+  const LoopCase& test = GetParam();
+  Puzzle puzzle = puzzleFromLine(test.line);
+  puzzle.trialLimit = test.trialLimit;
+  puzzle.hiddenSingleTurn = test.turnBefore;
+  Recorder recorder;
+  EXPECT_EQ(runPassLoop(puzzle, &recorder), test.outcome);
+  EXPECT_EQ(puzzle.notSolved, test.outcome == PassOutcome::Solved ? 0 : 1);
+  EXPECT_EQ(puzzle.trialCount, test.trialCount);
+  EXPECT_EQ(puzzle.actualCells, test.actualCells);
+  EXPECT_EQ(recorder.passes, test.passes);
+}
+
+std::vector<PassView> countedPasses(int count) {
+  std::vector<PassView> passes;
+  for (int k = 0; k < count; ++k) passes.push_back({k % 3 + 1, k, 0});
+  return passes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassLoopCase,
+    ::testing::Values(
+        LoopCase{"FullValidGrid", kSolved, 15, 0, PassOutcome::Solved, 1, 81, {{1, 0, 0}}},
+        LoopCase{"DigitTwiceInABox", kBoxesBroken, 15, 0, PassOutcome::Stalled, 1, 81, {{1, 0, 0}}},
+        // The last empty cell is a hidden single of its row: nothing is left for
+        // the naked singles, the pass is counted and the check runs in it.
+        LoopCase{"HiddenSingleFillsTheLastCell",
+                 withBlanks(kSolved, {41}),
+                 15,
+                 0,
+                 PassOutcome::Solved,
+                 1,
+                 81,
+                 {{1, 0, 0}}},
+        // (1,1) allows only 5 and (1,2) only 3: the row places 5, the naked
+        // singles 3, and that pass restarts uncounted but still turns.
+        LoopCase{"RestartedPassTurnsUncounted",
+                 withBlanks(kSolved, {1, 2}),
+                 15,
+                 0,
+                 PassOutcome::Solved,
+                 1,
+                 81,
+                 {{1, 0, 0}, {2, 0, 0}}},
+        LoopCase{"RotationGoesOnFromTheTurn",
+                 withBlanks(kSolved, {1, 2}),
+                 15,
+                 2,
+                 PassOutcome::Solved,
+                 1,
+                 81,
+                 {{3, 0, 0}, {1, 0, 0}}},
+        LoopCase{"EmptyGridStopsAtFifteen", "", 15, 0, PassOutcome::Stalled, 15, 0,
+                 countedPasses(15)},
+        LoopCase{"EmptyGridStopsAtEight", "", 8, 0, PassOutcome::Stalled, 8, 0, countedPasses(8)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PassLoop, LimitStopsAPuzzleThatWouldGoOn) {
+  // Needs more than eight counted passes of singles and pairs, fewer than 15.
+  const std::string& line = kSlowPuzzle;
+  Puzzle fifteen = puzzleFromLine(line);
+  EXPECT_EQ(runPassLoop(fifteen, nullptr), PassOutcome::Solved);
+  EXPECT_GT(fifteen.trialCount, 8);
+
+  Puzzle eight = puzzleFromLine(line);
+  eight.trialLimit = 8;
+  EXPECT_EQ(runPassLoop(eight, nullptr), PassOutcome::Stalled);
+  EXPECT_EQ(eight.trialCount, 8);
+  EXPECT_LT(eight.actualCells, 81);
+}
+
+TEST(PassLoop, RotationRunsThroughRestartedPasses) {
+  Puzzle puzzle = puzzleFromLine(readCollection("easy50_oneline.txt").at(0));
+  Recorder recorder;
+  ASSERT_EQ(runPassLoop(puzzle, &recorder), PassOutcome::Solved);
+  int restarts = 0;
+  for (size_t k = 0; k < recorder.passes.size(); ++k) {
+    EXPECT_EQ(recorder.passes[k].turn, static_cast<int>(k % 3) + 1) << k;
+    if (k > 0) restarts += recorder.passes[k].trialCount == recorder.passes[k - 1].trialCount;
+  }
+  EXPECT_GT(restarts, 0);
+  EXPECT_EQ(static_cast<int>(recorder.passes.size()) - restarts, puzzle.trialCount);
+}
+
+struct CheckCase {
+  const char* name;
+  std::string line;
+  int row, column;  ///< a cell whose text is then replaced, 0 for none
+  const char* text;
+  int notSolved;
+};
+
+class ConsistencyCase : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ConsistencyCase, AcceptsEachDigitOncePerUnit) {
+  const CheckCase& test = GetParam();
+  Puzzle puzzle = puzzleFromLine(test.line);
+  refreshCellTexts(puzzle);
+  if (test.row != 0) puzzle.cellText[test.row][test.column] = testing::digitsOf(test.text);
+  puzzle.notSolved = 1 - test.notSolved;
+  checkConsistency(puzzle);
+  EXPECT_EQ(puzzle.notSolved, test.notSolved);
+}
+
+std::string swapped(std::string line, int a, int b) {
+  std::swap(line[static_cast<size_t>(a - 1)], line[static_cast<size_t>(b - 1)]);
+  return line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsistencyCase,
+    ::testing::Values(CheckCase{"Valid", kSolved, 0, 0, "", 0},
+                      CheckCase{"BoxesBroken", kBoxesBroken, 0, 0, "", 1},
+                      // Rows stay clean, two columns break.
+                      CheckCase{"SwapInARow", swapped(kSolved, 1, 2), 0, 0, "", 1},
+                      // Two rows of one band exchanged: still a solution.
+                      CheckCase{"RowsOfABandSwapped",
+                                kSolved.substr(9, 9) + kSolved.substr(0, 9) + kSolved.substr(18), 0,
+                                0, "", 0},
+                      CheckCase{"TwoDigitText", kSolved, 5, 5, "59", 1},
+                      CheckCase{"EmptyText", kSolved, 9, 9, "", 1},
+                      CheckCase{"TextIsWhatCounts", kSolved, 1, 1, "6", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+/// Brute force on the values alone: full, every unit a permutation, the clues kept.
+bool isSolutionOf(const Puzzle& puzzle, const std::string& clues) {
+  const std::string values = valuesLine(puzzle);
+  for (size_t k = 0; k < 81; ++k) {
+    if (values[k] < '1' || values[k] > '9') return false;
+    if (clues[k] >= '1' && clues[k] <= '9' && clues[k] != values[k]) return false;
+  }
+  for (int unit = 0; unit < 27; ++unit) {
+    std::string digits;
+    for (int k = 0; k < 9; ++k) {
+      int r, c;
+      if (unit < 9) {
+        r = unit, c = k;
+      } else if (unit < 18) {
+        r = k, c = unit - 9;
+      } else {
+        r = (unit - 18) / 3 * 3 + k / 3, c = (unit - 18) % 3 * 3 + k % 3;
+      }
+      digits += values[static_cast<size_t>(9 * r + c)];
+    }
+    std::sort(digits.begin(), digits.end());
+    if (digits != "123456789") return false;
+  }
+  return true;
+}
+
+class SolvedCollection : public ::testing::TestWithParam<std::pair<const char*, int>> {};
+
+TEST_P(SolvedCollection, EverySolvedGridIsASolution) {
+  const auto [name, minimumSolved] = GetParam();
+  const std::vector<std::string> lines = readCollection(name);
+  ASSERT_FALSE(lines.empty()) << name;
+  int solved = 0;
+  for (const std::string& line : lines) {
+    Puzzle puzzle = puzzleFromLine(line);
+    if (runPassLoop(puzzle, nullptr) != PassOutcome::Solved) {
+      EXPECT_EQ(puzzle.notSolved, 1);
+      continue;
+    }
+    ++solved;
+    EXPECT_EQ(puzzle.actualCells, 81);
+    EXPECT_TRUE(isSolutionOf(puzzle, line)) << line;
+  }
+  EXPECT_GE(solved, minimumSolved) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Collections, SolvedCollection,
+                         ::testing::Values(std::pair{"easy50_oneline.txt", 40},
+                                           std::pair{"puzzles_5000.csv", 4500},
+                                           std::pair{"top95.txt", 0}),
+                         [](const auto& info) {
+                           std::string name = info.param.first;
+                           return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
+}  // namespace sudoku

@@ -1,0 +1,58 @@
+// Small fixtures for the deduction tests: grids from 81-character lines,
+// texts from digit strings and collections read from the shared data folder.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/puzzle.h"
+
+namespace sudoku::testing {
+
+/// A puzzle as a load leaves it: values from the line ('1'..'9', anything
+/// else empty), box bounds stored, the pass limit of a fresh cycle.
+inline Puzzle puzzleFromLine(std::string_view line) {
+  Puzzle puzzle{};
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      const size_t at = static_cast<size_t>(9 * (r - 1) + c - 1);
+      const char ch = at < line.size() ? line[at] : '0';
+      puzzle.cells[r][c].value = ch >= '1' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
+      puzzle.cells[r][c].boxBoundsSet = true;
+    }
+  }
+  puzzle.trialLimit = 15;
+  return puzzle;
+}
+
+/// The digit set written as its digits, "258"; "" or "." for none.
+inline DigitSet digitsOf(std::string_view digits) {
+  DigitSet set = 0;
+  for (char ch : digits) {
+    if (ch >= '1' && ch <= '9') set = static_cast<DigitSet>(set | 1u << (ch - '0'));
+  }
+  return set;
+}
+
+/// The grid's values as an 81-character line, '0' for an empty cell.
+inline std::string valuesLine(const Puzzle& puzzle) {
+  std::string line;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) line += static_cast<char>('0' + puzzle.cells[r][c].value);
+  }
+  return line;
+}
+
+/// Every line of at least 81 characters of a collection in the shared data folder.
+inline std::vector<std::string> readCollection(const std::string& name) {
+  std::ifstream in(std::string(SUDOKU_SHARED_DIR) + "/data/" + name);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() >= 81) lines.push_back(line.substr(0, 81));
+  }
+  return lines;
+}
+
+}  // namespace sudoku::testing

@@ -1,0 +1,45 @@
+#include "report/framed_grid.h"
+
+#include <string>
+
+namespace sudoku {
+
+namespace {
+
+// Rows 1..9 of a grid of values as the 13 framed lines.
+template <typename ValueOf>
+void printFramed(TextWriter& out, ValueOf valueOf) {
+  std::string line;
+  out.writeLine(kGridFrameLine);
+  for (int r = 1; r <= 9; ++r) {
+    line = "|";
+    for (int c = 1; c <= 9; ++c) {
+      int value = valueOf(r, c);
+      line += ' ';
+      line += value == 0 ? '.' : static_cast<char>('0' + value);
+      if (c % 3 == 0) line += " |";
+    }
+    out.writeLine(line);
+    if (r % 3 == 0) out.writeLine(kGridFrameLine);
+  }
+}
+
+}  // namespace
+
+void printGivenGrid(Puzzle& puzzle, TextWriter& out) {
+  const std::string& line = puzzle.puzzleLine;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      size_t at = static_cast<size_t>(9 * (r - 1) + c - 1);
+      char ch = at < line.size() ? line[at] : '0';
+      puzzle.givenValues[r][c] = ch >= '0' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
+    }
+  }
+  printFramed(out, [&](int r, int c) { return puzzle.givenValues[r][c]; });
+}
+
+void printCellGrid(const Puzzle& puzzle, TextWriter& out) {
+  printFramed(out, [&](int r, int c) { return puzzle.cells[r][c].value; });
+}
+
+}  // namespace sudoku

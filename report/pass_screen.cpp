@@ -1,0 +1,101 @@
+#include "report/pass_screen.h"
+
+#include <string_view>
+
+#include "platform/number_text.h"
+#include "report/solved_lines.h"
+#include "report/solved_result.h"
+
+namespace sudoku {
+
+namespace {
+
+// Seconds rounded down, also for a negative time across midnight.
+int64_t wholeSeconds(int64_t centiseconds) {
+  int64_t seconds = centiseconds / 100;
+  if (centiseconds % 100 < 0) --seconds;
+  return seconds;
+}
+
+}  // namespace
+
+void drawPassScreen(Puzzle& puzzle, Session& session) {
+  Screen& screen = session.screen;
+  const ControlLines& control = session.control;
+  screen.clear();
+  screen.write(numberFormat(numberValue(control.reportNumber()) - 1));
+  screen.write(" of  ");
+  screen.write(control.puzzleCount());
+  screen.endLine();
+  screen.endLine();
+  screen.endLine();
+
+  puzzle.cellColour[puzzle.extraCellRow][puzzle.extraCellCol] = 12;
+  if (puzzle.crusherOuterIndex > 0)
+    puzzle.cellColour[puzzle.outerCellRow][puzzle.outerCellCol] = 13;
+
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      // The box's last column is two wider, to set the boxes apart.
+      const size_t width = c % 3 == 0 ? 10 : 8;
+      char field[10];
+      size_t length = 0;
+      for (unsigned bits = puzzle.cellText[r][c], digit = 1; digit <= 9 && length < width;
+           ++digit) {
+        if (bits & (1u << digit)) field[length++] = static_cast<char>('0' + digit);
+      }
+      while (length < width) field[length++] = ' ';
+      screen.setColour(puzzle.cellColour[r][c]);
+      screen.write(std::string_view(field, width));
+    }
+    screen.endLine();
+    if (r % 3 == 0) {
+      screen.endLine();
+      screen.endLine();
+    }
+  }
+  screen.setColour(7);
+
+  screen.moveTo(19, 1);
+  screen.write("known cells:" + countFormat(puzzle.knownCells) + " actual cells:" +
+               countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.trialCount) +
+               " power trials:" + countFormat(puzzle.powerTrials) +
+               " guess:" + countFormat(puzzle.guessCount));
+  screen.endLine();
+
+  screen.moveTo(23, 1);
+  if (puzzle.crusherOuterIndex > 0) {
+    screen.write("SUDOKU CRUSHER IS ACTIVE; THIS CAN TAKE UP TO 30 MINUTES");
+    screen.write("   timer (s): ");
+    screen.write(countFormat(wholeSeconds(elapsedCentiseconds(puzzle, session.clock))));
+    screen.endLine();
+  }
+}
+
+void showSolvedLines(Puzzle& puzzle, Session& session) {
+  Screen& screen = session.screen;
+  screen.moveTo(19, 1);
+  screen.write(solvedCountersLine(puzzle));
+  screen.endLine();
+
+  screen.moveTo(21, 1);
+  screen.write(solvedLine(puzzle, elapsedCentiseconds(puzzle, session.clock), 3));
+  screen.endLine();
+  screen.endLine();
+  if (puzzle.extraCellCol != 0) {
+    // The blanks wipe part of the crusher banner left on this row.
+    screen.write(additionalCellLine(puzzle) + "               ");
+    screen.endLine();
+  }
+  if (puzzle.guessCount > 0) {
+    screen.write(guessLine(puzzle));
+    screen.endLine();
+  }
+}
+
+void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
+  drawPassScreen(puzzle, session_);
+  session_.screen.present();
+}
+
+}  // namespace sudoku

@@ -1,0 +1,36 @@
+// Texts of a solved puzzle shared by the screen and the solution report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "board/puzzle.h"
+
+namespace sudoku {
+
+/// The remark behind the time in the SOLVED lines, from the guess and
+/// crusher counters.
+std::string statusTextFor(const Puzzle& puzzle);
+
+/// " and r<row>c<col>= <value>" for the crusher's outer cell, else "".
+std::string outerCellNoteFor(const Puzzle& puzzle);
+
+/// The result-file class code; reads puzzle.statusText as set before.
+std::string classCodeFor(const Puzzle& puzzle);
+
+/// "known cells  21  actual cells  81  trials: 1 ..." with the solved labels.
+std::string solvedCountersLine(const Puzzle& puzzle);
+
+/// "SOLVED by" + `blanksAfterBy` blanks + names, elapsed time and statusText.
+std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy);
+
+/// The crusher's extra cell with outerCellNote, without trailing blanks.
+std::string additionalCellLine(const Puzzle& puzzle);
+
+/// The two cells of the last guess.
+std::string guessLine(const Puzzle& puzzle);
+
+/// Number format of a whole number, as numberFormat gives it.
+std::string countFormat(int64_t value);
+
+}  // namespace sudoku

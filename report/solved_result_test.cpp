@@ -1,0 +1,322 @@
+#include "report/solved_result.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "report/solved_lines.h"
+#include "tests/test_session.h"
+
+namespace sudoku {
+namespace {
+
+const std::string kPuzzle =
+    "003080000700200000060009010000000003000005960090000054010004500800030000002700000";
+const std::string kSolution =
+    "143587296789216345265349817574698123321475968698123754917864532856932471432751689";
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string goldenFile(const std::string& relative) {
+  std::ifstream in(std::string(SUDOKU_SHARED_DIR) + "/golden/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A puzzle as the pass loop leaves it when solved by singles alone.
+void fillSolved(Puzzle& puzzle, const std::string& given, const std::string& solution) {
+  puzzle.puzzleText = given;
+  puzzle.puzzleLine = given;
+  for (int r = 1; r <= 9; ++r) puzzle.parsedRows[r] = given.substr(9 * (r - 1), 9);
+  puzzle.knownCells = 0;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      puzzle.cells[r][c].value = static_cast<uint8_t>(solution[9 * (r - 1) + c - 1] - '0');
+      puzzle.knownCells += given[9 * (r - 1) + c - 1] != '0';
+    }
+  }
+  puzzle.actualCells = 81;
+  puzzle.trialCount = 1;
+  puzzle.trialLimit = 15;
+  puzzle.versionText = "version 07-01-2008";
+  puzzle.reportName = "run1.txt";
+}
+
+struct Solved {
+  testing::TestSession t;
+  Puzzle puzzle;
+
+  Solved(const std::string& output = "run") {
+    t.session.control.line[3] = output;
+    t.session.control.line[5] = "2";
+    t.session.control.line[9] = "1";
+    fillSolved(puzzle, kPuzzle, kSolution);
+  }
+  void run() { writeSolvedResult(puzzle, t.session); }
+  std::string results() const { return t.scratch.read(t.session.control.resultFileName()); }
+};
+
+TEST(WriteSolvedResult, SimplePuzzleReportByteForByte) {
+  Solved s;
+  s.t.scratch.write("solrun.txt", "header\r\n");
+  s.puzzle.startTime = 3000;
+  s.t.clock.centiseconds = 4250;
+  s.t.clock.date = "03-14-2024";
+  s.t.clock.time = "09:26:53";
+  s.run();
+
+  EXPECT_EQ(s.results(), "header\r\n" + kPuzzle + " s\r\n" + kSolution + "\r\n");
+  EXPECT_EQ(s.puzzle.classCode, " s");
+  EXPECT_EQ(s.t.scratch.read("run1.txt"),
+            crlf({"HELLO",
+                  kPuzzle,
+                  kSolution,
+                  "",
+                  "+-------+-------+-------+",
+                  "| . . 3 | . 8 . | . . . |",
+                  "| 7 . . | 2 . . | . . . |",
+                  "| . 6 . | . . 9 | . 1 . |",
+                  "+-------+-------+-------+",
+                  "| . . . | . . . | . . 3 |",
+                  "| . . . | . . 5 | 9 6 . |",
+                  "| . 9 . | . . . | . 5 4 |",
+                  "+-------+-------+-------+",
+                  "| . 1 . | . . 4 | 5 . . |",
+                  "| 8 . . | . 3 . | . . . |",
+                  "| . . 2 | 7 . . | . . . |",
+                  "+-------+-------+-------+",
+                  "",
+                  "",
+                  "SOLVED by    ZORVALDINE QUIBTORP in  12.5  s   WITHOUT GAMBLING",
+                  "",
+                  "",
+                  "+-------+-------+-------+",
+                  "| 1 4 3 | 5 8 7 | 2 9 6 |",
+                  "| 7 8 9 | 2 1 6 | 3 4 5 |",
+                  "| 2 6 5 | 3 4 9 | 8 1 7 |",
+                  "+-------+-------+-------+",
+                  "| 5 7 4 | 6 9 8 | 1 2 3 |",
+                  "| 3 2 1 | 4 7 5 | 9 6 8 |",
+                  "| 6 9 8 | 1 2 3 | 7 5 4 |",
+                  "+-------+-------+-------+",
+                  "| 9 1 7 | 8 6 4 | 5 3 2 |",
+                  "| 8 5 6 | 9 3 2 | 4 7 1 |",
+                  "| 4 3 2 | 7 5 1 | 6 8 9 |",
+                  "+-------+-------+-------+",
+                  "",
+                  "known cells  21  actual cells  81  trials: 1  power trials  0  guess  0 ",
+                  "",
+                  "",
+                  "date: 03-14-2024   time: 09:26:53",
+                  "",
+                  "version 07-01-2008",
+                  "",
+                  "lay out for paint grid",
+                  "-            3        8                       ",
+                  "-  7             2                            ",
+                  "-       6                  9        1        ",
+                  "-                                          3   ",
+                  "-                           5   9   6        ",
+                  "-       9                            5   4   ",
+                  "-       1                  4   5             ",
+                  "-  8                  3                       ",
+                  "-            2   7                            "}));
+}
+
+// Reports of the golden batches, reached by setting the search stages'
+// results by hand; the expected files carry 0 seconds and the default date.
+TEST(WriteSolvedResult, MatchesTheGoldenReports) {
+  struct Case {
+    const char* expectedFile;
+    const char* resultRecord;
+    std::string given, solution;
+    std::string reportName;
+    std::function<void(Puzzle&)> setUp;
+  } cases[] = {
+      {"builtins/expected/srun1.txt", " k+", kPuzzle, kSolution, "srun1.txt",
+       [](Puzzle& p) { p.knownSolution = kSolution; }},
+      {"top95_zeros/expected/run1.txt", " d",
+       "400000805030000000000700000020000060000080400000010000000603070500200000104000000",
+       "417369825632158947958724316825437169791586432346912758289643571573291684164875293",
+       "run1.txt",
+       [](Puzzle& p) {
+         p.trialCount = 4;
+         p.powerTrials = 36;
+         p.guessingEntered = 10;
+         p.guessCount = 4;
+         p.guessRow1 = 2, p.guessCol1 = 6, p.guessValue1 = 8;
+         p.guessRow2 = 9, p.guessCol2 = 5, p.guessValue2 = 7;
+         p.extraCellRow = 1, p.extraCellCol = 4;
+       }},
+      {"plb_sudoku/expected/krun2.txt", " k",
+       "000000012000000003002300400001800005060070800000009000008500000900040500470006000",
+       "839465712146782953752391486391824675564173829287659341628537194913248567475916238",
+       "krun1.txt",
+       [](Puzzle& p) {
+         p.trialCount = 2;
+         p.powerTrials = 1474;
+         p.guessingEntered = 10;
+         p.guessCount = 5;
+         p.guessRow1 = 8, p.guessCol1 = 8, p.guessValue1 = 6;
+         p.guessRow2 = 5, p.guessCol2 = 3, p.guessValue2 = 4;
+         p.extraCellRow = 7, p.extraCellCol = 7;
+         p.crusherOuterIndex = 63;
+         p.outerCellRow = 7, p.outerCellCol = 8;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expectedFile);
+    std::string expected = goldenFile(c.expectedFile);
+    ASSERT_FALSE(expected.empty());
+    Solved s;
+    fillSolved(s.puzzle, c.given, c.solution);
+    c.setUp(s.puzzle);
+    s.run();
+    EXPECT_EQ(s.t.scratch.read(c.reportName), expected);
+    EXPECT_EQ(s.results(), c.given + c.resultRecord + "\r\n" + c.solution + "\r\n");
+  }
+}
+
+// Each later rule that holds replaces the earlier text or code; the screen
+// keeps the status text from before the built-in puzzle's override.
+TEST(WriteSolvedResult, StatusTextAndClassCode) {
+  struct Case {
+    const char* what;
+    std::function<void(Puzzle&)> setUp;
+    const char* screenStatus;
+    const char* reportStatus;
+    const char* classCode;
+  } cases[] = {
+      {"deduction alone", [](Puzzle&) {}, "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
+      {"guessing on, solved before a guess", [](Puzzle& p) { p.guessingEntered = 10; },
+       "   GAMBLING WAS REQUIRED", "   GAMBLING WAS REQUIRED", " g"},
+      {"guesses",
+       [](Puzzle& p) {
+         p.guessingEntered = 10;
+         p.guessCount = 3;
+       },
+       "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " g"},
+      {"crusher cell without outer cell",
+       [](Puzzle& p) {
+         p.guessingEntered = 10;
+         p.guessCount = 49;
+         p.extraCellRow = 2, p.extraCellCol = 5;
+       },
+       "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " d"},
+      {"crusher cell, no guess yet", [](Puzzle& p) { p.extraCellRow = 2, p.extraCellCol = 5; },
+       "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
+      {"outer cell",
+       [](Puzzle& p) {
+         p.guessingEntered = 10;
+         p.guessCount = 2;
+         p.extraCellRow = 2, p.extraCellCol = 5;
+         p.crusherOuterIndex = 4, p.outerCellRow = 1, p.outerCellCol = 4;
+       },
+       "   USING SUDOKU CRUSHER", "   USING SUDOKU CRUSHER", " k"},
+      {"built-in by deduction", [](Puzzle& p) { p.knownSolution = kSolution; },
+       "   WITHOUT GAMBLING", "   SUPER CRUSH REQUIRED", " k+"},
+      {"built-in with guesses",
+       [](Puzzle& p) {
+         p.knownSolution = kSolution;
+         p.guessingEntered = 10;
+         p.guessCount = 1;
+       },
+       "     GAMBLING WAS REQUIRED", "   SUPER CRUSH REQUIRED", " k+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Solved s("not");
+    c.setUp(s.puzzle);
+    s.run();
+    EXPECT_EQ(s.puzzle.classCode, c.classCode);
+    EXPECT_EQ(s.results(), kPuzzle + c.classCode + "\r\n" + kSolution + "\r\n");
+    EXPECT_EQ(s.t.screen.trimmedRow(21),
+              std::string("SOLVED by   ZORVALDINE QUIBTORP in  0  s") + c.screenStatus);
+    std::string report = s.t.scratch.read("noprint.txt");
+    std::string solvedLine =
+        std::string("\r\nSOLVED by    ZORVALDINE QUIBTORP in  0  s") + c.reportStatus + "\r\n";
+    EXPECT_NE(report.find(solvedLine), std::string::npos) << report;
+  }
+}
+
+TEST(WriteSolvedResult, ReportNames) {
+  struct Case {
+    const char* output;
+    int outerIndex;
+    bool builtIn;
+    const char* name;
+  } cases[] = {
+      {"run", 0, false, "run1.txt"},   {"run", 5, false, "krun1.txt"},
+      {"run", 0, true, "srun1.txt"},   {"run", 5, true, "skrun1.txt"},
+      {"not", 5, true, "noprint.txt"}, {"not", 0, false, "noprint.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Solved s(c.output);
+    s.puzzle.reportName = std::string(c.output) + "1.txt";
+    s.puzzle.crusherOuterIndex = c.outerIndex;
+    if (c.outerIndex > 0) s.puzzle.outerCellRow = s.puzzle.outerCellCol = 1;
+    if (c.builtIn) s.puzzle.knownSolution = kSolution;
+    s.run();
+    auto files = s.t.scratch.files();
+    ASSERT_TRUE(files.count(c.name));
+    EXPECT_EQ(files[c.name].substr(0, 7), "HELLO\r\n");
+    EXPECT_EQ(files.size(), 2u);  // the report and the result file, nothing else
+  }
+}
+
+TEST(WriteSolvedResult, PaintRowsTakeNineCharactersOfTheParsedRows) {
+  Solved s;
+  s.puzzle.parsedRows[1] = "530070000";
+  s.puzzle.parsedRows[2] = "53";          // missing characters count as 0
+  s.puzzle.parsedRows[3] = "5.3x 0 7 9";  // non-digits count as 0
+  s.puzzle.parsedRows[4] = "1234567891";  // the tenth character is not shown
+  s.puzzle.parsedRows[5] = "";
+  s.run();
+  std::string report = s.t.scratch.read("run1.txt");
+  std::string five(5, ' ');
+  std::string tail = crlf(
+      {"lay out for paint grid", "-  5   3   " + five + five + "7   " + five + five + five + five,
+       "-  5   3   " + five + five + five + five + five + five + five,
+       "-  5   " + five + "3   " + five + five + five + five + "7   " + five,
+       "-  1   2   3   4   5   6   7   8   9   ", "-  " + std::string(45, ' ')});
+  size_t at = report.find("lay out for paint grid");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(report.substr(at, tail.size()), tail);
+  size_t rowStart = report.find("\r\n", at) + 2;
+  EXPECT_EQ(report.find("\r\n", rowStart) - rowStart, 45u);  // clues 5, 3, 7 in columns 1, 2, 5
+}
+
+TEST(SolvedLines, OuterCellNoteAndAdditionalCell) {
+  Puzzle p;
+  EXPECT_EQ(outerCellNoteFor(p), "");
+  p.crusherOuterIndex = 12;
+  p.outerCellRow = 3, p.outerCellCol = 5;
+  p.cells[3][5].value = 7;
+  EXPECT_EQ(outerCellNoteFor(p), " and r3c5= 7");
+  p.outerCellNote = outerCellNoteFor(p);
+  p.extraCellRow = 9, p.extraCellCol = 1;
+  p.cells[9][1].value = 4;
+  EXPECT_EQ(additionalCellLine(p), "additional cell found: r9c1= 4  and r3c5= 7");
+}
+
+TEST(ElapsedCentiseconds, IsThePlainDifferenceOfClockReadings) {
+  FixedClock clock;
+  Puzzle p;
+  p.startTime = 8639900;
+  clock.centiseconds = 8639957;
+  EXPECT_EQ(elapsedCentiseconds(p, clock), 57);
+  clock.centiseconds = 100;  // past midnight
+  EXPECT_EQ(elapsedCentiseconds(p, clock), 100 - 8639900);
+}
+
+}  // namespace
+}  // namespace sudoku

@@ -1,0 +1,182 @@
+#include "search/crusher.h"
+
+#include <array>
+
+namespace sudoku {
+
+namespace {
+
+// The order in which sweeps visit the cells; 81 and 82 end a sweep, 83 is
+// never reached.
+constexpr std::array<int, 83> kCellVisitOrder = {
+    1,  22, 57, 29, 61, 41, 9,  73, 25, 80, 47, 5,  54, 3,  66, 58, 40, 4,  11, 33, 44,
+    60, 64, 15, 19, 26, 45, 49, 50, 52, 68, 74, 13, 14, 17, 23, 35, 42, 48, 51, 55, 69,
+    71, 2,  6,  7,  8,  10, 12, 16, 18, 20, 21, 24, 27, 28, 30, 31, 32, 34, 36, 37, 38,
+    39, 43, 46, 53, 56, 59, 62, 63, 65, 67, 70, 72, 75, 76, 77, 78, 79, 81, 82, 83};
+
+constexpr const char* kNines =
+    "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
+
+void showBanner(Screen& screen) {
+  screen.clear();
+  screen.endLine();
+  screen.endLine();
+  screen.write("THE PROGRAM HAS DETECTED A VERRY DIFFICULT SUDOKU.");
+  screen.endLine();
+  screen.endLine();
+  screen.write("THE PROGRAM WILL SWITCH TO THE MOST POWERFUL SOLVING TECHNIQUE.");
+  screen.endLine();
+  screen.endLine();
+  screen.write("IT CAN TAKE SEVERAL MINUTES (UP TO 30 IN EXTREME CASES) TO FIND THE SOLUTION.");
+  screen.endLine();
+  screen.endLine();
+  screen.write("Hit a key if you want to continue or press s key for stop.");
+  screen.endLine();
+  screen.present();
+}
+
+// An empty cell without any candidate at the first stall: the puzzle
+// contradicts itself and no trial can solve it.
+bool hasDeadCell(const Puzzle& puzzle) {
+  for (int index = 1; index <= 81; ++index) {
+    if (textLength(puzzle.firstStallText[index]) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void rewindVisitOrder(Puzzle& puzzle) {
+  puzzle.visitPosition = 0;
+  nextVisitCell(puzzle);
+}
+
+void nextVisitCell(Puzzle& puzzle) {
+  // The last entry is never read: a sweep ends at 81 or 82 first.
+  int position = puzzle.visitPosition < 82 ? puzzle.visitPosition : 82;
+  puzzle.trialCellIndex = kCellVisitOrder[position];
+  puzzle.visitPosition = position + 1;
+}
+
+CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
+  bool firstEntry = true;
+  while (true) {  // a skipped cell starts the step again
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c) puzzle.cells[r][c].value = puzzle.givenValues[r][c];
+    }
+    if (puzzle.crusherEntered == 0 && firstEntry) {
+      int64_t before = session.clock.centisecondsSinceMidnight();
+      showBanner(session.screen);
+      puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
+      if (hasDeadCell(puzzle)) {
+        reportUnsolvable(puzzle, session);
+        return CrusherOutcome::GaveUp;
+      }
+      rewindVisitOrder(puzzle);
+      puzzle.crusherEntered = 1;
+      puzzle.trialDigitPos = 0;
+      puzzle.trialCellLength = 1;
+    }
+    firstEntry = false;
+
+    if (puzzle.sweepEndPending == 1) {
+      puzzle.trialDigitPos = puzzle.trialCellLength;
+      puzzle.sweepEndPending = 0;
+    }
+    if (puzzle.trialCellIndex > 80 && puzzle.trialDigitPos == puzzle.trialCellLength) {
+      rewindVisitOrder(puzzle);
+      puzzle.trialDigitPos = 0;
+      puzzle.outerCellFixed = 1;
+      if (puzzle.outerCellLength == puzzle.crusherOuterIndex) {
+        reportUnsolvable(puzzle, session);
+        return CrusherOutcome::GaveUp;
+      }
+      ++puzzle.crusherOuterIndex;
+    }
+    if (puzzle.trialDigitPos == puzzle.trialCellLength) {
+      puzzle.trialDigitPos = 0;
+      nextVisitCell(puzzle);
+    }
+
+    CellText text = puzzle.firstStallText[puzzle.trialCellIndex];
+    int length = textLength(text);
+    bool skip = length == 1 || length == 2 ||
+                (puzzle.crusherOuterIndex > 0 && puzzle.trialCellIndex == puzzle.outerCellIndex);
+    if (skip) {
+      nextVisitCell(puzzle);
+      if (puzzle.trialCellIndex > 80) puzzle.sweepEndPending = 1;
+      continue;
+    }
+
+    puzzle.trialCellLength = length;
+    if (puzzle.outerCellFixed == 0 && puzzle.trialCellLength >= puzzle.outerCellLength) {
+      puzzle.outerCellIndex = puzzle.trialCellIndex;
+      puzzle.outerCellLength = puzzle.trialCellLength;
+      puzzle.outerCellRow = rowOfIndex(puzzle.trialCellIndex);
+      puzzle.outerCellCol = columnOfIndex(puzzle.trialCellIndex);
+    }
+    ++puzzle.trialDigitPos;
+    puzzle.trialRow = rowOfIndex(puzzle.trialCellIndex);
+    puzzle.trialCol = columnOfIndex(puzzle.trialCellIndex);
+    puzzle.cells[puzzle.trialRow][puzzle.trialCol].value =
+        static_cast<uint8_t>(textDigit(text, puzzle.trialDigitPos));
+    if (puzzle.crusherOuterIndex > 0) {
+      puzzle.cells[puzzle.outerCellRow][puzzle.outerCellCol].value = static_cast<uint8_t>(
+          textDigit(puzzle.firstStallText[puzzle.outerCellIndex], puzzle.crusherOuterIndex));
+    }
+    puzzle.extraCellRow = puzzle.trialRow;
+    puzzle.extraCellCol = puzzle.trialCol;
+
+    std::string grid;
+    grid.reserve(99);
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c) grid += static_cast<char>('0' + puzzle.cells[r][c].value);
+      grid += "\r\n";
+    }
+    session.workFile.writeTransient(std::move(grid));
+    puzzle.guessLimit = 15;
+    puzzle.trialLimit = 8;
+    ++puzzle.powerTrials;
+    return CrusherOutcome::TrialWritten;
+  }
+}
+
+void reportUnsolvable(Puzzle& puzzle, Session& session) {
+  Screen& screen = session.screen;
+  screen.clear();
+  screen.endLine();
+  screen.write("This program cannot solve this sudoku. Probably not a valid puzzle.");
+  screen.endLine();
+  screen.endLine();
+
+  bool known = !puzzle.knownSolution.empty();
+  TextWriter result = session.folder.append(session.control.resultFileName());
+  result.writeLine(puzzle.puzzleLine + (known ? " k+" : " n"));
+  result.writeLine(known ? puzzle.knownSolution : kNines);
+  result.close();
+
+  TextWriter report = session.folder.create("n" + puzzle.reportName);
+  report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
+  report.writeLine(
+      "Feed the sudoku to the program (tallwick-v11) which solves one sudoku at a time");
+  report.writeLine("Type n if program ask if you want to guess");
+  report.writeLine(
+      "A file is generated containing the partly solved sudoku, including the possibilities per "
+      "cell");
+  report.writeLine(
+      "Generate a number of sudokus (oneliners) where the possibilities of a cell are given one by "
+      "one");
+  report.writeLine("Feed the sudokus to the batch solver and take your time.");
+  report.writeLine(puzzle.puzzleLine);
+  report.writeLine();
+  for (int r = 0; r < 9; ++r) report.writeLine(puzzle.puzzleLine.substr(9 * r, 9));
+  report.writeLine();
+  report.writeLine();
+  report.close();
+
+  screen.write("Hit key to stop");
+  screen.endLine();
+  screen.present();
+}
+
+}  // namespace sudoku

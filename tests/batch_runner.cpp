@@ -1,0 +1,73 @@
+#include "tests/batch_runner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace sudoku::testing {
+
+namespace {
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  std::random_device seed;
+  path_ = std::filesystem::temp_directory_path() /
+          ("sudoku-batch-test-" + std::to_string(::getpid()) + "-" + std::to_string(seed()));
+  std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& content) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out << content;
+}
+
+std::string ScratchFolder::read(const std::string& name) const { return slurp(path_ / name); }
+
+bool ScratchFolder::has(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+std::map<std::string, std::string> ScratchFolder::files() const {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    if (entry.is_regular_file()) all[entry.path().filename().string()] = slurp(entry.path());
+  }
+  return all;
+}
+
+RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments) {
+  std::filesystem::path out = folder / ".stdout";
+  std::filesystem::path err = folder / ".stderr";
+  std::string command = "cd '" + folder.string() + "' && '" + SUDOKU_BINARY + "' " + arguments +
+                        " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  int raw = std::system(command.c_str());
+  RunResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  result.output = slurp(out);
+  result.errors = slurp(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return result;
+}
+
+std::string controlFile(const std::string& collection, const std::string& output) {
+  return collection + "\r\n-\r\n" + output + "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+}
+
+}  // namespace sudoku::testing

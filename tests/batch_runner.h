@@ -1,0 +1,40 @@
+// Runs the built sudoku-batch program in a scratch folder, the way a user runs
+// it: no arguments, no standard input.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace sudoku::testing {
+
+struct RunResult {
+  int status = -1;     ///< exit status, or 128 + signal
+  std::string output;  ///< standard output
+  std::string errors;  ///< standard error
+};
+
+/// A fresh empty folder under the system's temporary folder, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool has(const std::string& name) const;
+  /// Every regular file in the folder, by name.
+  std::map<std::string, std::string> files() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Runs `program` (default: the built sudoku-batch) in `folder` with standard
+/// input from /dev/null.
+RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments = "");
+
+/// Control file text of the usual ten lines for a collection and output name.
+std::string controlFile(const std::string& collection, const std::string& output);
+
+}  // namespace sudoku::testing

@@ -1,0 +1,143 @@
+// The program as a user runs it: whole batches in a scratch folder, no input.
+#include <gtest/gtest.h>
+
+#include "tests/batch_runner.h"
+
+namespace sudoku::testing {
+namespace {
+
+const char* kPuzzles[3] = {
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300",
+    "200080300060070084030500209000105408000000000402706000301007040720040060004010003",
+    "000000907000420180000705026100904000050000040000507009920108000034059000507000000",
+};
+
+std::string threePuzzles() {
+  return std::string(kPuzzles[0]) + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
+}
+
+std::string controlLines(const char* report, const char* position, const char* count,
+                         const std::string& output = "run1") {
+  return std::string("mypuzzles\r\n-\r\n") + output + "\r\n-\r\n" + report + "\r\n-\r\n" +
+         position + "\r\n-\r\n" + count + "\r\n-\r\n";
+}
+
+TEST(Batch, ThreePuzzlesFromStartToEnd) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlLines("1", "1", "0"));
+  folder.write("mypuzzles.txt", threePuzzles());
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+
+  EXPECT_NE(run.output.find("4 sudokus have been elaborated, hit any key to stop the program"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(folder.read("mypuzzles.txt"), threePuzzles() + kPuzzles[2] + "\r\n");
+  EXPECT_EQ(folder.read("contsusc.txt"), controlLines("1", "1", "0"));
+  std::string result = folder.read("solrun1.txt");
+  EXPECT_EQ(result.substr(0, 12), "07-01-2008\r\n");
+  for (const char* puzzle : kPuzzles) {
+    EXPECT_NE(result.find(std::string(puzzle) + " s\r\n"), std::string::npos) << puzzle;
+  }
+  EXPECT_TRUE(folder.has("run11.txt"));
+  EXPECT_TRUE(folder.has("run12.txt"));
+  EXPECT_TRUE(folder.has("run13.txt"));
+  EXPECT_FALSE(folder.has("run14.txt"));
+  EXPECT_FALSE(folder.has("test.txt"));
+  EXPECT_FALSE(folder.has("buffer.txt"));
+}
+
+TEST(Batch, ResumesWithThePuzzleAfterTheSavedPosition) {
+  // As left by a run stopped while it solved puzzle 2: the control file
+  // already points at puzzle 3.
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlLines("3", "3", "4"));
+  folder.write("mypuzzles.txt", threePuzzles() + kPuzzles[2] + "\r\n");
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::string result = folder.read("solrun1.txt");
+  EXPECT_EQ(result.find(kPuzzles[0]), std::string::npos);
+  EXPECT_EQ(result.find(kPuzzles[1]), std::string::npos);
+  EXPECT_NE(result.find(kPuzzles[2]), std::string::npos);
+  EXPECT_TRUE(folder.has("run13.txt"));
+  EXPECT_FALSE(folder.has("run12.txt"));
+  EXPECT_FALSE(folder.has("mypuzzles.bak"));  // already prepared: left unchanged
+}
+
+TEST(Batch, OutputNameNotSendsReportsToNoprint) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlLines("5", "1", "0", "not"));
+  folder.write("mypuzzles.txt", std::string(kPuzzles[0]) + "\r\n" + std::string(81, '0') + "\r\n");
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(folder.has("solnot.txt"));
+  EXPECT_FALSE(folder.has("noprint.txt"));  // deleted at the end of the batch
+  EXPECT_TRUE(folder.has("nnot6.txt"));     // the empty grid, numbered 6
+  EXPECT_FALSE(folder.has("not5.txt"));
+}
+
+TEST(Batch, ArgumentsNeverStartABatch) {
+  ScratchFolder folder;
+  RunResult help = runBatch(folder.path(), "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("contsusc.txt"), std::string::npos);
+  RunResult version = runBatch(folder.path(), "--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("sudoku-batch ", 0), 0u);
+  RunResult other = runBatch(folder.path(), "mypuzzles");
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.errors.find("usage"), std::string::npos);
+  EXPECT_TRUE(folder.files().empty());
+}
+
+struct FaultCase {
+  const char* name;
+  std::string control;  // "" for no control file
+  bool collection;      // write mypuzzles.txt
+  const char* message;  // part of the error message
+  bool beforeAnyWrite;  // the failure comes before start-up writes anything
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class BatchFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(BatchFault, StopsWithAClearErrorAndWritesNothingMore) {
+  const FaultCase& c = GetParam();
+  ScratchFolder folder;
+  if (!c.control.empty()) folder.write("contsusc.txt", c.control);
+  if (c.collection) folder.write("mypuzzles.txt", threePuzzles());
+  auto before = folder.files();
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  if (c.beforeAnyWrite) {
+    EXPECT_EQ(folder.files(), before);
+  }
+  EXPECT_EQ(folder.read("contsusc.txt"), c.control);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BatchFault,
+    ::testing::Values(FaultCase{"missing control file", "", true,
+                                "cannot open 'contsusc.txt': No such file or directory", true},
+                      FaultCase{"missing collection", controlLines("1", "1", "0"), false,
+                                "cannot open 'mypuzzles.txt': No such file or directory", false},
+                      FaultCase{"short control file", "mypuzzles\r\n-\r\n", true,
+                                "'contsusc.txt': input past end of file", true},
+                      FaultCase{"comma in a control line", "mypuzzles\r\n-,x\r\nrun1\r\n", true,
+                                "line 2 holds a comma", true},
+                      FaultCase{"path in the output name", "mypuzzles\r\n-\r\n../run1\r\n", true,
+                                "line 3 (\"../run1\") must be a plain file name", true},
+                      FaultCase{"dot dot as collection", "..\r\n-\r\nrun1\r\n", true,
+                                "line 1 (\"..\") must be a plain file name", true},
+                      FaultCase{"position past the end", controlLines("1", "9", "20"), true,
+                                "'mypuzzles.txt': input past end of file", false}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace sudoku::testing
