@@ -20,6 +20,7 @@ constexpr int kDistinct = 1000000;
 
 class CountingSink : public FrameSink {
  public:
+  bool wantsFrame(bool) override { return true; }
   void frame(const Screen& screen, bool) override {
     ++frames;
     for (int row = 1; row <= Screen::kRows; ++row) copy[row - 1] = screen.rowText(row);

@@ -7,6 +7,11 @@ namespace sudoku {
 Screen::Screen() { clear(); }
 
 void Screen::clear() {
+  if (deferred_ != nullptr) {
+    // The picture would be wiped at once; only the colour it leaves matters.
+    deferred_ = nullptr;
+    colour_ = 7;
+  }
   for (auto& row : characters_) row.fill(' ');
   for (auto& row : colours_) row.fill(colour_);
   row_ = 0;
@@ -14,6 +19,7 @@ void Screen::clear() {
 }
 
 void Screen::moveTo(int row, int column) {
+  settle();
   row_ = row < 1 ? 0 : (row > kRows ? kRows - 1 : row - 1);
   column_ = column < 1 ? 0 : (column > kColumns ? kColumns - 1 : column - 1);
 }
@@ -28,6 +34,7 @@ void Screen::scrollUp() {
 }
 
 void Screen::endLine() {
+  settle();
   column_ = 0;
   if (row_ == kRows - 1) {
     scrollUp();
@@ -37,6 +44,7 @@ void Screen::endLine() {
 }
 
 void Screen::write(std::string_view text) {
+  settle();
   while (!text.empty()) {
     if (column_ == kColumns) endLine();
     size_t room = static_cast<size_t>(kColumns - column_);

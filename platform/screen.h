@@ -20,9 +20,20 @@ class Screen;
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
+  /// Whether a picture presented now would be shown; when not, a deferred
+  /// paint need not be done for it.
+  virtual bool wantsFrame(bool final) = 0;
   /// A complete picture stands. `final` frames come right before the program
   /// waits for a key or exits and must always be shown.
   virtual void frame(const Screen& screen, bool final) = 0;
+};
+
+/// A picture whose painting is put off until someone looks at the screen or
+/// writes to it (see Screen::defer).
+class DeferredPaint {
+ public:
+  virtual ~DeferredPaint() = default;
+  virtual void paint(Screen& screen) = 0;
 };
 
 class Screen {
@@ -32,12 +43,37 @@ class Screen {
 
   Screen();
 
+  /// Registers a paint that stands for a whole new picture (it begins by
+  /// clearing the screen and leaves the colour at 7): it is done right before
+  /// the next operation that writes to or reads from the screen, and dropped
+  /// when the screen is cleared or another such paint comes first. Solving
+  /// draws a picture every pass, most of which nobody would ever see.
+  void defer(DeferredPaint* paint) {
+    if (deferred_ != nullptr) colour_ = 7;
+    deferred_ = paint;
+  }
+  /// Does a deferred paint now.
+  void settle() const {
+    if (deferred_ != nullptr) {
+      DeferredPaint* paint = deferred_;
+      deferred_ = nullptr;
+      paint->paint(const_cast<Screen&>(*this));
+    }
+  }
+  /// Drops a deferred paint of `paint` without doing it.
+  void forget(DeferredPaint* paint) {
+    if (deferred_ == paint) deferred_ = nullptr;
+  }
+
   /// Blank screen, cursor at row 1, column 1.
   void clear();
   /// Cursor to `row`, `column`, both counted from 1.
   void moveTo(int row, int column);
   /// Foreground colour of what is written next.
-  void setColour(int colour) { colour_ = static_cast<uint8_t>(colour); }
+  void setColour(int colour) {
+    settle();
+    colour_ = static_cast<uint8_t>(colour);
+  }
   /// Writes `text` at the cursor, which moves right.
   void write(std::string_view text);
   /// Cursor to column 1 of the next row.
@@ -47,20 +83,33 @@ class Screen {
 
   /// Hands the current picture to the sink, if any.
   void present(bool final = false) {
-    if (sink_) sink_->frame(*this, final);
+    if (sink_ != nullptr && sink_->wantsFrame(final)) {
+      settle();
+      sink_->frame(*this, final);
+    }
   }
   void setSink(FrameSink* sink) { sink_ = sink; }
 
   /// Row `row` (from 1) as 80 characters.
   std::string_view rowText(int row) const {
+    settle();
     return std::string_view(characters_[row - 1].data(), kColumns);
   }
   /// Row `row` with its trailing blanks cut.
   std::string trimmedRow(int row) const;
   /// Colour of the character at `row`, `column` (from 1).
-  int colourAt(int row, int column) const { return colours_[row - 1][column - 1]; }
-  int cursorRow() const { return row_ + 1; }
-  int cursorColumn() const { return column_ + 1; }
+  int colourAt(int row, int column) const {
+    settle();
+    return colours_[row - 1][column - 1];
+  }
+  int cursorRow() const {
+    settle();
+    return row_ + 1;
+  }
+  int cursorColumn() const {
+    settle();
+    return column_ + 1;
+  }
   int colour() const { return colour_; }
   int beeps() const { return beeps_; }
 
@@ -74,6 +123,7 @@ class Screen {
   uint8_t colour_ = 7;
   int beeps_ = 0;
   FrameSink* sink_ = nullptr;
+  mutable DeferredPaint* deferred_ = nullptr;
 };
 
 }  // namespace sudoku

@@ -49,3 +49,41 @@ TEST(Screen, EndingTheLastRowScrollsUp) {
 
 }  // namespace
 }  // namespace sudoku
+
+namespace sudoku {
+namespace {
+
+class CountingPaint : public DeferredPaint {
+ public:
+  void paint(Screen& screen) override {
+    ++paints;
+    screen.clear();
+    screen.write(text);
+  }
+  int paints = 0;
+  std::string text = "pass";
+};
+
+TEST(Screen, DeferredPaintHappensOnlyWhenTheScreenIsUsed) {
+  Screen screen;
+  CountingPaint first, second;
+  screen.defer(&first);
+  screen.defer(&second);  // replaces the first picture unseen
+  EXPECT_EQ(screen.trimmedRow(1), "pass");
+  EXPECT_EQ(first.paints, 0);
+  EXPECT_EQ(second.paints, 1);
+
+  screen.defer(&first);
+  screen.moveTo(1, 5);  // writing over the picture paints it first
+  screen.write("!");
+  EXPECT_EQ(screen.trimmedRow(1), "pass!");
+  EXPECT_EQ(first.paints, 1);
+
+  screen.defer(&second);
+  screen.clear();  // a cleared picture is never painted
+  EXPECT_EQ(screen.trimmedRow(1), "");
+  EXPECT_EQ(second.paints, 1);
+}
+
+}  // namespace
+}  // namespace sudoku

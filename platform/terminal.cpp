@@ -88,6 +88,11 @@ TerminalPresenter::Picture TerminalPresenter::capture(const Screen& screen) {
   return picture;
 }
 
+bool TerminalPresenter::wantsFrame(bool final) {
+  if (final) return true;
+  return terminal_ && std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval;
+}
+
 void TerminalPresenter::frame(const Screen& screen, bool final) {
   if (!terminal_) {
     if (!final) return;

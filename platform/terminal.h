@@ -35,6 +35,7 @@ class TerminalPresenter : public FrameSink {
   explicit TerminalPresenter(int fd);
   ~TerminalPresenter() override;
 
+  bool wantsFrame(bool final) override;
   void frame(const Screen& screen, bool final) override;
   /// Shows the cursor again and leaves it below the picture.
   void restore();

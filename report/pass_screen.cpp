@@ -19,7 +19,33 @@ int64_t wholeSeconds(int64_t centiseconds) {
 
 }  // namespace
 
+void applyPassHighlights(Puzzle& puzzle) {
+  puzzle.cellColour[puzzle.extraCellRow][puzzle.extraCellCol] = 12;
+  if (puzzle.crusherOuterIndex > 0) {
+    puzzle.cellColour[puzzle.outerCellRow][puzzle.outerCellCol] = 13;
+  }
+}
+
+PassView passViewOf(const Puzzle& puzzle) {
+  PassView view;
+  view.cellText = puzzle.cellText;
+  view.cellColour = puzzle.cellColour;
+  view.knownCells = puzzle.knownCells;
+  view.actualCells = puzzle.actualCells;
+  view.trialCount = puzzle.trialCount;
+  view.powerTrials = puzzle.powerTrials;
+  view.guessCount = puzzle.guessCount;
+  view.crusherOuterIndex = puzzle.crusherOuterIndex;
+  view.startTime = puzzle.startTime;
+  return view;
+}
+
 void drawPassScreen(Puzzle& puzzle, Session& session) {
+  applyPassHighlights(puzzle);
+  paintPassScreen(passViewOf(puzzle), session);
+}
+
+void paintPassScreen(const PassView& puzzle, Session& session) {
   Screen& screen = session.screen;
   const ControlLines& control = session.control;
   screen.clear();
@@ -29,10 +55,6 @@ void drawPassScreen(Puzzle& puzzle, Session& session) {
   screen.endLine();
   screen.endLine();
   screen.endLine();
-
-  puzzle.cellColour[puzzle.extraCellRow][puzzle.extraCellCol] = 12;
-  if (puzzle.crusherOuterIndex > 0)
-    puzzle.cellColour[puzzle.outerCellRow][puzzle.outerCellCol] = 13;
 
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
@@ -67,7 +89,8 @@ void drawPassScreen(Puzzle& puzzle, Session& session) {
   if (puzzle.crusherOuterIndex > 0) {
     screen.write("SUDOKU CRUSHER IS ACTIVE; THIS CAN TAKE UP TO 30 MINUTES");
     screen.write("   timer (s): ");
-    screen.write(countFormat(wholeSeconds(elapsedCentiseconds(puzzle, session.clock))));
+    int64_t elapsed = session.clock.centisecondsSinceMidnight() - puzzle.startTime;
+    screen.write(countFormat(wholeSeconds(elapsed)));
     screen.endLine();
   }
 }
@@ -94,8 +117,12 @@ void showSolvedLines(Puzzle& puzzle, Session& session) {
 }
 
 void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
-  drawPassScreen(puzzle, session_);
+  applyPassHighlights(puzzle);
+  view_ = passViewOf(puzzle);
+  session_.screen.defer(this);
   session_.screen.present();
 }
+
+void ScreenPassDisplay::paint(Screen&) { paintPassScreen(view_, session_); }
 
 }  // namespace sudoku

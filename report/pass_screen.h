@@ -7,23 +7,51 @@
 
 namespace sudoku {
 
+/// What the screen of a pass shows, as it stands when the pass draws it.
+struct PassView {
+  Grid<CellText> cellText{};
+  Grid<uint8_t> cellColour{};
+  int knownCells = 0;
+  int actualCells = 0;
+  int trialCount = 0;
+  int powerTrials = 0;
+  int guessCount = 0;
+  int crusherOuterIndex = 0;
+  int64_t startTime = 0;
+};
+
+/// Puts the crusher's highlight colours into cellColour (12 for the cell set
+/// last, 13 for the outer cell while it is in use).
+void applyPassHighlights(Puzzle& puzzle);
+
+PassView passViewOf(const Puzzle& puzzle);
+
 /// Clears the screen and draws the progress line, the grid in the cell
 /// colours, the counters line and, while the crusher has an outer cell, its
 /// banner with the timer.
+void paintPassScreen(const PassView& view, Session& session);
+
+/// applyPassHighlights, then paintPassScreen of the puzzle as it stands.
 void drawPassScreen(Puzzle& puzzle, Session& session);
 
 /// The counters line, the SOLVED line and the optional found-cell and guess
 /// lines, from row 19 on, over the last pass screen.
 void showSolvedLines(Puzzle& puzzle, Session& session);
 
-/// Draws each pass on the session's screen and presents it.
-class ScreenPassDisplay : public PassDisplay {
+/// Draws each pass on the session's screen and presents it. The painting is
+/// deferred: it happens only when the picture is shown or written over, so
+/// the passes nobody sees cost a copy of the view, not a drawing.
+class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
  public:
   explicit ScreenPassDisplay(Session& session) : session_(session) {}
+  ~ScreenPassDisplay() override { session_.screen.settle(); }
   void drawPass(Puzzle& puzzle) override;
 
  private:
+  void paint(Screen& screen) override;
+
   Session& session_;
+  PassView view_;
 };
 
 }  // namespace sudoku

@@ -212,6 +212,7 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
 
 class CountingSink : public FrameSink {
  public:
+  bool wantsFrame(bool) override { return true; }
   void frame(const Screen& screen, bool final) override {
     ++frames;
     finals += final;
