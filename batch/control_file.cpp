@@ -19,8 +19,12 @@ void checkFileName(const std::string& name, int line) {
 
 void readControlFile(Session& session, int count) {
   FieldReader reader = session.folder.openForReading(kControlFileName);
-  for (int i = 1; i <= count; ++i) {
-    reader.readField(session.control.line[i]);
+  // Start-up uses three lines but checks the layout of all ten, so that a
+  // broken file is refused before anything is written.
+  std::string unused;
+  for (int i = 1; i <= 10; ++i) {
+    if (i > count && reader.atEnd()) break;
+    reader.readField(i <= count ? session.control.line[i] : unused);
     if (reader.lastQuoted() || reader.lastEnd() == FieldReader::FieldEnd::Comma) {
       throw FileError::invalid(kControlFileName,
                                "line " + std::to_string(i) +

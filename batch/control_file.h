@@ -13,8 +13,9 @@
 namespace sudoku {
 
 /// Reads the first `count` lines (3 at start-up, 10 in every cycle) into
-/// session.control. Throws FileError for a missing or short file, a line that
-/// breaks the one-field-per-line layout, or a name that leaves the folder.
+/// session.control and checks the layout of all ten lines that are there.
+/// Throws FileError for a missing or short file, a line that breaks the
+/// one-field-per-line layout, or a name that leaves the folder.
 void readControlFile(Session& session, int count);
 
 /// Replaces the control file by lines 1..10, each ended by CR LF, through a

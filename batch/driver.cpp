@@ -55,8 +55,13 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
   writeControlFile(session_, true);
 
+  // A position already past the count ends the batch below without using the
+  // line; it is not read, so that a run stopped between the last saved
+  // position and the end of the batch finishes the batch at its next start
+  // instead of reading past the end of the collection.
+  bool ending = numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition()) + 1;
   double wanted = std::floor(numberValue(control.puzzlePosition()));
-  if (wanted >= 1) {
+  if (wanted >= 1 && !ending) {
     if (wanted > 1e18) wanted = 1e18;  // far past any file's end, without overflow
     puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
                                             static_cast<uint64_t>(wanted));

@@ -2,6 +2,7 @@
 // from a file, must agree, make progress, and hold no line feed or tab.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -61,6 +62,13 @@ void eraseTexts(std::vector<Field>& fields, int skipEvery) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sudoku::fuzz::FuzzFolder folder;
   std::string text(reinterpret_cast<const char*>(data), size);
+  // A first byte ending in three set bits puts the input behind one long
+  // line, so that the file reader's 64 KiB buffer ends inside it, up to 31
+  // bytes from its start.
+  if (size > 0 && (data[0] & 7) == 7) {
+    text = std::string(65534 - (data[0] >> 3), 'x') + "\r\n" + text;
+    size = text.size();
+  }
 
   sudoku::FieldReader memory = sudoku::FieldReader::fromText(text, "fuzz.txt");
   std::vector<Field> fromMemory = readAll(memory, size, 0);
@@ -75,22 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fromFile != fromMemory) std::abort();
 
   // Skipping a field must end where reading it ends.
-  int skipEvery = 1 + (size > 0 ? data[0] % 3 : 0);
+  int skipEvery = 1 + (size > 0 ? data[0] / 2 % 3 : 0);
   sudoku::FieldReader skipping = sudoku::FieldReader::fromText(text, "fuzz.txt");
   std::vector<Field> skipped = readAll(skipping, size, skipEvery);
   std::vector<Field> expected = fromMemory;
   eraseTexts(expected, skipEvery);
   if (skipped != expected) std::abort();
 
-  // Seeking to a field's start reads the same fields from there on.
+  // Seeking to a field's start reads the same fields from there on, in
+  // memory and in the file (where the seek may leave the buffer).
   if (!fromMemory.empty()) {
-    size_t from = (size > 1 ? data[1] : 0) % fromMemory.size();
-    sudoku::FieldReader seeking = sudoku::FieldReader::fromText(text, "fuzz.txt");
-    seeking.seek(fromMemory[from].offset);
-    std::vector<Field> rest = readAll(seeking, size, 0);
-    if (!std::equal(rest.begin(), rest.end(), fromMemory.begin() + from + 1, fromMemory.end()) ||
-        rest.size() != fromMemory.size() - from - 1)
-      std::abort();
+    size_t from = static_cast<unsigned char>(text.back()) % fromMemory.size();
+    for (int source = 0; source < 2; ++source) {
+      sudoku::FieldReader seeking = source == 0 ? sudoku::FieldReader::fromText(text, "fuzz.txt")
+                                                : sudoku::FieldReader(path, "fuzz.txt");
+      if (source == 1 && !fromFile.empty()) readAll(seeking, size, 0);  // read to the end first
+      seeking.seek(fromMemory[from].offset);
+      std::vector<Field> rest = readAll(seeking, size, 0);
+      if (rest.size() != fromMemory.size() - from - 1 ||
+          !std::equal(rest.begin(), rest.end(), fromMemory.begin() + from + 1))
+        std::abort();
+    }
   }
   return 0;
 }

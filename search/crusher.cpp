@@ -52,7 +52,8 @@ void rewindVisitOrder(Puzzle& puzzle) {
 }
 
 void nextVisitCell(Puzzle& puzzle) {
-  // The last entry is never read: a sweep ends at 81 or 82 first.
+  // A sweep ends at 81 or 82, so 83 is never reached; the bound only keeps
+  // a read inside the table.
   int position = puzzle.visitPosition < 82 ? puzzle.visitPosition : 82;
   puzzle.trialCellIndex = kCellVisitOrder[position];
   puzzle.visitPosition = position + 1;

@@ -1,0 +1,54 @@
+// Parsing and loading of an arbitrary work file text: the collection line
+// handed over in memory, parsePuzzleText, then loadPuzzle on a scratch folder.
+// Whatever the text, the table holds only digits, the clue count matches it,
+// and a puzzle with fewer than 17 clues leaves its report and result lines.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "batch/parse.h"
+#include "board/loader.h"
+#include "fuzz/fuzz_folder.h"
+#include "platform/file_error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static sudoku::fuzz::FuzzSession fuzz;
+  sudoku::Session& session = fuzz.fresh();
+  session.control.line[1] = "fuzz";
+  session.control.line[3] = "out";
+
+  sudoku::Puzzle puzzle;
+  puzzle.reportName = "out1.txt";
+  session.workFile.writeTransient(std::string(reinterpret_cast<const char*>(data), size));
+  sudoku::clearTables(puzzle, session);
+  try {
+    sudoku::parsePuzzleText(puzzle, session);
+  } catch (const sudoku::FileError&) {
+    return 0;  // an empty text reads past its end: the batch stops with a message
+  }
+  if (puzzle.puzzleText.size() > 9 * 81) std::abort();
+
+  sudoku::LoadOutcome outcome;
+  try {
+    outcome = sudoku::loadPuzzle(puzzle, session, true);
+  } catch (const sudoku::FileError&) {
+    return 0;  // fewer than nine rows parsed: reading past the end, as above
+  }
+
+  int clues = 0;
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      int value = puzzle.cells[r][c].value;
+      if (value > 9) std::abort();
+      if (value != 0) ++clues;
+    }
+  }
+  if (clues != puzzle.loadedClues || puzzle.knownCells != puzzle.loadedClues) std::abort();
+  if (puzzle.puzzleLine.size() != 81) std::abort();
+  bool rejected = outcome == sudoku::LoadOutcome::Rejected;
+  if (rejected != (clues < 17)) std::abort();
+  if (!session.folder.exists(sudoku::kWorkFileName)) std::abort();
+  if (rejected && (!session.folder.exists("nout1.txt") || !session.folder.exists("solout.txt")))
+    std::abort();
+  return 0;
+}

@@ -1,0 +1,331 @@
+// Faults a user's machine can throw at a batch: a full disk, a folder that
+// cannot be written, files of the wrong kind, absurd sizes and control files
+// that break the one-field-per-line layout. Each must end in a clear error
+// naming the file, or in a defined result, never in a crash or a hang, and
+// the control file must stay a whole ten-line file.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include "tests/batch_runner.h"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPuzzles[3] = {
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300",
+    "200080300060070084030500209000105408000000000402706000301007040720040060004010003",
+    "000000907000420180000705026100904000050000040000507009920108000034059000507000000",
+};
+const std::string kFreshControl = controlFile("mypuzzles", "run1");
+
+std::string threePuzzles() {
+  return kPuzzles[0] + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The control file as the batch must always leave it: ten CR LF lines, the
+// names and free lines untouched, whole numbers in lines 5, 7 and 9.
+::testing::AssertionResult isWholeControlFile(const std::string& text) {
+  std::vector<std::string> lines = splitLines(text);
+  if (lines.size() != 10 || text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
+    return ::testing::AssertionFailure() << "not ten CR LF lines: '" << text << "'";
+  if (lines[0] != "mypuzzles" || lines[2] != "run1")
+    return ::testing::AssertionFailure() << "names changed: '" << text << "'";
+  for (int i : {1, 3, 5, 7, 9}) {
+    if (lines[i] != "-")
+      return ::testing::AssertionFailure() << "free line changed: '" << text << "'";
+  }
+  static const std::regex number(" ?[0-9]+");
+  for (int i : {4, 6, 8}) {
+    if (!std::regex_match(lines[i], number))
+      return ::testing::AssertionFailure() << "line " << i + 1 << " is '" << lines[i] << "'";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// --- a full disk -----------------------------------------------------------
+
+struct FullDiskCase {
+  const char* name;
+  const char* linkedFile;    // the file that is a link to /dev/full
+  std::string controlAfter;  // the control file the run must leave
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, StopsNamingTheFileAndKeepsTheControlFileWhole) {
+  const FullDiskCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("contsusc.txt", kFreshControl);
+  folder.write("mypuzzles.txt", threePuzzles() + kPuzzles[2] + "\r\n");
+  fs::create_symlink("/dev/full", folder.path() / c.linkedFile);
+
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find(std::string("'") + c.linkedFile + "': No space left on device"),
+            std::string::npos)
+      << run.errors;
+  std::string control = folder.read("contsusc.txt");
+  EXPECT_TRUE(isWholeControlFile(control));
+  EXPECT_EQ(control, c.controlAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FullDisk,
+    ::testing::Values(
+        // The result file is created before any puzzle is taken.
+        FullDiskCase{"result_file", "solrun1.txt", kFreshControl},
+        // The first puzzle is taken (position saved) before its work file and
+        // its report are written.
+        FullDiskCase{"work_file", "test.txt",
+                     "mypuzzles\r\n-\r\nrun1\r\n-\r\n 2\r\n-\r\n 2\r\n-\r\n 4\r\n-\r\n"},
+        FullDiskCase{"solution_report", "run11.txt",
+                     "mypuzzles\r\n-\r\nrun1\r\n-\r\n 2\r\n-\r\n 2\r\n-\r\n 4\r\n-\r\n"}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
+
+// A small file system that fills up in the middle of a batch: wherever the
+// write fails, the error names a file and the control file stays whole.
+TEST(FullDisk, SmallFileSystemFillingUpMidBatch) {
+  ScratchFolder scratch;
+  fs::path mountPoint = scratch.path() / "small";
+  fs::create_directory(mountPoint);
+  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=48k") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{mountPoint};
+
+  // Each report takes a page of its own: 48 KiB hold about a dozen files.
+  std::string collection;
+  std::ifstream easy(fs::path(SUDOKU_SHARED_DIR) / "data" / "easy50_oneline.txt");
+  std::string line;
+  for (int n = 0; n < 30 && std::getline(easy, line); ++n) {
+    line = line.substr(0, 81);
+    for (char& ch : line) ch = ch == '.' ? '0' : ch;
+    collection += line + "\r\n";
+  }
+  std::ofstream(mountPoint / "contsusc.txt", std::ios::binary) << kFreshControl;
+  std::ofstream(mountPoint / "mypuzzles.txt", std::ios::binary) << collection;
+
+  // Its messages go outside the full file system.
+  fs::path errors = scratch.path() / "errors";
+  std::string command = "cd '" + mountPoint.string() + "' && '" + SUDOKU_BINARY +
+                        "' </dev/null >/dev/null 2>'" + errors.string() + "'";
+  int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  std::string message = scratch.read("errors");
+  EXPECT_TRUE(std::regex_search(message, std::regex("'[^']+': No space left on device")))
+      << message;
+  std::ifstream in(mountPoint / "contsusc.txt", std::ios::binary);
+  std::stringstream control;
+  control << in.rdbuf();
+  EXPECT_TRUE(isWholeControlFile(control.str()));
+}
+
+// --- files of the wrong kind -------------------------------------------------
+
+TEST(FileKind, ReadOnlyFolderIsRefusedWithTheFileNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ScratchFolder folder;
+  folder.write("contsusc.txt", kFreshControl);
+  folder.write("mypuzzles.txt", threePuzzles());
+  auto before = folder.files();
+  fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  RunResult run = runBatch(folder.path());
+  fs::permissions(folder.path(), fs::perms::owner_all);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("cannot open 'solrun1.txt': Permission denied"), std::string::npos)
+      << run.errors;
+  EXPECT_EQ(folder.files(), before);
+}
+
+TEST(FileKind, DirectoryInPlaceOfTheCollection) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", kFreshControl);
+  fs::create_directory(folder.path() / "mypuzzles.txt");
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("'mypuzzles.txt': Is a directory"), std::string::npos) << run.errors;
+  EXPECT_EQ(folder.read("contsusc.txt"), kFreshControl);
+  EXPECT_TRUE(fs::is_directory(folder.path() / "mypuzzles.txt"));
+}
+
+TEST(FileKind, DirectoryInPlaceOfTheControlFile) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "contsusc.txt");
+  folder.write("mypuzzles.txt", threePuzzles());
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("'contsusc.txt': Is a directory"), std::string::npos) << run.errors;
+  EXPECT_EQ(folder.read("mypuzzles.txt"), threePuzzles());
+}
+
+// Records of the result file after its three header lines: puzzle line and
+// class, then the solution line.
+struct Record {
+  std::string puzzle;
+  std::string code;
+  std::string solution;
+};
+
+std::vector<Record> resultRecords(const std::string& text) {
+  std::vector<std::string> lines = splitLines(text);
+  std::vector<Record> records;
+  for (size_t k = 3; k + 1 < lines.size(); k += 2) {
+    size_t blank = lines[k].rfind(' ');
+    records.push_back({lines[k].substr(0, blank), lines[k].substr(blank + 1), lines[k + 1]});
+  }
+  EXPECT_EQ((lines.size() - 3) % 2, 0u) << "a record is cut short";
+  return records;
+}
+
+TEST(FileKind, BinaryCollectionGivesOnlyPuzzlesAndTurnedAwayLines) {
+  // Three puzzles, then bytes of every value: the noise becomes lines that the
+  // 17-clue rule turns away, the puzzles are solved.
+  std::mt19937 noise(7);
+  std::string collection = threePuzzles();
+  for (int k = 0; k < 64 * 1024; ++k) collection += static_cast<char>(noise() & 0xFF);
+  ScratchFolder folder;
+  folder.write("contsusc.txt", kFreshControl);
+  folder.write("mypuzzles.txt", collection);
+
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("mypuzzles.bak"), collection);
+  EXPECT_EQ(folder.read("contsusc.txt"), kFreshControl);
+  std::vector<Record> records = resultRecords(folder.read("solrun1.txt"));
+  ASSERT_GE(records.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(records[k].puzzle, kPuzzles[k]);
+    EXPECT_EQ(records[k].code, "s");
+  }
+  for (size_t k = 3; k < records.size(); ++k) {
+    EXPECT_EQ(records[k].code, "n") << records[k].puzzle;
+    EXPECT_EQ(records[k].solution.find_first_not_of("16"), std::string::npos);
+  }
+}
+
+// --- absurd sizes ----------------------------------------------------------
+
+TEST(Size, HundredMegabyteLineIsCutToItsPuzzle) {
+  // A puzzle followed by a blank and a 100 MB remark: the puzzle is kept.
+  std::string collection = kPuzzles[0] + " " + std::string(100 << 20, 'x') + "\r\n" + kPuzzles[1];
+  ScratchFolder folder;
+  folder.write("contsusc.txt", kFreshControl);
+  folder.write("mypuzzles.txt", collection);
+
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("mypuzzles.txt"),
+            kPuzzles[0] + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[1] + "\r\n");
+  EXPECT_EQ(fs::file_size(folder.path() / "mypuzzles.bak"), collection.size());
+  std::vector<Record> records = resultRecords(folder.read("solrun1.txt"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].puzzle, kPuzzles[0]);
+  EXPECT_EQ(records[1].puzzle, kPuzzles[1]);
+}
+
+TEST(Size, HundredMegabyteLineWithoutBlanksOrLineEnd) {
+  // One field of 100 MB digits: its first 81 characters are the only line,
+  // a full grid that no stage can make consistent.
+  std::string collection(100 << 20, '5');
+  ScratchFolder folder;
+  folder.write("contsusc.txt", kFreshControl);
+  folder.write("mypuzzles.txt", collection);
+
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::vector<Record> records = resultRecords(folder.read("solrun1.txt"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].puzzle, std::string(81, '5'));
+  EXPECT_EQ(records[0].code, "n");
+  EXPECT_EQ(records[0].solution, std::string(81, '9'));
+}
+
+// --- control files that break the layout -----------------------------------
+
+struct ControlCase {
+  const char* name;
+  std::string control;
+  const char* message;  // "" when the file is accepted
+};
+
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
+
+class ControlLayout : public ::testing::TestWithParam<ControlCase> {};
+
+std::string controlWith(int line, const std::string& text) {
+  std::string lines[10] = {"mypuzzles", "-", "run1", "-", "1", "-", "1", "-", "0", "-"};
+  lines[line - 1] = text;
+  std::string control;
+  for (const std::string& l : lines) control += l + "\r\n";
+  return control;
+}
+
+TEST_P(ControlLayout, IsRefusedBeforeAnythingIsWrittenOrKeptAsItIs) {
+  const ControlCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("contsusc.txt", c.control);
+  folder.write("mypuzzles.txt", threePuzzles());
+  auto before = folder.files();
+  RunResult run = runBatch(folder.path());
+  if (*c.message != '\0') {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("'contsusc.txt'"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(folder.files(), before);
+  } else {
+    // Accepted: the batch runs and writes the free lines back unchanged.
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(folder.read("contsusc.txt"), c.control);
+    EXPECT_EQ(resultRecords(folder.read("solrun1.txt")).size(), 3u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ControlLayout,
+    ::testing::Values(
+        ControlCase{"comma_in_collection_name", controlWith(1, "my,puzzles"),
+                    "line 1 holds a comma"},
+        ControlCase{"comma_in_report_number", controlWith(5, "1,5"), "line 5 holds a comma"},
+        ControlCase{"comma_at_end_of_last_line", controlWith(10, "-,"), "line 10 holds a comma"},
+        ControlCase{"quoted_free_line", controlWith(4, "\"a, b\""),
+                    "line 4 holds a comma or begins with a double quote"},
+        ControlCase{"quoted_output_name", controlWith(3, "\"run1\""),
+                    "line 3 holds a comma or begins with a double quote"},
+        ControlCase{"quote_inside_a_free_line", controlWith(2, "said \"hi\" twice"), ""},
+        ControlCase{"blank_before_a_quote", controlWith(6, "  \"x"),
+                    "line 6 holds a comma or begins with a double quote"}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace sudoku::testing

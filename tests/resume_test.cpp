@@ -1,0 +1,300 @@
+// Interruption and resume: the built program is killed with SIGKILL at random
+// moments of a batch (while it prepares the collection, between puzzles,
+// inside the crusher stage) and started again each time. After every kill the
+// control file is a whole ten-line file and the collection is the user's
+// version or the prepared one; across all runs every distinct puzzle is
+// solved once, except the one puzzle a kill may cut short, which the next
+// start skips.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "tests/batch_runner.h"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kData = fs::path(SUDOKU_SHARED_DIR) / "data";
+
+std::vector<std::string> fileLines(const fs::path& path, size_t count) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < count && std::getline(in, line)) lines.push_back(line.substr(0, 81));
+  return lines;
+}
+
+std::string zeros(std::string line) {
+  for (char& ch : line) ch = ch == '.' ? '0' : ch;
+  return line;
+}
+
+// About 40 puzzles as a user writes them: easy ones with dots and remarks, a
+// title line, two duplicates, and six hard ones that need guessing or the
+// crusher. Fills `distinct` with the puzzles as the batch reads them.
+std::string mixedCollection(std::set<std::string>& distinct) {
+  std::vector<std::string> easy = fileLines(kData / "easy50_oneline.txt", 34);
+  std::vector<std::string> hard = fileLines(kData / "top95_zeros.txt", 95);
+  std::string text = "my collection, as typed\r\n";
+  for (size_t k = 0; k < easy.size(); ++k) {
+    // Every third easy puzzle keeps its dots behind a remark; the others are
+    // written with zeros.
+    text += k % 3 == 0 ? easy[k] + " easy " + std::to_string(k) : zeros(easy[k]);
+    text += "\r\n";
+    distinct.insert(zeros(easy[k]));
+    if (k % 6 == 0) {
+      text += hard[70 + k / 6] + "\r\n";
+      distinct.insert(hard[70 + k / 6]);
+    }
+  }
+  text += zeros(easy[4]) + "\r\n" + zeros(easy[9]) + "\r\n";  // duplicates
+  return text;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));  // cut short by a kill
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+struct ControlState {
+  bool whole = false;
+  long reportNumber = 0, position = 0, count = 0;
+};
+
+ControlState readControl(const std::string& text) {
+  ControlState state;
+  std::vector<std::string> lines = splitLines(text);
+  if (lines.size() != 10 || text.substr(text.size() - 2) != "\r\n") return state;
+  if (lines[0] != "mypuzzles" || lines[2] != "run1") return state;
+  for (int i : {1, 3, 5, 7, 9}) {
+    if (lines[i] != "-") return state;
+  }
+  long* numbers[3] = {&state.reportNumber, &state.position, &state.count};
+  for (int k = 0; k < 3; ++k) {
+    const std::string& line = lines[4 + 2 * k];
+    size_t used = 0;
+    try {
+      *numbers[k] = std::stol(line, &used);
+    } catch (const std::exception&) {
+      return state;
+    }
+    if (used != line.size()) return state;
+  }
+  state.whole = true;
+  return state;
+}
+
+// The puzzles of the complete records of one run's result file.
+std::vector<std::string> solvedPuzzles(const std::string& result) {
+  std::vector<std::string> lines = splitLines(result);
+  std::vector<std::string> puzzles;
+  bool cutShort = !result.empty() && result.substr(result.size() - 2) != "\r\n";
+  size_t complete = lines.size() - (cutShort ? 1 : 0);
+  for (size_t k = 3; k + 1 < complete; k += 2) puzzles.push_back(lines[k].substr(0, 81));
+  return puzzles;
+}
+
+// Starts the built program in `folder` with no input and no output.
+pid_t startBatch(const fs::path& folder) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the program; true when it ended by itself (`status` its exit status).
+bool waitUntilEnded(pid_t pid, Clock::duration delay, int signal, int* status) {
+  Clock::time_point until = Clock::now() + delay;
+  int raw = 0;
+  while (Clock::now() < until) {
+    if (::waitpid(pid, &raw, WNOHANG) == pid) {
+      *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  ::kill(pid, signal);
+  ::waitpid(pid, &raw, 0);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return false;
+}
+
+// One batch started until it ends by itself, killed after random delays of
+// up to `longest`; returns the number of kills.
+int killAndRestartUntilDone(std::mt19937& random, Clock::duration longest) {
+  std::set<std::string> distinct;
+  const std::string original = mixedCollection(distinct);
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", original);
+
+  // The prepared version, as an undisturbed run leaves it.
+  std::string prepared;
+  {
+    ScratchFolder reference;
+    reference.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+    reference.write("mypuzzles.txt", original);
+    EXPECT_EQ(runBatch(reference.path()).status, 0);
+    prepared = reference.read("mypuzzles.txt");
+    std::vector<std::string> lines = splitLines(prepared);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), distinct);
+  }
+  std::vector<std::string> preparedLines = splitLines(prepared);
+
+  std::map<std::string, int> solved;  // puzzle -> runs that recorded it
+  std::set<std::string> cutShort;     // puzzles a kill stopped mid-solve
+  int kills = 0;
+  for (int run = 0; run < 400; ++run) {
+    // Short delays stop it while it prepares the collection.
+    std::uniform_int_distribution<int64_t> pick(
+        0,
+        std::chrono::duration_cast<std::chrono::microseconds>(run % 3 == 0 ? longest / 20 : longest)
+            .count());
+    long positionBefore = readControl(folder.read("contsusc.txt")).position;
+    pid_t pid = startBatch(folder.path());
+    int status = 0;
+    bool ended = waitUntilEnded(pid, std::chrono::microseconds(pick(random)), SIGKILL, &status);
+
+    SCOPED_TRACE("run " + std::to_string(run) + (ended ? " ended by itself" : " killed"));
+    std::string control = folder.read("contsusc.txt");
+    ControlState state = readControl(control);
+    EXPECT_TRUE(state.whole) << "control file: '" << control << "'";
+    std::string collection = folder.read("mypuzzles.txt");
+    EXPECT_TRUE(collection == original || collection == prepared) << collection;
+    if (folder.has("mypuzzles.bak")) {
+      EXPECT_EQ(folder.read("mypuzzles.bak"), original);
+    }
+
+    // Taken away, so that a run killed before it recreates the file is not
+    // counted twice.
+    std::vector<std::string> puzzles = solvedPuzzles(folder.read("solrun1.txt"));
+    fs::remove(folder.path() / "solrun1.txt");
+    for (const std::string& puzzle : puzzles) ++solved[puzzle];
+    if (ended) {
+      EXPECT_EQ(status, 0);
+      break;
+    }
+    ++kills;
+    // Killed after the end of the batch reset the control file: done.
+    if (state.whole && state.position == 1 && state.count == 0 &&
+        solved.size() + cutShort.size() == distinct.size())
+      break;
+    // Position p, reached in this run, means puzzle p - 1 was taken; when the
+    // run has no record of it, the kill came while it was being solved and it
+    // is skipped for good.
+    if (state.whole && state.position != positionBefore && state.position >= 2 &&
+        state.position - 1 < state.count) {
+      const std::string& taken = preparedLines.at(state.position - 2);
+      if (std::find(puzzles.begin(), puzzles.end(), taken) == puzzles.end()) cutShort.insert(taken);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+
+  for (const auto& [puzzle, runs] : solved) EXPECT_EQ(runs, 1) << puzzle << " solved again";
+  for (const std::string& puzzle : distinct) {
+    EXPECT_EQ(solved.count(puzzle) + cutShort.count(puzzle), 1u)
+        << puzzle << (solved.count(puzzle) ? " solved and cut short" : " never taken");
+  }
+  EXPECT_LE(cutShort.size(), static_cast<size_t>(kills));
+  EXPECT_EQ(readControl(folder.read("contsusc.txt")).position, 1);  // ready for a new batch
+  return kills;
+}
+
+TEST(Resume, KilledAtRandomMomentsEveryPuzzleIsSolvedOnce) {
+  std::random_device seed;
+  unsigned seedValue = seed();
+  SCOPED_TRACE("random seed " + std::to_string(seedValue));
+  std::mt19937 random(seedValue);
+
+  // How long an undisturbed batch takes sets the range of the delays; it is
+  // measured, never asserted.
+  std::set<std::string> distinct;
+  ScratchFolder timing;
+  timing.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  timing.write("mypuzzles.txt", mixedCollection(distinct));
+  Clock::time_point start = Clock::now();
+  ASSERT_EQ(runBatch(timing.path()).status, 0);
+  Clock::duration whole = Clock::now() - start;
+
+  int kills = 0;
+  int batches = 0;
+  for (; batches < 40 && kills < 80 && !HasFailure(); ++batches) {
+    kills += killAndRestartUntilDone(random, whole / 3);
+  }
+  EXPECT_GE(kills, 80);
+  RecordProperty("kills", kills);
+  RecordProperty("batches", batches);
+}
+
+// A kill can fall after the last cycle saved its position (one past the
+// count) and before the end of the batch reset it. The next start must
+// finish the batch, not read past the end of the collection.
+TEST(Resume, KilledJustBeforeTheEndOfTheBatch) {
+  const std::string puzzle =
+      "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+  ScratchFolder folder;
+  folder.write("contsusc.txt", "mypuzzles\r\n-\r\nrun1\r\n-\r\n 3\r\n-\r\n 3\r\n-\r\n 2\r\n-\r\n");
+  folder.write("mypuzzles.txt", puzzle + "\r\n" + puzzle + "\r\n");
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+  EXPECT_EQ(solvedPuzzles(folder.read("solrun1.txt")).size(), 0u);
+  EXPECT_FALSE(folder.has("run13.txt"));
+}
+
+// SIGTERM lets the program end on its own terms: status 128 + 15, or 0 when
+// it was already done, and a control file that points at the next puzzle.
+TEST(Resume, TerminatedBatchReportsTheSignalAndKeepsItsPlace) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::set<std::string> distinct;
+  const std::string original = mixedCollection(distinct);
+  int terminated = 0;
+  for (int run = 0; run < 20; ++run) {
+    ScratchFolder folder;
+    folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+    folder.write("mypuzzles.txt", original);
+    std::uniform_int_distribution<int> delay(0, 40000);
+    pid_t pid = startBatch(folder.path());
+    int status = 0;
+    bool ended = waitUntilEnded(pid, std::chrono::microseconds(delay(random)), SIGTERM, &status);
+    if (!ended && status == 128 + SIGTERM) ++terminated;
+    EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+    EXPECT_TRUE(readControl(folder.read("contsusc.txt")).whole);
+  }
+  EXPECT_GT(terminated, 0);
+}
+
+}  // namespace
+}  // namespace sudoku::testing
