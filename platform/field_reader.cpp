@@ -11,8 +11,11 @@
 namespace sudoku {
 
 namespace {
+// Reads start small, since most files read here are a few lines or a single
+// field of a large collection, and grow for files read from end to end.
+constexpr size_t kFirstRead = 1 << 12;
 constexpr size_t kBufferSize = 1 << 16;
-}
+}  // namespace
 
 FieldReader::FieldReader(const std::string& displayName) : name_(displayName) {}
 
@@ -26,8 +29,9 @@ FieldReader::FieldReader(const std::string& path, const std::string& displayName
     fd_ = -1;
     throw FileError::cannotOpen(displayName, EISDIR);
   }
-  buffer_.resize(kBufferSize);
-  data_ = buffer_.data();
+  buffer_.reset(new char[kBufferSize]);
+  readSize_ = kFirstRead;
+  data_ = buffer_.get();
 }
 
 FieldReader FieldReader::fromText(std::string text, const std::string& displayName) {
@@ -43,13 +47,14 @@ FieldReader::FieldReader(FieldReader&& other) noexcept
     : name_(std::move(other.name_)),
       fd_(other.fd_),
       buffer_(std::move(other.buffer_)),
+      readSize_(other.readSize_),
       length_(other.length_),
       position_(other.position_),
       base_(other.base_),
       eof_(other.eof_) {
   bool fromMemory = other.data_ == other.text_.data();
   text_ = std::move(other.text_);
-  data_ = fromMemory ? text_.data() : buffer_.data();
+  data_ = fromMemory ? text_.data() : buffer_.get();
   other.fd_ = -1;
 }
 
@@ -63,7 +68,7 @@ bool FieldReader::fill() {
   position_ = 0;
   length_ = 0;
   while (true) {
-    ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    ssize_t got = ::read(fd_, buffer_.get(), readSize_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError::cannotRead(name_, errno);
     if (got == 0) {
@@ -71,6 +76,7 @@ bool FieldReader::fill() {
       return false;
     }
     length_ = static_cast<size_t>(got);
+    if (readSize_ < kBufferSize) readSize_ *= 2;
     return true;
   }
 }
@@ -90,6 +96,7 @@ void FieldReader::seek(uint64_t offset) {
   length_ = 0;
   position_ = 0;
   eof_ = false;
+  readSize_ = kFirstRead;
 }
 
 void FieldReader::skipBlanks() {

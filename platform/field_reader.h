@@ -13,9 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sudoku {
 
@@ -67,8 +67,9 @@ class FieldReader {
 
   std::string name_;
   int fd_ = -1;
-  std::vector<char> buffer_;
-  std::string text_;  // the source when reading from memory
+  std::unique_ptr<char[]> buffer_;  // left uninitialised: it is read into
+  size_t readSize_ = 0;             // bytes asked of the next read
+  std::string text_;                // the source when reading from memory
   const char* data_ = nullptr;
   size_t length_ = 0;    // valid bytes in data_
   size_t position_ = 0;  // next unread byte in data_

@@ -98,11 +98,11 @@ TextWriter Folder::append(const std::string& name) const {
 void Folder::replace(const std::string& name, std::string_view content, bool flush) const {
   std::string full = path(name);
   std::string temporary = full + ".tmp";
-  std::string temporaryName = name + ".tmp";
-  int fd = openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC, temporaryName);
+  // Failures name the file being replaced: that is the one the user knows.
+  int fd = openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC, name);
   try {
-    writeAll(fd, content.data(), content.size(), temporaryName);
-    if (flush && ::fsync(fd) != 0) throw FileError::cannotWrite(temporaryName, errno);
+    writeAll(fd, content.data(), content.size(), name);
+    if (flush && ::fsync(fd) != 0) throw FileError::cannotWrite(name, errno);
   } catch (...) {
     ::close(fd);
     ::unlink(temporary.c_str());
@@ -111,7 +111,7 @@ void Folder::replace(const std::string& name, std::string_view content, bool flu
   if (::close(fd) != 0) {
     int error = errno;
     ::unlink(temporary.c_str());
-    throw FileError::cannotWrite(temporaryName, error);
+    throw FileError::cannotWrite(name, error);
   }
   if (::rename(temporary.c_str(), full.c_str()) != 0) {
     int error = errno;

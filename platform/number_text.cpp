@@ -29,7 +29,15 @@ std::string magnitudeDigits(double magnitude, int significantDigits) {
 }  // namespace
 
 std::string numberText(double value, int significantDigits) {
-  std::string digits = magnitudeDigits(std::fabs(value), significantDigits);
+  // Whole numbers within the significant digits, the usual case, need no
+  // rounding.
+  double magnitude = std::fabs(value);
+  if (magnitude < 1e6 && magnitude == std::floor(magnitude)) {
+    std::string text = std::to_string(static_cast<int64_t>(magnitude));
+    text.insert(text.begin(), value < 0 ? '-' : ' ');
+    return text;
+  }
+  std::string digits = magnitudeDigits(magnitude, significantDigits);
   bool negative = value < 0 && digits != "0";
   digits.insert(digits.begin(), negative ? '-' : ' ');
   return digits;

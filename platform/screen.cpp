@@ -14,6 +14,7 @@ void Screen::clear() {
   }
   for (auto& row : characters_) row.fill(' ');
   for (auto& row : colours_) row.fill(colour_);
+  top_ = 0;
   row_ = 0;
   column_ = 0;
 }
@@ -25,12 +26,10 @@ void Screen::moveTo(int row, int column) {
 }
 
 void Screen::scrollUp() {
-  for (int r = 1; r < kRows; ++r) {
-    characters_[r - 1] = characters_[r];
-    colours_[r - 1] = colours_[r];
-  }
-  characters_[kRows - 1].fill(' ');
-  colours_[kRows - 1].fill(colour_);
+  // The old top row becomes the new, blank bottom row.
+  characters_[top_].fill(' ');
+  colours_[top_].fill(colour_);
+  top_ = (top_ + 1) % kRows;
 }
 
 void Screen::endLine() {
@@ -49,8 +48,9 @@ void Screen::write(std::string_view text) {
     if (column_ == kColumns) endLine();
     size_t room = static_cast<size_t>(kColumns - column_);
     size_t count = text.size() < room ? text.size() : room;
-    std::memcpy(characters_[row_].data() + column_, text.data(), count);
-    std::memset(colours_[row_].data() + column_, colour_, count);
+    int row = physical(row_);
+    std::memcpy(characters_[row].data() + column_, text.data(), count);
+    std::memset(colours_[row].data() + column_, colour_, count);
     column_ += static_cast<int>(count);
     text.remove_prefix(count);
   }

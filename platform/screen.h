@@ -93,14 +93,14 @@ class Screen {
   /// Row `row` (from 1) as 80 characters.
   std::string_view rowText(int row) const {
     settle();
-    return std::string_view(characters_[row - 1].data(), kColumns);
+    return std::string_view(characters_[physical(row - 1)].data(), kColumns);
   }
   /// Row `row` with its trailing blanks cut.
   std::string trimmedRow(int row) const;
   /// Colour of the character at `row`, `column` (from 1).
   int colourAt(int row, int column) const {
     settle();
-    return colours_[row - 1][column - 1];
+    return colours_[physical(row - 1)][column - 1];
   }
   int cursorRow() const {
     settle();
@@ -115,9 +115,13 @@ class Screen {
 
  private:
   void scrollUp();
+  // Rows are kept as a ring so that scrolling moves no text: screen row r
+  // (from 0) is stored at (top_ + r) mod kRows.
+  int physical(int row) const { return (top_ + row) % kRows; }
 
   std::array<std::array<char, kColumns>, kRows> characters_;
   std::array<std::array<uint8_t, kColumns>, kRows> colours_;
+  int top_ = 0;
   int row_ = 0;
   int column_ = 0;
   uint8_t colour_ = 7;
