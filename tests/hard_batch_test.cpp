@@ -1,0 +1,88 @@
+// Hard collections through the whole program: every record is a sound
+// solution or a class n record, and a batch gives the same results each run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tests/batch_runner.h"
+
+namespace sudoku::testing {
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool isSolutionOf(const std::string& solution, const std::string& puzzle) {
+  if (solution.size() != 81) return false;
+  for (int i = 0; i < 81; ++i) {
+    if (solution[i] < '1' || solution[i] > '9') return false;
+    if (puzzle[i] != '0' && puzzle[i] != solution[i]) return false;
+  }
+  for (int unit = 0; unit < 27; ++unit) {
+    unsigned seen = 0;
+    for (int k = 0; k < 9; ++k) {
+      int r = unit < 9 ? unit : unit < 18 ? k : (unit - 18) / 3 * 3 + k / 3;
+      int c = unit < 9 ? k : unit < 18 ? unit - 9 : (unit - 18) % 3 * 3 + k % 3;
+      seen |= 1u << (solution[9 * r + c] - '0');
+    }
+    if (seen != 0x3FE) return false;
+  }
+  return true;
+}
+
+// The first `count` puzzles of a public collection, dots turned into zeros.
+std::string hardPuzzles(const std::string& file, size_t count) {
+  std::ifstream in(std::filesystem::path(SUDOKU_SHARED_DIR) / "data" / file);
+  std::string text, line;
+  for (size_t n = 0; n < count && std::getline(in, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (char& ch : line) ch = ch == '.' ? '0' : ch;
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+std::string runHardBatch(const std::string& collection) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("hard", "run"));
+  folder.write("hard.txt", collection);
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  return folder.read("solrun.txt");
+}
+
+TEST(HardBatch, EveryRecordIsASoundSolutionOrNotSolvedAndRunsRepeat) {
+  std::string collection =
+      hardPuzzles("HardestDatabase110626.txt", 24) + hardPuzzles("top95.txt", 12);
+  std::string first = runHardBatch(collection);
+  std::vector<std::string> result = lines(first);
+  ASSERT_EQ(result.size(), 3 + 2 * 36u);
+  int unsolved = 0;
+  for (size_t i = 3; i + 1 < result.size(); i += 2) {
+    std::string puzzle = result[i].substr(0, 81);
+    std::string code = result[i].substr(81);
+    if (code == " n") {
+      EXPECT_EQ(result[i + 1], std::string(81, '9'));
+      ++unsolved;
+    } else {
+      EXPECT_TRUE(code == " g" || code == " d" || code == " k" || code == " s") << result[i];
+      EXPECT_TRUE(isSolutionOf(result[i + 1], puzzle)) << result[i] << "\n" << result[i + 1];
+    }
+  }
+  EXPECT_LT(unsolved, 36);
+  EXPECT_EQ(runHardBatch(collection), first);
+}
+
+}  // namespace
+}  // namespace sudoku::testing
