@@ -66,6 +66,21 @@ RunResult runBatch(const std::filesystem::path& folder, const std::string& argum
   return result;
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
 std::string controlFile(const std::string& collection, const std::string& output) {
   return collection + "\r\n-\r\n" + output + "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
 }

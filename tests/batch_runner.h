@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sudoku::testing {
 
@@ -33,6 +34,9 @@ class ScratchFolder {
 /// Runs `program` (default: the built sudoku-batch) in `folder` with standard
 /// input from /dev/null.
 RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments = "");
+
+/// The CR LF lines of `text`; a last line without a line end counts too.
+std::vector<std::string> splitLines(const std::string& text);
 
 /// Control file text of the usual ten lines for a collection and output name.
 std::string controlFile(const std::string& collection, const std::string& output);

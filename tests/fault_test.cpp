@@ -33,21 +33,6 @@ std::string threePuzzles() {
   return kPuzzles[0] + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 // The control file as the batch must always leave it: ten CR LF lines, the
 // names and free lines untouched, whole numbers in lines 5, 7 and 9.
 ::testing::AssertionResult isWholeControlFile(const std::string& text) {

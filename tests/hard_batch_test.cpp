@@ -4,24 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "tests/batch_runner.h"
 
 namespace sudoku::testing {
 namespace {
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    out.push_back(line);
-  }
-  return out;
-}
 
 bool isSolutionOf(const std::string& solution, const std::string& puzzle) {
   if (solution.size() != 81) return false;
@@ -66,7 +54,7 @@ TEST(HardBatch, EveryRecordIsASoundSolutionOrNotSolvedAndRunsRepeat) {
   std::string collection =
       hardPuzzles("HardestDatabase110626.txt", 24) + hardPuzzles("top95.txt", 12);
   std::string first = runHardBatch(collection);
-  std::vector<std::string> result = lines(first);
+  std::vector<std::string> result = splitLines(first);
   ASSERT_EQ(result.size(), 3 + 2 * 36u);
   int unsolved = 0;
   for (size_t i = 3; i + 1 < result.size(); i += 2) {

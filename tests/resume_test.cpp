@@ -65,21 +65,6 @@ std::string mixedCollection(std::set<std::string>& distinct) {
   return text;
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));  // cut short by a kill
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 struct ControlState {
   bool whole = false;
   long reportNumber = 0, position = 0, count = 0;
