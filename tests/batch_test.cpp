@@ -76,6 +76,41 @@ TEST(Batch, OutputNameNotSendsReportsToNoprint) {
   EXPECT_FALSE(folder.has("not5.txt"));
 }
 
+TEST(Batch, PuzzlesWithFewerThanSeventeenCluesAreTurnedAway) {
+  std::string sixteen = std::string(kPuzzles[0]).substr(0, 40) + std::string(41, '0');
+  std::string five = "123450000" + std::string(72, '0');
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlLines("1", "1", "0"));
+  folder.write("mypuzzles.txt", sixteen + "\r\n" + five + "\r\n");
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+
+  const std::string filler(
+      "161616161616161616161616161616161616161616161616161616161616161616161616161616161");
+  EXPECT_EQ(folder.read("solrun1.txt"),
+            "07-01-2008\r\ns=simple (newspaper level); g=guessing required; d=more difficult; "
+            "k=needs crusher; n=not solved\r\n\r\n" +
+                sixteen + " n\r\n" + filler + "\r\n" + five + " n\r\n" + filler + "\r\n");
+  std::string report = folder.read("nrun12.txt");
+  EXPECT_EQ(report.substr(0, 53), "This sudoku cannot be solved by Zorvaldine Quibtorp\r\n");
+  EXPECT_NE(report.find("\r\n" + five.substr(0, 9) + "\r\n"), std::string::npos);
+  EXPECT_NE(report.find("Sudoku has  5  clues.\r\n"), std::string::npos);
+  EXPECT_NE(folder.read("nrun11.txt").find("Sudoku has  16  clues.\r\n"), std::string::npos);
+  EXPECT_FALSE(folder.has("run11.txt"));
+
+  // The final screen: the end message stands on row 10.
+  std::vector<std::string> rows;
+  for (size_t start = 0, end; (end = run.output.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    rows.push_back(run.output.substr(start, end - start));
+  }
+  ASSERT_GE(rows.size(), 10u) << run.output;
+  EXPECT_EQ(rows[9], "3 sudokus have been elaborated, hit any key to stop the program");
+  EXPECT_EQ(folder.read("contsusc.txt"), controlLines("1", "1", "0"));
+  EXPECT_FALSE(folder.has("test.txt"));
+  EXPECT_FALSE(folder.has("buffer.txt"));
+}
+
 TEST(Batch, ArgumentsNeverStartABatch) {
   ScratchFolder folder;
   RunResult help = runBatch(folder.path(), "--help");
