@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "batch/driver.h"
 #include "platform/file_error.h"
@@ -22,7 +23,8 @@ constexpr const char* kUsage =
     "file sol<output name>.txt and one report per puzzle, and keeps the batch\n"
     "position in contsusc.txt so an interrupted batch resumes with the next puzzle.\n"
     "\n"
-    "Exit status: 0 when the batch is done, 2 on a file error or a bad argument.\n";
+    "Exit status: 0 when the batch is done, 2 on a file error or a bad argument,\n"
+    "3 on any other failure (such as running out of memory).\n";
 
 }  // namespace
 
@@ -55,6 +57,12 @@ int main(int argc, char** argv) {
     presenter.restore();
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
     return 2;
+  } catch (const std::exception& error) {
+    // Out of memory and the like: still leave the terminal usable.
+    screen.present(true);
+    presenter.restore();
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    return 3;
   }
   presenter.restore();
   return 0;
