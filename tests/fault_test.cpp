@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -45,9 +44,13 @@ std::string threePuzzles() {
     if (lines[i] != "-")
       return ::testing::AssertionFailure() << "free line changed: '" << text << "'";
   }
-  static const std::regex number(" ?[0-9]+");
+  // A whole number, with the blank in front that the program writes.
+  auto isNumber = [](const std::string& line) {
+    size_t start = !line.empty() && line[0] == ' ' ? 1 : 0;
+    return line.size() > start && line.find_first_not_of("0123456789", start) == std::string::npos;
+  };
   for (int i : {4, 6, 8}) {
-    if (!std::regex_match(lines[i], number))
+    if (!isNumber(lines[i]))
       return ::testing::AssertionFailure() << "line " << i + 1 << " is '" << lines[i] << "'";
   }
   return ::testing::AssertionSuccess();
@@ -128,7 +131,9 @@ TEST(FullDisk, SmallFileSystemFillingUpMidBatch) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 2);
   std::string message = scratch.read("errors");
-  EXPECT_TRUE(std::regex_search(message, std::regex("'[^']+': No space left on device")))
+  size_t reason = message.find("': No space left on device");
+  EXPECT_NE(reason, std::string::npos) << message;
+  EXPECT_NE(message.rfind('\'', reason == std::string::npos ? 0 : reason - 1), std::string::npos)
       << message;
   std::ifstream in(mountPoint / "contsusc.txt", std::ios::binary);
   std::stringstream control;
