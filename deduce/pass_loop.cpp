@@ -5,6 +5,8 @@
 #include "deduce/candidates.h"
 #include "deduce/hidden_singles.h"
 #include "deduce/naked_pairs.h"
+#include "deduce/pass_kernels.h"
+#include "deduce/simd_pass.h"
 
 namespace sudoku {
 
@@ -96,19 +98,58 @@ int countFilled(const Puzzle& puzzle) {
   return filled;
 }
 
+/// Steps 1 to 5 without a screen on a flat working copy: marking, hidden
+/// singles, pair marks, texts and naked singles, written back in one sweep.
+/// Returns the sweep's counts as applyMarksAndRefreshTexts<true> gives them.
+SweepCounts fusedSteps(Puzzle& puzzle) {
+  kernels::Flat flat;
+  kernels::markInto(puzzle.cells, flat);
+  puzzle.hiddenSingleTurn += 1;
+  if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
+  kernels::hiddenSinglesOn(flat, puzzle.hiddenSingleTurn);
+
+  int filled = 0, singles = 0;
+#pragma GCC unroll 9
+  for (int r = 0; r < 9; ++r) {
+#pragma GCC unroll 9
+    for (int c = 0; c < 9; ++c) {
+      Cell& cell = puzzle.cells[r + 1][c + 1];
+      const unsigned flags = flat.cand[9 * r + c] & ~(cell.pairMarks & kAllDigits);
+      const uint8_t value = flat.value[9 * r + c];
+      cell.candidates = static_cast<DigitSet>(flags);
+      puzzle.cellText[r + 1][c + 1] =
+          value != 0 ? static_cast<CellText>(1u << value) : static_cast<CellText>(flags);
+      filled += value != 0;
+      const bool single = flags != 0 && (flags & (flags - 1)) == 0;
+      singles += single;
+      cell.value = single ? static_cast<uint8_t>(std::countr_zero(flags | 1u << 15)) : value;
+    }
+  }
+  return {filled, singles};
+}
+
+/// The vector steps where they apply, else the scalar ones (same results).
+SweepCounts fastSteps(Puzzle& puzzle) {
+#if defined(SUDOKU_SIMD_PASS)
+  simd::Counts counts;
+  if (simd::fusedSteps(puzzle, counts)) return {counts.filled, counts.singles};
+#endif
+  return fusedSteps(puzzle);
+}
+
 }  // namespace
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
-  markCandidates(puzzle);
-  findHiddenSingles(puzzle);
   int filled = 0;
   if (display != nullptr) {
+    markCandidates(puzzle);
+    findHiddenSingles(puzzle);
     applyMarksAndRefreshTexts<false>(puzzle);
     display->drawPass(puzzle);
     if (findNakedSingles(puzzle) != 0) return PassEnd::Restarted;
     filled = countFilled(puzzle);
   } else {
-    const SweepCounts counts = applyMarksAndRefreshTexts<true>(puzzle);
+    const SweepCounts counts = fastSteps(puzzle);
     puzzle.nakedSinglesFound = counts.singles;
     if (counts.singles != 0) return PassEnd::Restarted;
     filled = counts.filled;  // step 5 placed nothing since the count

@@ -1,0 +1,276 @@
+// Steps 1 to 5 of a pass without a screen, on SSE2 vectors: each row is held
+// as eight 16-bit lanes for columns 1..8 plus lane 0 of a second vector for
+// column 9. Grids with a value above 9 or a cell without box bounds are left
+// to the scalar steps (returns false), so every quirk of those stays theirs.
+#pragma once
+
+#if defined(__SSE2__)
+#define SUDOKU_SIMD_PASS 1
+
+#include <emmintrin.h>
+
+#include <bit>
+
+#include "board/puzzle.h"
+
+namespace sudoku::simd {
+
+struct Counts {
+  int filled = 0;
+  int singles = 0;
+};
+
+namespace detail {
+
+inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline __m128i blend(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+/// All ones in the lanes where `x & m` is not zero.
+inline __m128i anyBit(__m128i x, __m128i m) {
+  return _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(x, m), _mm_setzero_si128()),
+                          _mm_set1_epi16(-1));
+}
+/// Highest set bit of each lane (0 stays 0).
+inline __m128i highestBit(__m128i x) {
+  x = _mm_or_si128(x, _mm_srli_epi16(x, 1));
+  x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
+  x = _mm_or_si128(x, _mm_srli_epi16(x, 4));
+  x = _mm_or_si128(x, _mm_srli_epi16(x, 8));
+  return _mm_xor_si128(x, _mm_srli_epi16(x, 1));
+}
+/// Bit number of each lane holding a single bit (0 for 0).
+inline __m128i bitNumber(__m128i m) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i n = _mm_andnot_si128(
+      _mm_cmpeq_epi16(_mm_and_si128(m, _mm_set1_epi16(static_cast<short>(0xAAAA))), zero),
+      _mm_set1_epi16(1));
+  n = _mm_or_si128(
+      n, _mm_andnot_si128(
+             _mm_cmpeq_epi16(_mm_and_si128(m, _mm_set1_epi16(static_cast<short>(0xCCCC))), zero),
+             _mm_set1_epi16(2)));
+  n = _mm_or_si128(
+      n, _mm_andnot_si128(
+             _mm_cmpeq_epi16(_mm_and_si128(m, _mm_set1_epi16(static_cast<short>(0xF0F0))), zero),
+             _mm_set1_epi16(4)));
+  n = _mm_or_si128(
+      n, _mm_andnot_si128(
+             _mm_cmpeq_epi16(_mm_and_si128(m, _mm_set1_epi16(static_cast<short>(0xFF00))), zero),
+             _mm_set1_epi16(8)));
+  return n;
+}
+/// Folds the once/twice sets of `o2, t2` into `o, t`.
+inline void fold(__m128i& o, __m128i& t, __m128i o2, __m128i t2) {
+  t = _mm_or_si128(_mm_or_si128(t, t2), _mm_and_si128(o, o2));
+  o = _mm_or_si128(o, o2);
+}
+/// Lane i + k of the 16 lanes lo:hi moved to lane i of lo.
+template <int k>
+inline __m128i shiftDown(__m128i lo, __m128i hi) {
+  return _mm_or_si128(_mm_srli_si128(lo, 2 * k), _mm_slli_si128(hi, 16 - 2 * k));
+}
+
+/// The rows in lanes; E holds the first word pair of each cell, F the second.
+struct Rows {
+  __m128i e[9][3];  // cells 1..4, 5..8, 9 (lane 0)
+  __m128i f[9][3];
+  __m128i v[9][2];  // values
+  __m128i b[9][2];  // value bits
+  __m128i c[9][2];  // candidate flags
+};
+
+/// Places in each lane of half `half` of row `r` the digit bit `m` (one bit
+/// per lane, or 0) where the cell allows it; `digit` is its number.
+inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
+  const __m128i here = anyBit(w.c[r][half], m);
+  w.v[r][half] = blend(here, digit, w.v[r][half]);
+  w.b[r][half] = blend(here, m, w.b[r][half]);
+  w.c[r][half] = _mm_andnot_si128(here, w.c[r][half]);
+}
+
+}  // namespace detail
+
+/// Returns false, having changed nothing, when the grid is not one it handles.
+[[gnu::always_inline]] inline bool fusedSteps(Puzzle& puzzle, Counts& counts) {
+  using namespace detail;
+  CellTable& cells = puzzle.cells;
+  Rows w;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lane0 = _mm_set_epi32(0, 0, 0, -1);              // 32-bit lanes
+  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);  // 16-bit lanes
+  const __m128i low8 = _mm_set1_epi32(0xFF);
+  const __m128i all16 = _mm_set1_epi16(kAllDigits);
+  __m128i bad = zero;
+  for (int r = 0; r < 9; ++r) {
+    const Cell* row = &cells[r + 1][1];
+    const __m128 x0 = _mm_castsi128_ps(load(row));
+    const __m128 x1 = _mm_castsi128_ps(load(row + 2));
+    const __m128 x2 = _mm_castsi128_ps(load(row + 4));
+    const __m128 x3 = _mm_castsi128_ps(load(row + 6));
+    const __m128i x4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8));
+    w.e[r][0] = _mm_castps_si128(_mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)));
+    w.e[r][1] = _mm_castps_si128(_mm_shuffle_ps(x2, x3, _MM_SHUFFLE(2, 0, 2, 0)));
+    w.e[r][2] = _mm_and_si128(x4, lane0);
+    w.f[r][0] = _mm_castps_si128(_mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)));
+    w.f[r][1] = _mm_castps_si128(_mm_shuffle_ps(x2, x3, _MM_SHUFFLE(3, 1, 3, 1)));
+    w.f[r][2] = _mm_and_si128(_mm_srli_si128(x4, 4), lane0);
+    __m128i v32[3], b32[3];
+    for (int k = 0; k < 3; ++k) {
+      v32[k] = _mm_and_si128(w.e[r][k], low8);
+      bad = _mm_or_si128(bad, _mm_cmpgt_epi32(v32[k], _mm_set1_epi32(9)));
+      const __m128i bounds = _mm_and_si128(_mm_srli_epi32(w.f[r][k], 16), low8);
+      const __m128i missing = _mm_cmpeq_epi32(bounds, zero);
+      bad = _mm_or_si128(bad, k == 2 ? _mm_and_si128(missing, lane0) : missing);
+      // 2^v through the float exponent; 2^0 is masked away.
+      const __m128i power = _mm_cvttps_epi32(
+          _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(v32[k], _mm_set1_epi32(127)), 23)));
+      b32[k] = _mm_and_si128(power, _mm_set1_epi32(kAllDigits));
+    }
+    b32[2] = _mm_and_si128(b32[2], lane0);
+    w.v[r][0] = _mm_packs_epi32(v32[0], v32[1]);
+    w.v[r][1] = _mm_packs_epi32(v32[2], zero);
+    w.b[r][0] = _mm_packs_epi32(b32[0], b32[1]);
+    w.b[r][1] = _mm_packs_epi32(b32[2], zero);
+  }
+  if (_mm_movemask_epi8(bad) != 0) return false;
+
+  // Step 1: rows, columns and boxes held.
+  __m128i columnLo = zero, columnHi = zero;
+  for (int r = 0; r < 9; ++r) {
+    columnLo = _mm_or_si128(columnLo, w.b[r][0]);
+    columnHi = _mm_or_si128(columnHi, w.b[r][1]);
+  }
+  for (int band = 0; band < 3; ++band) {
+    const int r0 = 3 * band;
+    const __m128i lo = _mm_or_si128(_mm_or_si128(w.b[r0][0], w.b[r0 + 1][0]), w.b[r0 + 2][0]);
+    const __m128i hi = _mm_or_si128(_mm_or_si128(w.b[r0][1], w.b[r0 + 1][1]), w.b[r0 + 2][1]);
+    const __m128i s = _mm_or_si128(_mm_or_si128(lo, shiftDown<1>(lo, hi)), shiftDown<2>(lo, hi));
+    const __m128i heads = _mm_and_si128(s, _mm_set_epi16(0, -1, 0, 0, -1, 0, 0, -1));
+    const __m128i boxLo =
+        _mm_or_si128(_mm_or_si128(heads, _mm_slli_si128(heads, 2)), _mm_slli_si128(heads, 4));
+    const __m128i boxHi = _mm_and_si128(_mm_srli_si128(s, 12), word0);
+    for (int r = r0; r < r0 + 3; ++r) {
+      __m128i t = _mm_or_si128(w.b[r][0], w.b[r][1]);
+      t = _mm_or_si128(t, _mm_srli_si128(t, 8));
+      t = _mm_or_si128(t, _mm_srli_si128(t, 4));
+      t = _mm_or_si128(t, _mm_srli_si128(t, 2));
+      const __m128i rowHeld = _mm_shuffle_epi32(_mm_shufflelo_epi16(t, 0), 0);
+      const __m128i heldLo = _mm_or_si128(_mm_or_si128(rowHeld, columnLo), boxLo);
+      const __m128i heldHi = _mm_or_si128(_mm_or_si128(rowHeld, columnHi), boxHi);
+      w.c[r][0] = _mm_and_si128(_mm_andnot_si128(heldLo, all16), _mm_cmpeq_epi16(w.v[r][0], zero));
+      w.c[r][1] = _mm_and_si128(_mm_andnot_si128(heldHi, _mm_and_si128(all16, word0)),
+                                _mm_cmpeq_epi16(w.v[r][1], zero));
+    }
+  }
+
+  // Step 2: hidden singles of this turn's units.
+  puzzle.hiddenSingleTurn += 1;
+  if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
+  switch (puzzle.hiddenSingleTurn) {
+    case 1:
+      for (int r = 0; r < 9; ++r) {
+        __m128i o = w.c[r][0], t = zero;
+        fold(o, t, w.c[r][1], zero);
+        fold(o, t, _mm_srli_si128(o, 8), _mm_srli_si128(t, 8));
+        fold(o, t, _mm_srli_si128(o, 4), _mm_srli_si128(t, 4));
+        fold(o, t, _mm_srli_si128(o, 2), _mm_srli_si128(t, 2));
+        const unsigned single =
+            static_cast<unsigned>(_mm_cvtsi128_si32(_mm_andnot_si128(t, o))) & 0xFFFFu;
+        if (single == 0) continue;
+        const unsigned chosen = static_cast<unsigned>(std::bit_width(single)) - 1;
+        const __m128i m = _mm_set1_epi16(static_cast<short>(1u << chosen));
+        const __m128i digit = _mm_set1_epi16(static_cast<short>(chosen));
+        place(w, r, 0, m, digit);
+        place(w, r, 1, m, digit);
+      }
+      break;
+    case 2:
+      for (int half = 0; half < 2; ++half) {
+        __m128i o = zero, t = zero;
+        for (int r = 0; r < 9; ++r) fold(o, t, w.c[r][half], zero);
+        const __m128i m = highestBit(_mm_andnot_si128(t, o));
+        const __m128i digit = bitNumber(m);
+        for (int r = 0; r < 9; ++r) place(w, r, half, m, digit);
+      }
+      break;
+    case 3:
+      for (int band = 0; band < 3; ++band) {
+        const int r0 = 3 * band;
+        __m128i oLo = zero, tLo = zero, oHi = zero, tHi = zero;
+        for (int r = r0; r < r0 + 3; ++r) {
+          fold(oLo, tLo, w.c[r][0], zero);
+          fold(oHi, tHi, w.c[r][1], zero);
+        }
+        __m128i o = oLo, t = tLo;
+        fold(o, t, shiftDown<1>(oLo, oHi), shiftDown<1>(tLo, tHi));
+        fold(o, t, shiftDown<2>(oLo, oHi), shiftDown<2>(tLo, tHi));
+        const __m128i heads = _mm_and_si128(highestBit(_mm_andnot_si128(t, o)),
+                                            _mm_set_epi16(0, -1, 0, 0, -1, 0, 0, -1));
+        const __m128i mLo =
+            _mm_or_si128(_mm_or_si128(heads, _mm_slli_si128(heads, 2)), _mm_slli_si128(heads, 4));
+        const __m128i mHi = _mm_and_si128(_mm_srli_si128(heads, 12), word0);
+        const __m128i dLo = bitNumber(mLo), dHi = bitNumber(mHi);
+        for (int r = r0; r < r0 + 3; ++r) {
+          place(w, r, 0, mLo, dLo);
+          place(w, r, 1, mHi, dHi);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+
+  // Steps 3 to 5: pair marks, texts, naked singles, written back.
+  const __m128i one = _mm_set1_epi16(1);
+  // Per-lane tallies: a lane mask is -1, so subtracting it counts one.
+  __m128i filledTally = zero, singleTally = zero;
+  for (int r = 0; r < 9; ++r) {
+    Cell* row = &cells[r + 1][1];
+    __m128i value32[3];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i digitMask = _mm_set1_epi32(kAllDigits);
+      const __m128i pm32a = _mm_and_si128(w.f[r][half == 0 ? 0 : 2], digitMask);
+      const __m128i pm32b = half == 0 ? _mm_and_si128(w.f[r][1], digitMask) : zero;
+      const __m128i pm = _mm_packs_epi32(pm32a, pm32b);
+      const __m128i flags = _mm_andnot_si128(pm, w.c[r][half]);
+      const __m128i text = _mm_or_si128(w.b[r][half], flags);
+      // Lanes past column 9 hold no value bit, so they read as empty.
+      const __m128i empty = _mm_cmpeq_epi16(w.b[r][half], zero);
+      const __m128i single =
+          _mm_andnot_si128(_mm_cmpeq_epi16(flags, zero),
+                           _mm_cmpeq_epi16(_mm_and_si128(flags, _mm_sub_epi16(flags, one)), zero));
+      filledTally = _mm_sub_epi16(filledTally, _mm_andnot_si128(empty, _mm_set1_epi16(-1)));
+      singleTally = _mm_sub_epi16(singleTally, single);
+      const __m128i value = blend(single, bitNumber(flags), w.v[r][half]);
+      if (half == 0) {
+        store(&puzzle.cellText[r + 1][1], text);
+        value32[0] = _mm_unpacklo_epi16(value, flags);
+        value32[1] = _mm_unpackhi_epi16(value, flags);
+      } else {
+        puzzle.cellText[r + 1][9] = static_cast<CellText>(_mm_cvtsi128_si32(text));
+        value32[2] = _mm_unpacklo_epi16(value, flags);
+      }
+    }
+    const __m128i keep = _mm_set1_epi32(0xFF00);
+    __m128i d0[3];
+    for (int k = 0; k < 3; ++k) d0[k] = _mm_or_si128(value32[k], _mm_and_si128(w.e[r][k], keep));
+    store(row, _mm_unpacklo_epi32(d0[0], w.f[r][0]));
+    store(row + 2, _mm_unpackhi_epi32(d0[0], w.f[r][0]));
+    store(row + 4, _mm_unpacklo_epi32(d0[1], w.f[r][1]));
+    store(row + 6, _mm_unpackhi_epi32(d0[1], w.f[r][1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 8), _mm_unpacklo_epi32(d0[2], w.f[r][2]));
+  }
+  // Both tallies in one vector (singles in the high half), then summed.
+  __m128i sum = _mm_madd_epi16(filledTally, one);  // four 32-bit filled sums
+  __m128i sum2 = _mm_madd_epi16(singleTally, one);
+  sum = _mm_add_epi32(_mm_unpacklo_epi64(sum, sum2), _mm_unpackhi_epi64(sum, sum2));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  counts.filled = _mm_cvtsi128_si32(sum);
+  counts.singles = _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+  return true;
+}
+
+}  // namespace sudoku::simd
+
+#endif
