@@ -41,15 +41,7 @@ class Descriptor {
     return done;
   }
 
-  void writeAll(const char* data, size_t size) {
-    while (size > 0) {
-      ssize_t done = ::write(fd_, data, size);
-      if (done < 0 && errno == EINTR) continue;
-      if (done < 0) throw FileError::cannotWrite(name_, errno);
-      data += done;
-      size -= static_cast<size_t>(done);
-    }
-  }
+  void writeAll(const char* data, size_t size) { sudoku::writeAll(fd_, data, size, name_); }
 
   void syncAndClose() {
     if (::fsync(fd_) != 0) throw FileError::cannotWrite(name_, errno);

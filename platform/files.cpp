@@ -14,6 +14,14 @@ namespace {
 
 constexpr size_t kFlushSize = 1 << 16;
 
+int openOrThrow(const std::string& path, int flags, const std::string& name) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) throw FileError::cannotOpen(name, errno);
+  return fd;
+}
+
+}  // namespace
+
 void writeAll(int fd, const char* data, size_t size, const std::string& name) {
   while (size > 0) {
     ssize_t done = ::write(fd, data, size);
@@ -23,14 +31,6 @@ void writeAll(int fd, const char* data, size_t size, const std::string& name) {
     size -= static_cast<size_t>(done);
   }
 }
-
-int openOrThrow(const std::string& path, int flags, const std::string& name) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) throw FileError::cannotOpen(name, errno);
-  return fd;
-}
-
-}  // namespace
 
 TextWriter::TextWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 

@@ -16,6 +16,10 @@
 
 namespace sudoku {
 
+/// Writes all `size` bytes to the open file `fd`, retrying short writes;
+/// throws FileError naming `name` on failure.
+void writeAll(int fd, const char* data, size_t size, const std::string& name);
+
 /// Collects text and writes it to one file; lines end in CR LF. Data is
 /// flushed in large blocks and at close(), which reports every failure.
 class TextWriter {
