@@ -55,10 +55,10 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
   writeControlFile(session_, true);
 
-  // A position already past the count ends the batch below without using the
-  // line; it is not read, so that a run stopped between the last saved
-  // position and the end of the batch finishes the batch at its next start
-  // instead of reading past the end of the collection.
+  // A position already past the count ends the batch below (the end test
+  // there reads the position as saved) without using the line; it is not read, so that a run
+  // stopped between the last saved position and the end of the batch finishes the batch at its next
+  // start instead of reading past the end of the collection.
   bool ending = numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition()) + 1;
   double wanted = std::floor(numberValue(control.puzzlePosition()));
   if (wanted >= 1 && !ending) {

@@ -180,14 +180,7 @@ void findNakedPairs(Puzzle& puzzle) {
   for (int box = 1; box <= 9; ++box) {
     if ((busy.boxes >> box & 1) == 0) continue;
     const int top = (box - 1) / 3 * 3 + 1, left = (box - 1) % 3 * 3 + 1;
-    int k = 0;
-    for (int r = top; r < top + 3; ++r) {
-      for (int c = left; c < left + 3; ++c, ++k) {
-        cells[k] = &puzzle.cells[r][c];
-        texts[k] = puzzle.cellText[r][c];
-      }
-    }
-    pairsInBox(cells, texts, 9);
+    nakedPairsInBox(puzzle, top, top + 2, left, left + 2);
   }
 }
 

@@ -120,10 +120,6 @@ void Folder::replace(const std::string& name, std::string_view content, bool flu
   }
 }
 
-void Folder::copy(const std::string& from, const std::string& to) const {
-  replace(to, readAll(from));
-}
-
 void Folder::remove(const std::string& name) const {
   std::string full = path(name);
   if (::unlink(full.c_str()) != 0 && errno != ENOENT) throw FileError::cannotWrite(name, errno);

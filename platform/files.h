@@ -67,8 +67,6 @@ class Folder {
   /// rename takes effect (ext4's replace-by-rename rule), which is enough for a
   /// small file rewritten twice per puzzle.
   void replace(const std::string& name, std::string_view content, bool flush = true) const;
-  /// Copies the bytes of `from` to `to` through replace().
-  void copy(const std::string& from, const std::string& to) const;
   /// Removes `name`; a file that is already missing is not an error.
   void remove(const std::string& name) const;
   bool exists(const std::string& name) const;

@@ -60,10 +60,6 @@ class Screen {
       paint->paint(const_cast<Screen&>(*this));
     }
   }
-  /// Drops a deferred paint of `paint` without doing it.
-  void forget(DeferredPaint* paint) {
-    if (deferred_ == paint) deferred_ = nullptr;
-  }
 
   /// Blank screen, cursor at row 1, column 1.
   void clear();
