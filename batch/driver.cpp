@@ -66,6 +66,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
                                             static_cast<uint64_t>(wanted));
   }
+  session_.random.restart(puzzleSeed(puzzle_.collectionLine));
   lookUpKnownPuzzle(puzzle_, puzzle_.collectionLine);
   control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
   puzzle_.reportName = control.outputName() + control.reportNumber() + ".txt";

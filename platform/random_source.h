@@ -1,7 +1,13 @@
-// RandomSource: uniform numbers in [0, 1), never seeded by the batch.
+// RandomSource: uniform numbers in [0, 1), started afresh for every puzzle.
+//
+// The batch restarts the source with a seed made from the puzzle's collection
+// line, so a puzzle's guesses, and with them its class and files, depend on
+// the puzzle alone: not on its position, its neighbours or an interruption.
 #pragma once
 
+#include <cstdint>
 #include <random>
+#include <string_view>
 
 namespace sudoku {
 
@@ -10,15 +16,29 @@ class RandomSource {
   virtual ~RandomSource() = default;
   /// The next uniform number in [0, 1), in single precision.
   virtual float nextUniform() = 0;
+  /// Starts the sequence over from `seed`.
+  virtual void restart(uint32_t seed) = 0;
 };
 
-/// std::mt19937 with its default seed; a draw is float((x >> 8) * 2^-24) of
-/// the next output x, so every machine draws the same numbers.
+/// The 32-bit FNV-1a hash of `bytes`: the seed of the puzzle whose collection
+/// line they are.
+constexpr uint32_t puzzleSeed(std::string_view bytes) {
+  uint32_t hash = 2166136261u;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+/// std::mt19937; a draw is float((x >> 8) * 2^-24) of the next output x, so
+/// every machine draws the same numbers.
 class MersenneRandomSource : public RandomSource {
  public:
   float nextUniform() override {
     return static_cast<float>(static_cast<double>(generator_() >> 8) * (1.0 / 16777216.0));
   }
+  void restart(uint32_t seed) override { generator_.seed(seed); }
 
  private:
   std::mt19937 generator_;

@@ -148,12 +148,12 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        "417369825632158947958724316825437169791586432346912758289643571573291684164875293",
        "run1.txt",
        [](Puzzle& p) {
-         p.trialCount = 4;
+         p.trialCount = 3;
          p.powerTrials = 36;
          p.guessingEntered = 10;
-         p.guessCount = 4;
-         p.guessRow1 = 2, p.guessCol1 = 6, p.guessValue1 = 8;
-         p.guessRow2 = 9, p.guessCol2 = 5, p.guessValue2 = 7;
+         p.guessCount = 2;
+         p.guessRow1 = 8, p.guessCol1 = 7, p.guessValue1 = 6;
+         p.guessRow2 = 3, p.guessCol2 = 6, p.guessValue2 = 4;
          p.extraCellRow = 1, p.extraCellCol = 4;
        }},
       {"plb_sudoku/expected/krun2.txt", " k",
@@ -165,8 +165,8 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
          p.powerTrials = 1474;
          p.guessingEntered = 10;
          p.guessCount = 5;
-         p.guessRow1 = 8, p.guessCol1 = 8, p.guessValue1 = 6;
-         p.guessRow2 = 5, p.guessCol2 = 3, p.guessValue2 = 4;
+         p.guessRow1 = 6, p.guessCol1 = 3, p.guessValue1 = 7;
+         p.guessRow2 = 4, p.guessCol2 = 5, p.guessValue2 = 2;
          p.extraCellRow = 7, p.extraCellCol = 7;
          p.crusherOuterIndex = 63;
          p.outerCellRow = 7, p.outerCellCol = 8;

@@ -31,6 +31,7 @@ class ScriptedRandom : public RandomSource {
     if (next_ >= draws_.size()) next_ = 0;
     return draws_[next_++];
   }
+  void restart(uint32_t) override {}
 
   int used = 0;
 
