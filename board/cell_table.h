@@ -2,13 +2,15 @@
 //
 // Rows and columns run 1..9 from the top left; row 0 and column 0 exist and
 // are never used by the logic (a stray write there changes nothing that is
-// read). Each cell keeps the layers of the classic table as compact fields:
+// read). Each cell packs the 15 layers of a (row, column, layer, digit) table
+// into compact fields:
 //   layer 0        value, 0 for an empty cell
 //   layers 1..9    candidate flags: bit d of `candidates` set while d is possible
 //   layers 10..13  box bounds, set by every load (`boxBoundsSet`)
 //   layer 14       pair marks: bit d of `pairMarks` set once a naked pair excluded d
-// layerValue() reads any element (row, column, layer, digit) as the classic
-// table holds it, with the digit itself standing for a set flag or mark.
+// layerValue() reads any element (row, column, layer, digit) as the full
+// layered table would hold it, with the digit itself standing for a set flag
+// or mark.
 #pragma once
 
 #include <array>
@@ -42,7 +44,7 @@ inline int columnOfIndex(int index) { return index - 9 * (rowOfIndex(index) - 1)
 /// First row (or column) of the box that holds row (or column) `line`.
 inline int boxStart(int line) { return 3 * ((line - 1) / 3) + 1; }
 
-/// Element (row, column, layer, digit) of the classic table: the value, the
+/// Element (row, column, layer, digit) of the layered table: the value, the
 /// digit of a set flag or mark, a box bound, or 0.
 int layerValue(const CellTable& cells, int row, int column, int layer, int digit);
 

@@ -1,5 +1,5 @@
 // The deduction engine against a straight transcription of the procedures on
-// the classic table: numbers per (row, column, layer, digit) and texts as
+// the full layered table: numbers per (row, column, layer, digit) and texts as
 // strings. Every pass of every puzzle of two collections must agree on every
 // layer, every text and every counter.
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 using testing::puzzleFromLine;
 using testing::readCollection;
 
-/// The classic table and the counters, procedure by procedure.
+/// The full layered table and the counters, procedure by procedure.
 struct Literal {
   int cells[10][10][15][10] = {};
   std::string text[10][10];

@@ -1,4 +1,4 @@
-// Internal kernels shared by the deduction steps: candidate marking and the
+// Internal kernels shared by the deduction techniques: candidate marking and the
 // hidden single search on flat 81-cell arrays, with every accumulator in a
 // register (read-modify-write chains through memory were the main cost).
 #pragma once
@@ -24,7 +24,7 @@ struct Flat {
   alignas(64) uint8_t value[81];
 };
 
-/// Step 1 into `flat`: values copied, candidates marked from the values.
+/// Candidate marking into `flat`: values copied, candidates marked from the values.
 /// A cell whose box bounds were never stored has bounds 0: its box scan then
 /// reads only the unused cell (0, 0).
 [[gnu::always_inline]] inline void markInto(const CellTable& cells, Flat& flat) {
@@ -86,7 +86,7 @@ struct Flat {
   }
 }
 
-/// Step 2 on `flat` for the given turn (1 rows, 2 columns, 3 boxes, else none).
+/// Hidden singles on `flat` for the given turn (1 rows, 2 columns, 3 boxes, else none).
 /// Units of one kind are disjoint, so their order does not matter.
 [[gnu::always_inline]] inline void hiddenSinglesOn(Flat& flat, int turn) {
   switch (turn) {

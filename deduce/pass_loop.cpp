@@ -58,11 +58,12 @@ void checkConsistency(Puzzle& puzzle) {
 
 namespace {
 
-/// Steps 3 and 4 in one sweep: applies the pair marks, rebuilds the texts,
-/// and counts the filled cells and the cells left with one flag. With
-/// `placeSingles` it also does step 5: each cell's text is taken before its
-/// own single is placed, and the test reads only the cell's own flags, so
-/// the result is the same as a separate scan when no screen comes between.
+/// Pair marks and texts in one sweep: applies the pair marks, rebuilds the
+/// texts, and counts the filled cells and the cells left with one flag. With
+/// `placeSingles` it also places the naked singles: each cell's text is taken
+/// before its own single is placed, and the test reads only the cell's own
+/// flags, so the result is the same as a separate scan when no screen comes
+/// between.
 struct SweepCounts {
   int filled = 0;
   int singles = 0;
@@ -98,8 +99,9 @@ int countFilled(const Puzzle& puzzle) {
   return filled;
 }
 
-/// Steps 1 to 5 without a screen on a flat working copy: marking, hidden
-/// singles, pair marks, texts and naked singles, written back in one sweep.
+/// A pass up to its naked singles, without a screen, on a flat working copy:
+/// marking, hidden singles, pair marks, texts and naked singles, written back
+/// in one sweep.
 /// Returns the sweep's counts as applyMarksAndRefreshTexts<true> gives them.
 SweepCounts fusedSteps(Puzzle& puzzle) {
   kernels::Flat flat;
@@ -152,7 +154,7 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
     const SweepCounts counts = fastSteps(puzzle);
     puzzle.nakedSinglesFound = counts.singles;
     if (counts.singles != 0) return PassEnd::Restarted;
-    filled = counts.filled;  // step 5 placed nothing since the count
+    filled = counts.filled;  // no naked single was placed after the count
   }
   findNakedPairs(puzzle);
 

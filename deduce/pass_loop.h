@@ -11,7 +11,8 @@
 
 namespace sudoku {
 
-/// Draws the screen of a pass (step 4); may change the highlight colours.
+/// Draws the screen of a pass, once the texts are rebuilt and before the naked
+/// singles are placed; may change the highlight colours.
 class PassDisplay {
  public:
   virtual ~PassDisplay() = default;
@@ -23,7 +24,7 @@ enum class PassOutcome { Solved, Stalled };
 /// How one pass ended: restarted by naked singles (uncounted) or counted.
 enum class PassEnd { Restarted, Counted };
 
-/// One pass, steps 1 to 7: the techniques, then the count of the pass and of
+/// One whole pass: the techniques, then the count of the pass and of
 /// the filled cells. Takes no decision. `display` may be null.
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
 

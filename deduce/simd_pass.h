@@ -1,7 +1,8 @@
-// Steps 1 to 5 of a pass without a screen, on SSE2 vectors: each row is held
+// A pass up to its naked singles (marking, hidden singles, pair marks, texts,
+// naked singles) without a screen, on SSE2 vectors: each row is held
 // as eight 16-bit lanes for columns 1..8 plus lane 0 of a second vector for
 // column 9. Grids with a value above 9 or a cell without box bounds are left
-// to the scalar steps (returns false), so every quirk of those stays theirs.
+// to the scalar kernels (returns false), so every quirk of those stays theirs.
 #pragma once
 
 #if defined(__SSE2__)
@@ -135,7 +136,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
   }
   if (_mm_movemask_epi8(bad) != 0) return false;
 
-  // Step 1: rows, columns and boxes held.
+  // Candidates: the digits each row, column and box already holds are excluded.
   __m128i columnLo = zero, columnHi = zero;
   for (int r = 0; r < 9; ++r) {
     columnLo = _mm_or_si128(columnLo, w.b[r][0]);
@@ -164,7 +165,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
     }
   }
 
-  // Step 2: hidden singles of this turn's units.
+  // Hidden singles of this turn's units.
   puzzle.hiddenSingleTurn += 1;
   if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
   switch (puzzle.hiddenSingleTurn) {
@@ -221,7 +222,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
       break;
   }
 
-  // Steps 3 to 5: pair marks, texts, naked singles, written back.
+  // Pair marks, texts and naked singles, written back.
   const __m128i one = _mm_set1_epi16(1);
   // Per-lane tallies: a lane mask is -1, so subtracting it counts one.
   __m128i filledTally = zero, singleTally = zero;
