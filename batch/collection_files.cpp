@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "board/file_names.h"
 #include "platform/file_error.h"
 
 namespace sudoku {
@@ -89,7 +90,7 @@ void commitTemporary(const Folder& folder, const std::string& temporary, const s
 }
 
 void copyFileDurably(const Folder& folder, const std::string& from, const std::string& to) {
-  std::string temporary = to + ".tmp";
+  std::string temporary = temporaryFileName(to);
   try {
     Descriptor source(folder.path(from), O_RDONLY, from);
     Descriptor target(folder.path(temporary), O_WRONLY | O_CREAT | O_TRUNC, temporary);
@@ -105,7 +106,7 @@ void copyFileDurably(const Folder& folder, const std::string& from, const std::s
 
 void keepEarlierVersion(const Folder& folder, const std::string& from, const std::string& to) {
   struct stat info;
-  std::string temporary = to + ".tmp";
+  std::string temporary = temporaryFileName(to);
   if (::lstat(folder.path(from).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     folder.remove(temporary);
     if (::link(folder.path(from).c_str(), folder.path(temporary).c_str()) == 0) {

@@ -69,7 +69,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   session_.random.restart(puzzleSeed(puzzle_.collectionLine));
   lookUpKnownPuzzle(puzzle_, puzzle_.collectionLine);
   control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
-  puzzle_.reportName = control.outputName() + control.reportNumber() + ".txt";
+  puzzle_.reportName = reportFileName(control.outputName(), control.reportNumber());
   control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
   writeControlFile(session_, true);
 
@@ -126,7 +126,7 @@ void BatchDriver::endBatch() {
 
   session_.folder.remove(kWorkFileName);
   session_.folder.remove(kBufferFileName);
-  if (control.outputName() == "not") session_.folder.remove("noprint.txt");
+  if (control.outputName() == kNoPrintOutput) session_.folder.remove(kNoPrintFileName);
 
   screen.present(true);
   session_.keyboard.waitForKey();

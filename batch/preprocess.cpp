@@ -23,17 +23,15 @@ constexpr size_t kPuzzleLength = 81;
 // counts only grow, so the last picture is the one of showing every field.
 constexpr uint64_t kProgressEvery = 1024;
 
-std::string collectionFileOf(const std::string& collectionName) { return collectionName + ".txt"; }
-
 // The file a step reads: this start's newest version of the collection.
 std::string currentVersion(const PreprocessState& state) {
-  return state.versionFile.empty() ? collectionFileOf(state.collectionName) : state.versionFile;
+  return state.versionFile.empty() ? collectionFileName(state.collectionName) : state.versionFile;
 }
 
 // Two temporary names beside the collection, used in turn by the steps.
 std::string nextVersion(const PreprocessState& state) {
-  std::string first = collectionFileOf(state.collectionName) + ".1.tmp";
-  return state.versionFile == first ? collectionFileOf(state.collectionName) + ".2.tmp" : first;
+  std::string first = collectionVersionFileName(state.collectionName, 1);
+  return state.versionFile == first ? collectionVersionFileName(state.collectionName, 2) : first;
 }
 
 std::string readCollectionName(const Session& session) {
@@ -263,8 +261,8 @@ class TemporaryVersions {
     }
   }
   std::vector<std::string> names() const {
-    std::string base = collectionFileOf(state_.collectionName);
-    return {base + ".1.tmp", base + ".2.tmp"};
+    return {collectionVersionFileName(state_.collectionName, 1),
+            collectionVersionFileName(state_.collectionName, 2)};
   }
 
  private:
@@ -418,10 +416,10 @@ void preprocessCollection(Session& session) {
   removeDuplicates(session, state);
 
   const Folder& folder = session.folder;
-  std::string collectionFile = collectionFileOf(state.collectionName);
+  std::string collectionFile = collectionFileName(state.collectionName);
   if (sameFileContent(folder, state.versionFile, collectionFile)) return;
   // The user's version first, so that one of the two files always holds it.
-  std::string backup = state.collectionName + ".bak";
+  std::string backup = backupFileName(state.collectionName);
   keepEarlierVersion(folder, collectionFile, backup);
   commitTemporary(folder, state.versionFile, collectionFile);
   Screen& screen = session.screen;

@@ -1,5 +1,6 @@
 #include "board/loader.h"
 
+#include "board/file_names.h"
 #include "platform/number_text.h"
 
 namespace sudoku {
@@ -17,7 +18,7 @@ int digitValue(const std::string& text, int position) {
 
 // The 17-clue rule: the puzzle is reported and not solved at all.
 void rejectPuzzle(Puzzle& puzzle, Session& session) {
-  TextWriter report = session.folder.create("n" + puzzle.reportName);
+  TextWriter report = session.folder.create(kUnsolvedPrefix + puzzle.reportName);
   report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
   report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
   report.writeLine();
@@ -88,7 +89,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
   std::string work;
   work.reserve(512);
   for (int r = 1; r <= 9; ++r) work.append(puzzle.puzzleRows[r]).append("\r\n");
-  work.append("\r\ntest.txt\r\n");
+  work.append("\r\n").append(kWorkFileName).append("\r\n");
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
       int value = puzzle.cells[r][c].value;

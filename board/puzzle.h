@@ -19,7 +19,7 @@ using KnownPuzzleTable = std::array<std::array<std::string, 2>, 16>;
 struct Puzzle {
   // --- the cycle --------------------------------------------------------
   std::string collectionLine;  ///< the collection field at the batch position, as read
-  std::string reportName;      ///< outputName + reportNumber + ".txt", before the advance
+  std::string reportName;      ///< reportFileName(output, report number), before the advance
   std::string versionText;     ///< "version 07-01-2008" within a cycle
   int64_t startTime = 0;       ///< clock reading in centiseconds since midnight
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "board/file_names.h"
 #include "board/work_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -14,10 +15,6 @@
 #include "platform/screen.h"
 
 namespace sudoku {
-
-constexpr const char* kControlFileName = "contsusc.txt";
-constexpr const char* kWorkFileName = "test.txt";
-constexpr const char* kBufferFileName = "buffer.txt";
 
 /// The ten control lines, positions 1..10 in file order.
 struct ControlLines {
@@ -32,8 +29,8 @@ struct ControlLines {
   const std::string& puzzlePosition() const { return line[7]; }
   const std::string& puzzleCount() const { return line[9]; }
 
-  std::string collectionFileName() const { return collectionName() + ".txt"; }
-  std::string resultFileName() const { return "sol" + outputName() + ".txt"; }
+  std::string collectionFileName() const { return sudoku::collectionFileName(collectionName()); }
+  std::string resultFileName() const { return sudoku::resultFileName(outputName()); }
 };
 
 struct Session {

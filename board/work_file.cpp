@@ -1,6 +1,6 @@
 #include "board/work_file.h"
 
-#include "board/session.h"
+#include "board/file_names.h"
 
 namespace sudoku {
 

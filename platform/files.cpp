@@ -97,7 +97,7 @@ TextWriter Folder::append(const std::string& name) const {
 
 void Folder::replace(const std::string& name, std::string_view content, bool flush) const {
   std::string full = path(name);
-  std::string temporary = full + ".tmp";
+  std::string temporary = full + kTemporarySuffix;
   // Failures name the file being replaced: that is the one the user knows.
   int fd = openOrThrow(temporary, O_WRONLY | O_CREAT | O_TRUNC, name);
   try {

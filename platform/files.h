@@ -42,6 +42,10 @@ class TextWriter {
   std::string buffer_;
 };
 
+/// Suffix of the temporary file that replace() writes beside a file and
+/// renames over it; copies through a temporary use the same rule.
+constexpr const char* kTemporarySuffix = ".tmp";
+
 /// Size and modification time of a file, to notice that it has changed.
 struct FileStamp {
   uint64_t size = 0;

@@ -1,5 +1,6 @@
 #include "report/solved_result.h"
 
+#include "board/file_names.h"
 #include "report/framed_grid.h"
 #include "report/pass_screen.h"
 #include "report/solved_lines.h"
@@ -18,10 +19,10 @@ std::string solvedDigits(const Puzzle& puzzle) {
 }
 
 std::string solutionReportName(const Puzzle& puzzle, const ControlLines& control) {
-  if (control.outputName() == "not") return "noprint.txt";
+  if (control.outputName() == kNoPrintOutput) return kNoPrintFileName;
   std::string name = puzzle.reportName;
-  if (puzzle.crusherOuterIndex > 0) name = "k" + name;
-  if (!puzzle.knownSolution.empty()) name = "s" + name;
+  if (puzzle.crusherOuterIndex > 0) name = kCrusherPrefix + name;
+  if (!puzzle.knownSolution.empty()) name = kKnownPrefix + name;
   return name;
 }
 

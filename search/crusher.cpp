@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "board/file_names.h"
+
 namespace sudoku {
 
 namespace {
@@ -156,7 +158,7 @@ void reportUnsolvable(Puzzle& puzzle, Session& session) {
   result.writeLine(known ? puzzle.knownSolution : kNines);
   result.close();
 
-  TextWriter report = session.folder.create("n" + puzzle.reportName);
+  TextWriter report = session.folder.create(kUnsolvedPrefix + puzzle.reportName);
   report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
   report.writeLine(
       "Feed the sudoku to the program (tallwick-v11) which solves one sudoku at a time");

@@ -1,0 +1,63 @@
+// The names of every file the program reads, writes, replaces or deletes in
+// the batch folder, in one table. The batch builds its names from these
+// functions only, so a check of reserved names sees exactly what is written.
+//
+// The control file names the collection (line 1) and the output (line 3);
+// everything else follows from those two and the report number.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace sudoku {
+
+/// The control file: the batch's position, rewritten twice per puzzle.
+constexpr const char* kControlFileName = "contsusc.txt";
+/// The work file: the puzzle's rows as the loader last wrote them.
+constexpr const char* kWorkFileName = "test.txt";
+/// The buffer file of the collection's preparation.
+constexpr const char* kBufferFileName = "buffer.txt";
+/// With the output name kNoPrintOutput, every solution report goes to this
+/// one file, which the end of the batch deletes.
+constexpr const char* kNoPrintFileName = "noprint.txt";
+constexpr const char* kNoPrintOutput = "not";
+
+/// Prefixes of a report name: "n" for a puzzle not solved, "k" for one
+/// solved by the crusher, "s" for a built-in puzzle ("sk" when both hold).
+constexpr const char* kUnsolvedPrefix = "n";
+constexpr const char* kCrusherPrefix = "k";
+constexpr const char* kKnownPrefix = "s";
+
+/// The temporary beside `name` that a replace writes first and renames over it.
+inline std::string temporaryFileName(std::string_view name) {
+  return std::string(name) + kTemporarySuffix;
+}
+
+/// "<collection>.txt", the collection named on control line 1.
+inline std::string collectionFileName(std::string_view collection) {
+  return std::string(collection) + ".txt";
+}
+
+/// "<collection>.bak", the user's version of the collection before preparation.
+inline std::string backupFileName(std::string_view collection) {
+  return std::string(collection) + ".bak";
+}
+
+/// The preparation's two versions of the collection, used in turn (1 or 2).
+inline std::string collectionVersionFileName(std::string_view collection, int version) {
+  return collectionFileName(collection) + "." + std::to_string(version) + kTemporarySuffix;
+}
+
+/// "sol<output>.txt", the result file with one record per puzzle.
+inline std::string resultFileName(std::string_view output) {
+  return "sol" + std::string(output) + ".txt";
+}
+
+/// "<output><report number>.txt", a puzzle's report name before its prefix.
+inline std::string reportFileName(std::string_view output, std::string_view reportNumber) {
+  return std::string(output) + std::string(reportNumber) + ".txt";
+}
+
+}  // namespace sudoku
