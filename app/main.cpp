@@ -13,24 +13,37 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sudoku-batch [--help | --version]\n"
+    "usage: sudoku-batch [-h | --help | --version]\n"
     "\n"
     "Solves every puzzle of a collection, unattended, in the current directory.\n"
     "Reads the control file contsusc.txt (ten lines: collection name, -, output\n"
-    "name, -, report number, -, position, -, puzzle count, -) and the collection\n"
-    "<collection name>.txt. Rewrites the collection into one 81-digit puzzle per\n"
-    "line (the earlier version is kept in <collection name>.bak), writes the result\n"
-    "file sol<output name>.txt and one report per puzzle, and keeps the batch\n"
-    "position in contsusc.txt so an interrupted batch resumes with the next puzzle.\n"
+    "name, -, report number, -, position, -, puzzle count, -; a new batch has 1, 1\n"
+    "and 0 in lines 5, 7 and 9) and the collection <collection name>.txt.\n"
+    "\n"
+    "At every start the collection is prepared: each line is read as fields (a\n"
+    "comma ends a field, so every CSV column is a puzzle of its own; tabs are\n"
+    "dropped). A field of exactly 81 characters is kept only when all of them are\n"
+    "digits, so an 81-character line with '.' for empty cells is dropped. A longer\n"
+    "field keeps its first 81 characters without a blank (a puzzle followed by a\n"
+    "blank and a remark), with '.' turned into '0'. Shorter fields, and so grids of\n"
+    "nine rows, are dropped. Duplicates are removed (the last copy stays) and the\n"
+    "last line is repeated as an end marker, which the end count includes. The\n"
+    "earlier version of the collection is kept in <collection name>.bak.\n"
+    "\n"
+    "Results go to sol<output name>.txt (CR LF line ends; the unsolved puzzles:\n"
+    "grep ' n.$' sol<output name>.txt) and one report per puzzle. The position is\n"
+    "kept in contsusc.txt, so an interrupted batch resumes with the next puzzle.\n"
     "\n"
     "Exit status: 0 when the batch is done, 2 on a file error or a bad argument,\n"
-    "3 on any other failure (such as running out of memory).\n";
+    "3 on any other failure, 128 + signal when stopped by a signal.\n"
+    "\n"
+    "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
       std::fputs(kUsage, stdout);
       return 0;
     }

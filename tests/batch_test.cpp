@@ -116,6 +116,10 @@ TEST(Batch, ArgumentsNeverStartABatch) {
   RunResult help = runBatch(folder.path(), "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("contsusc.txt"), std::string::npos);
+  EXPECT_NE(help.output.find("man sudoku-batch"), std::string::npos);
+  RunResult shortHelp = runBatch(folder.path(), "-h");
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.output, help.output);
   RunResult version = runBatch(folder.path(), "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("sudoku-batch ", 0), 0u);
