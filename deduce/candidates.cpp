@@ -23,9 +23,8 @@ int findNakedSingles(Puzzle& puzzle) {
       const unsigned flags = cell.candidates & kAllDigits;
       // Exactly one flag: the cell takes its digit; the flag itself stays
       // until the next marking.
-      const bool single = flags != 0 && (flags & (flags - 1)) == 0;
-      cell.value = single ? static_cast<uint8_t>(std::countr_zero(flags | 1u << 15)) : cell.value;
-      found += single;
+      found += kernels::hasOneFlag(flags);
+      cell.value = kernels::nakedSingleValue(flags, cell.value);
     }
   }
   puzzle.nakedSinglesFound = found;

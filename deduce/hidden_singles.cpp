@@ -1,70 +1,32 @@
 #include "deduce/hidden_singles.h"
 
-#include <bit>
+#include "deduce/pass_kernels.h"
 
 namespace sudoku {
-
-namespace {
-
-/// Places the highest digit that exactly one of the unit's cells allows.
-/// `unit` lists the cells in the unit's scanning order.
-void searchUnit(Cell* const* unit, int size) {
-  unsigned once = 0, twice = 0;
-  for (int k = 0; k < size; ++k) {
-    const unsigned flags = unit[k]->candidates & kAllDigits;
-    twice |= once & flags;
-    once |= flags;
-  }
-  const unsigned single = once & ~twice;
-  if (single == 0) return;
-  // The last digit with a count of one wins: the highest.
-  const unsigned chosen = static_cast<unsigned>(std::bit_width(single)) - 1;
-  for (int k = 0; k < size; ++k) {
-    Cell& cell = *unit[k];
-    const bool here = cell.candidates >> chosen & 1;
-    cell.value = here ? static_cast<uint8_t>(chosen) : cell.value;
-    cell.candidates = here ? DigitSet{0} : cell.candidates;
-  }
-}
-
-}  // namespace
-
-void hiddenSinglesInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
-  Cell* unit[100];
-  int size = 0;
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) unit[size++] = &puzzle.cells[r][c];
-  }
-  searchUnit(unit, size);
-}
 
 void findHiddenSingles(Puzzle& puzzle) {
   puzzle.hiddenSingleTurn += 1;
   if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
 
-  Cell* unit[9];
-  switch (puzzle.hiddenSingleTurn) {
-    case 1:
-      for (int r = 1; r <= 9; ++r) {
-        for (int c = 1; c <= 9; ++c) unit[c - 1] = &puzzle.cells[r][c];
-        searchUnit(unit, 9);
+  // The pass's own kernel, on the cells' current flags.
+  kernels::Flat flat;
+  for (int r = 0; r < 9; ++r) {
+    for (int c = 0; c < 9; ++c) {
+      const Cell& cell = puzzle.cells[r + 1][c + 1];
+      flat.value[9 * r + c] = cell.value;
+      flat.cand[9 * r + c] = static_cast<uint16_t>(cell.candidates & kAllDigits);
+    }
+  }
+  kernels::hiddenSinglesOn(flat, puzzle.hiddenSingleTurn);
+  for (int r = 0; r < 9; ++r) {
+    for (int c = 0; c < 9; ++c) {
+      Cell& cell = puzzle.cells[r + 1][c + 1];
+      // A placed cell is the only kind whose flags the search clears.
+      if (flat.cand[9 * r + c] == 0 && (cell.candidates & kAllDigits) != 0) {
+        cell.value = flat.value[9 * r + c];
+        cell.candidates = 0;
       }
-      break;
-    case 2:
-      for (int c = 1; c <= 9; ++c) {
-        for (int r = 1; r <= 9; ++r) unit[r - 1] = &puzzle.cells[r][c];
-        searchUnit(unit, 9);
-      }
-      break;
-    case 3:
-      for (int top = 1; top <= 7; top += 3) {
-        for (int left = 1; left <= 7; left += 3) {
-          hiddenSinglesInBox(puzzle, top, top + 2, left, left + 2);
-        }
-      }
-      break;
-    default:  // a turn outside 1..3 examines nothing
-      break;
+    }
   }
 }
 

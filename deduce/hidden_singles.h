@@ -1,5 +1,7 @@
 // Hidden singles: one kind of unit per pass, in the rotation rows, columns,
 // boxes; in each unit the highest digit that only one cell allows is placed.
+// The pass runs the same search inside its fused sweep; this entry point
+// applies it alone, to the cells' current flags.
 #pragma once
 
 #include "board/puzzle.h"
@@ -8,8 +10,5 @@ namespace sudoku {
 
 /// Advances hiddenSingleTurn and searches the units of that kind.
 void findHiddenSingles(Puzzle& puzzle);
-
-/// The search in the box given by its bounds.
-void hiddenSinglesInBox(Puzzle& puzzle, int top, int bottom, int left, int right);
 
 }  // namespace sudoku

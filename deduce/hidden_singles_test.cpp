@@ -131,14 +131,5 @@ TEST(HiddenSingles, LaterUnitsSeeTheFlagsOfTheMarking) {
   }
 }
 
-TEST(HiddenSingles, BoxSearchTakesItsBounds) {
-  Puzzle puzzle = puzzleFromLine("");
-  puzzle.cells[7][9].candidates = digitsOf("3");
-  puzzle.cells[8][8].candidates = digitsOf("3");  // outside the searched 1x2 box
-  hiddenSinglesInBox(puzzle, 7, 7, 8, 9);
-  EXPECT_EQ(puzzle.cells[7][9].value, 3);
-  EXPECT_EQ(puzzle.cells[8][8].value, 0);
-}
-
 }  // namespace
 }  // namespace sudoku

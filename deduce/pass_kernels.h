@@ -118,4 +118,13 @@ struct Flat {
   }
 }
 
+/// The naked single rule: a cell left with exactly one flag takes its digit;
+/// any other cell keeps `value`. Each cell reads only its own flags.
+[[gnu::always_inline]] inline bool hasOneFlag(unsigned flags) {
+  return flags != 0 && (flags & (flags - 1)) == 0;
+}
+[[gnu::always_inline]] inline uint8_t nakedSingleValue(unsigned flags, uint8_t value) {
+  return hasOneFlag(flags) ? static_cast<uint8_t>(std::countr_zero(flags | 1u << 15)) : value;
+}
+
 }  // namespace sudoku::kernels

@@ -58,51 +58,17 @@ void checkConsistency(Puzzle& puzzle) {
 
 namespace {
 
-/// Pair marks and texts in one sweep: applies the pair marks, rebuilds the
-/// texts, and counts the filled cells and the cells left with one flag. With
-/// `placeSingles` it also places the naked singles: each cell's text is taken
-/// before its own single is placed, and the test reads only the cell's own
-/// flags, so the result is the same as a separate scan when no screen comes
-/// between.
 struct SweepCounts {
   int filled = 0;
   int singles = 0;
 };
 
-template <bool placeSingles>
-SweepCounts applyMarksAndRefreshTexts(Puzzle& puzzle) {
-  SweepCounts counts;
-  for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) {
-      Cell& cell = puzzle.cells[r][c];
-      const unsigned flags = cell.candidates & ~(cell.pairMarks & kAllDigits);
-      cell.candidates = static_cast<DigitSet>(flags);
-      puzzle.cellText[r][c] = textOfCell(cell);
-      counts.filled += cell.value != 0;
-      const unsigned digits = flags & kAllDigits;
-      const bool single = digits != 0 && (digits & (digits - 1)) == 0;
-      counts.singles += single;
-      if constexpr (placeSingles) {
-        cell.value =
-            single ? static_cast<uint8_t>(std::countr_zero(digits | 1u << 15)) : cell.value;
-      }
-    }
-  }
-  return counts;
-}
-
-int countFilled(const Puzzle& puzzle) {
-  int filled = 0;
-  for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) filled += puzzle.cells[r][c].value != 0;
-  }
-  return filled;
-}
-
-/// A pass up to its naked singles, without a screen, on a flat working copy:
-/// marking, hidden singles, pair marks, texts and naked singles, written back
-/// in one sweep.
-/// Returns the sweep's counts as applyMarksAndRefreshTexts<true> gives them.
+/// A pass up to its naked singles on a flat working copy: marking, hidden
+/// singles, pair marks, texts and naked singles, written back in one sweep.
+/// Each cell's text is taken before its own single is placed, and the
+/// single test reads only the cell's own flags, so the texts are those the
+/// pass screen shows. Returns the filled cells before the singles and the
+/// singles placed.
 SweepCounts fusedSteps(Puzzle& puzzle) {
   kernels::Flat flat;
   kernels::markInto(puzzle.cells, flat);
@@ -122,9 +88,8 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
       puzzle.cellText[r + 1][c + 1] =
           value != 0 ? static_cast<CellText>(1u << value) : static_cast<CellText>(flags);
       filled += value != 0;
-      const bool single = flags != 0 && (flags & (flags - 1)) == 0;
-      singles += single;
-      cell.value = single ? static_cast<uint8_t>(std::countr_zero(flags | 1u << 15)) : value;
+      singles += kernels::hasOneFlag(flags);
+      cell.value = kernels::nakedSingleValue(flags, value);
     }
   }
   return {filled, singles};
@@ -142,24 +107,16 @@ SweepCounts fastSteps(Puzzle& puzzle) {
 }  // namespace
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
-  int filled = 0;
-  if (display != nullptr) {
-    markCandidates(puzzle);
-    findHiddenSingles(puzzle);
-    applyMarksAndRefreshTexts<false>(puzzle);
-    display->drawPass(puzzle);
-    if (findNakedSingles(puzzle) != 0) return PassEnd::Restarted;
-    filled = countFilled(puzzle);
-  } else {
-    const SweepCounts counts = fastSteps(puzzle);
-    puzzle.nakedSinglesFound = counts.singles;
-    if (counts.singles != 0) return PassEnd::Restarted;
-    filled = counts.filled;  // no naked single was placed after the count
-  }
+  const SweepCounts counts = fastSteps(puzzle);
+  // The screen shows the texts as they stood before the naked singles were
+  // placed, and the counters of the previous pass: the sweep leaves both so.
+  if (display != nullptr) display->drawPass(puzzle);
+  puzzle.nakedSinglesFound = counts.singles;
+  if (counts.singles != 0) return PassEnd::Restarted;
   findNakedPairs(puzzle);
 
   puzzle.trialCount += 1;
-  puzzle.actualCells = filled;
+  puzzle.actualCells = counts.filled;  // the sweep placed nothing since its count
   return PassEnd::Counted;
 }
 

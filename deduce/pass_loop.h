@@ -1,18 +1,19 @@
 // The pass loop: the logical techniques applied pass after pass until the
 // grid is full or the pass limit is reached.
 //
-// One pass: markCandidates, findHiddenSingles, applyPairMarks,
-// refreshCellTexts and the pass screen, findNakedSingles (a pass that placed
-// a naked single restarts at once, uncounted), findNakedPairs, then the pass
-// is counted and the loop decides.
+// One pass: candidate marking, hidden singles, pair marks, cell texts and
+// naked singles in one fused sweep (vector code where the grid allows it),
+// then the pass screen of the texts before the singles, and either a restart
+// (singles were placed, uncounted) or naked pairs and the count of the pass.
+// candidates.h and hidden_singles.h apply single rules of the same kernels.
 #pragma once
 
 #include "board/puzzle.h"
 
 namespace sudoku {
 
-/// Draws the screen of a pass, once the texts are rebuilt and before the naked
-/// singles are placed; may change the highlight colours.
+/// Draws the screen of a pass from the texts and counters; may change the
+/// highlight colours, nothing else.
 class PassDisplay {
  public:
   virtual ~PassDisplay() = default;
