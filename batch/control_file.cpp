@@ -36,16 +36,17 @@ void readControlFile(Session& session, int count) {
   checkFileName(session.control.outputName(), 3);
 }
 
+void showControlLines(Session& session) {
+  for (int i = 1; i <= 10; ++i) {
+    session.screen.write(session.control.line[i]);
+    session.screen.endLine();
+  }
+}
+
 void writeControlFile(Session& session, bool show) {
   std::string content;
-  for (int i = 1; i <= 10; ++i) {
-    const std::string& line = session.control.line[i];
-    content.append(line).append("\r\n");
-    if (show) {
-      session.screen.write(line);
-      session.screen.endLine();
-    }
-  }
+  for (int i = 1; i <= 10; ++i) content.append(session.control.line[i]).append("\r\n");
+  if (show) showControlLines(session);
   session.folder.replace(kControlFileName, content, false);
 }
 

@@ -23,4 +23,8 @@ void readControlFile(Session& session, int count);
 /// `show` is set, each line is also shown on the screen.
 void writeControlFile(Session& session, bool show);
 
+/// Shows lines 1..10 on the screen as writeControlFile does, without saving
+/// them: for a version that the next save of the same cycle supersedes.
+void showControlLines(Session& session);
+
 }  // namespace sudoku

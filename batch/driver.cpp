@@ -8,6 +8,7 @@
 #include "board/known_puzzles.h"
 #include "board/loader.h"
 #include "deduce/pass_loop.h"
+#include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "report/pass_screen.h"
 #include "report/solved_result.h"
@@ -53,7 +54,10 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
     control.puzzleCount() = numberText(static_cast<double>(count));
   }
-  writeControlFile(session_, true);
+  // This version (the count filled in, the lines as read) is saved only when
+  // the cycle cannot reach the save of the advanced position below: a stop in
+  // between leaves the previous version, which resumes at the same puzzle.
+  showControlLines(session_);
 
   // A position already past the count ends the batch below (the end test
   // there reads the position as saved) without using the line; it is not read, so that a run
@@ -63,8 +67,13 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   double wanted = std::floor(numberValue(control.puzzlePosition()));
   if (wanted >= 1 && !ending) {
     if (wanted > 1e18) wanted = 1e18;  // far past any file's end, without overflow
-    puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
-                                            static_cast<uint64_t>(wanted));
+    try {
+      puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
+                                              static_cast<uint64_t>(wanted));
+    } catch (const FileError&) {
+      writeControlFile(session_, false);
+      throw;
+    }
   }
   session_.random.restart(puzzleSeed(puzzle_.collectionLine));
   lookUpKnownPuzzle(puzzle_, puzzle_.collectionLine);

@@ -2,10 +2,11 @@
  * done the cheapest sound way, so the batch's cost per easy puzzle can be
  * shown as a multiple of it.
  *
- * One cycle: the control file read and replaced twice (write a temporary
+ * One cycle: the control file read and replaced once (write a temporary
  * file, rename it over the old one, so that it is always whole); one
  * collection line read; the work file's final version written anew; the
- * result record appended; the report written and its paint layout appended.
+ * result record appended; the report, paint layout included, written in one
+ * write.
  *
  *   file_floor <folder> [cycles] [fresh|truncate]
  *
@@ -87,8 +88,7 @@ int main(int argc, char** argv) {
   const char control[] = "floor\r\n-\r\nrun1\r\n-\r\n 12\r\n-\r\n 12\r\n-\r\n 5001\r\n-\r\n";
   char* workFile = filler(400, '0');
   char* record = filler(166, '1');
-  char* report = filler(1330, ' ');
-  char* paint = filler(520, ' ');
+  char* report = filler(1330 + 520, ' ');
   char* collection = filler(83 * (size_t)(cycles + 1), '0');
   writeAnew("floor.txt", collection, 83 * (size_t)(cycles + 1), 1);
   writeAnew("contsusc.txt", control, sizeof control - 1, 1);
@@ -99,12 +99,10 @@ int main(int argc, char** argv) {
   char buffer[4096];
   char name[64];
   for (long cycle = 1; cycle <= cycles; ++cycle) {
-    for (int copy = 0; copy < 2; ++copy) {
-      size_t size = readFile("contsusc.txt", buffer, sizeof buffer);
-      writeAnew("contsusc.txt.tmp", buffer, size, 0);
-      if (renameat(folderFd, "contsusc.txt.tmp", folderFd, "contsusc.txt") != 0)
-        fail("rename", "contsusc.txt");
-    }
+    size_t size = readFile("contsusc.txt", buffer, sizeof buffer);
+    writeAnew("contsusc.txt.tmp", buffer, size, 0);
+    if (renameat(folderFd, "contsusc.txt.tmp", folderFd, "contsusc.txt") != 0)
+      fail("rename", "contsusc.txt");
     int fd = openat(folderFd, "floor.txt", O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("open", "floor.txt");
     if (pread(fd, buffer, 83, (off_t)(83 * (cycle - 1))) != 83) fail("read", "floor.txt");
@@ -113,8 +111,7 @@ int main(int argc, char** argv) {
     writeAnew("test.txt", workFile, 400, fresh);
     append("solrun1.txt", record, 166);
     snprintf(name, sizeof name, "run1%ld.txt", cycle);
-    writeAnew(name, report, 1330, fresh);
-    append(name, paint, 520);
+    writeAnew(name, report, 1330 + 520, fresh);
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
   double seconds =
