@@ -17,14 +17,14 @@ void checkFileName(const std::string& name, int line) {
 
 }  // namespace
 
-void readControlFile(Session& session, int count) {
+void readControlFile(Session& session, ControlLines& control, int count) {
   FieldReader reader = session.folder.openForReading(kControlFileName);
   // Start-up uses three lines but checks the layout of all ten, so that a
   // broken file is refused before anything is written.
   std::string unused;
   for (int i = 1; i <= 10; ++i) {
     if (i > count && reader.atEnd()) break;
-    reader.readField(i <= count ? session.control.line[i] : unused);
+    reader.readField(i <= count ? control.line[i] : unused);
     if (reader.lastQuoted() || reader.lastEnd() == FieldReader::FieldEnd::Comma) {
       throw FileError::invalid(kControlFileName,
                                "line " + std::to_string(i) +
@@ -32,21 +32,21 @@ void readControlFile(Session& session, int count) {
                                    "be one plain field");
     }
   }
-  checkFileName(session.control.collectionName(), 1);
-  checkFileName(session.control.outputName(), 3);
+  checkFileName(control.collectionName(), 1);
+  checkFileName(control.outputName(), 3);
 }
 
-void showControlLines(Session& session) {
+void showControlLines(Session& session, const ControlLines& control) {
   for (int i = 1; i <= 10; ++i) {
-    session.screen.write(session.control.line[i]);
+    session.screen.write(control.line[i]);
     session.screen.endLine();
   }
 }
 
-void writeControlFile(Session& session, bool show) {
+void writeControlFile(Session& session, const ControlLines& control, bool show) {
   std::string content;
-  for (int i = 1; i <= 10; ++i) content.append(session.control.line[i]).append("\r\n");
-  if (show) showControlLines(session);
+  for (int i = 1; i <= 10; ++i) content.append(control.line[i]).append("\r\n");
+  if (show) showControlLines(session, control);
   session.folder.replace(kControlFileName, content, false);
 }
 

@@ -8,23 +8,44 @@
 // anywhere else.
 #pragma once
 
+#include <array>
+#include <string>
+
+#include "board/file_names.h"
 #include "board/session.h"
 
 namespace sudoku {
 
+/// The ten control lines, positions 1..10 in file order.
+struct ControlLines {
+  std::array<std::string, 13> line;
+
+  const std::string& collectionName() const { return line[1]; }
+  const std::string& outputName() const { return line[3]; }
+  std::string& reportNumber() { return line[5]; }
+  std::string& puzzlePosition() { return line[7]; }
+  std::string& puzzleCount() { return line[9]; }
+  const std::string& reportNumber() const { return line[5]; }
+  const std::string& puzzlePosition() const { return line[7]; }
+  const std::string& puzzleCount() const { return line[9]; }
+
+  std::string collectionFileName() const { return sudoku::collectionFileName(collectionName()); }
+  std::string resultFileName() const { return sudoku::resultFileName(outputName()); }
+};
+
 /// Reads the first `count` lines (3 at start-up, 10 in every cycle) into
-/// session.control and checks the layout of all ten lines that are there.
+/// `control` and checks the layout of all ten lines that are there.
 /// Throws FileError for a missing or short file, a line that breaks the
 /// one-field-per-line layout, or a name that leaves the folder.
-void readControlFile(Session& session, int count);
+void readControlFile(Session& session, ControlLines& control, int count);
 
 /// Replaces the control file by lines 1..10, each ended by CR LF, through a
 /// temporary file, so that no interruption leaves it half-written. When
 /// `show` is set, each line is also shown on the screen.
-void writeControlFile(Session& session, bool show);
+void writeControlFile(Session& session, const ControlLines& control, bool show);
 
 /// Shows lines 1..10 on the screen as writeControlFile does, without saving
 /// them: for a version that the next save of the same cycle supersedes.
-void showControlLines(Session& session);
+void showControlLines(Session& session, const ControlLines& control);
 
 }  // namespace sudoku

@@ -11,18 +11,12 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "report/pass_screen.h"
+#include "report/records.h"
 #include "report/solved_result.h"
 #include "search/crusher.h"
 #include "search/guessing.h"
 
 namespace sudoku {
-
-namespace {
-constexpr const char* kVersionDate = "07-01-2008";
-constexpr const char* kClassLegend =
-    "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
-    "solved";
-}  // namespace
 
 void BatchDriver::run() {
   startUp();
@@ -31,12 +25,9 @@ void BatchDriver::run() {
 }
 
 void BatchDriver::startUp() {
-  readControlFile(session_, 3);
-  TextWriter result = session_.folder.create(session_.control.resultFileName());
-  result.writeLine(kVersionDate);
-  result.writeLine(kClassLegend);
-  result.writeLine();
-  result.close();
+  readControlFile(session_, control_, 3);
+  records_.setOutputName(control_.outputName());
+  records_.startResultFile();
   preprocessCollection(session_);
 }
 
@@ -48,8 +39,9 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   puzzle_.trialLimit = 15;
   puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
 
-  ControlLines& control = session_.control;
-  readControlFile(session_, 10);
+  ControlLines& control = control_;
+  readControlFile(session_, control, 10);
+  records_.setOutputName(control.outputName());
   if (control.puzzleCount() == "0") {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
     control.puzzleCount() = numberText(static_cast<double>(count));
@@ -57,7 +49,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // This version (the count filled in, the lines as read) is saved only when
   // the cycle cannot reach the save of the advanced position below: a stop in
   // between leaves the previous version, which resumes at the same puzzle.
-  showControlLines(session_);
+  showControlLines(session_, control);
 
   // A position already past the count ends the batch below (the end test
   // there reads the position as saved) without using the line; it is not read, so that a run
@@ -71,7 +63,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
       puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
                                               static_cast<uint64_t>(wanted));
     } catch (const FileError&) {
-      writeControlFile(session_, false);
+      writeControlFile(session_, control, false);
       throw;
     }
   }
@@ -80,7 +72,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
   puzzle_.reportName = reportFileName(control.outputName(), control.reportNumber());
   control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
-  writeControlFile(session_, true);
+  writeControlFile(session_, control, true);
 
   if (numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition())) {
     endBatch();
@@ -92,7 +84,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
 }
 
 void BatchDriver::solvePuzzle() {
-  ScreenPassDisplay display(session_);
+  ScreenPassDisplay display(session_,
+                            progressText(control_.reportNumber(), control_.puzzleCount()));
   while (true) {
     clearTables(puzzle_, session_);
     bool firstLoad = puzzle_.guessAnswer != "y";
@@ -100,27 +93,33 @@ void BatchDriver::solvePuzzle() {
       puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
       parsePuzzleText(puzzle_, session_);
     }
-    if (loadPuzzle(puzzle_, session_, firstLoad) == LoadOutcome::Rejected) return;
+    if (loadPuzzle(puzzle_, session_, firstLoad) == LoadOutcome::Rejected) {
+      records_.writeRejected(puzzle_);
+      return;
+    }
 
     // Pass loop and guesses on this load, until it is solved or the crusher
     // stage takes over.
     CrusherOutcome crusher;
     while (true) {
       if (runPassLoop(puzzle_, &display) == PassOutcome::Solved) {
-        writeSolvedResult(puzzle_, session_);
+        writeSolvedResult(puzzle_, session_, records_);
         return;
       }
       if (enterStalledPath(puzzle_, session_) == StallOutcome::GuessSetUp) continue;
       crusher = crusherStep(puzzle_, session_);
       break;
     }
-    if (crusher == CrusherOutcome::GaveUp) return;
+    if (crusher == CrusherOutcome::GaveUp) {
+      records_.writeUnsolvable(puzzle_);
+      return;
+    }
   }
 }
 
 void BatchDriver::endBatch() {
   Screen& screen = session_.screen;
-  ControlLines& control = session_.control;
+  ControlLines& control = control_;
   screen.clear();
   screen.beep();
   screen.moveTo(10, 1);
@@ -131,7 +130,7 @@ void BatchDriver::endBatch() {
   control.reportNumber() = "1";
   control.puzzlePosition() = "1";
   control.puzzleCount() = "0";
-  writeControlFile(session_, false);
+  writeControlFile(session_, control, false);
 
   session_.folder.remove(kWorkFileName);
   session_.folder.remove(kBufferFileName);

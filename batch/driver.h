@@ -9,14 +9,16 @@
 #pragma once
 
 #include "batch/collection_index.h"
+#include "batch/control_file.h"
 #include "board/puzzle.h"
 #include "board/session.h"
+#include "report/records.h"
 
 namespace sudoku {
 
 class BatchDriver {
  public:
-  explicit BatchDriver(Session& session) : session_(session) {}
+  explicit BatchDriver(Session& session) : session_(session), records_(session.folder) {}
 
   /// Runs the whole batch; returns after the end-of-batch key. Throws
   /// FileError on any file failure.
@@ -31,6 +33,8 @@ class BatchDriver {
   void endBatch();
 
   Session& session_;
+  ControlLines control_;
+  RecordWriter records_;
   Puzzle puzzle_;
   CollectionIndex index_;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/collection_files.h"
+#include "board/file_names.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 

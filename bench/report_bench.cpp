@@ -42,11 +42,10 @@ void drawPass(benchmark::State& state) {
   MersenneRandomSource random;
   FakeKeyboard keyboard;
   Session session(Folder("."), screen, clock, random, keyboard);
-  session.control.line[5] = "42";
-  session.control.line[9] = "95";
+  const std::string progress = progressText("42", "95");
   Puzzle puzzle = midSolvePuzzle(state.range(0) != 0);
   for (auto _ : state) {
-    drawPassScreen(puzzle, session);
+    drawPassScreen(puzzle, progress, session);
     benchmark::DoNotOptimize(screen.rowText(4).data());
     benchmark::ClobberMemory();
   }

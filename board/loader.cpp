@@ -7,32 +7,10 @@ namespace sudoku {
 
 namespace {
 
-constexpr const char* kSixteenFiller =
-    "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
-
 int digitValue(const std::string& text, int position) {
   if (position > static_cast<int>(text.size())) return 0;
   char ch = text[position - 1];
   return ch >= '0' && ch <= '9' ? ch - '0' : 0;
-}
-
-// The 17-clue rule: the puzzle is reported and not solved at all.
-void rejectPuzzle(Puzzle& puzzle, Session& session) {
-  TextWriter report = session.folder.create(kUnsolvedPrefix + puzzle.reportName);
-  report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
-  report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
-  report.writeLine();
-  for (int r = 1; r <= 9; ++r) report.writeLine(puzzle.puzzleRows[r]);
-  report.writeLine();
-  report.writeLine("Sudoku has " + numberFormat(puzzle.knownCells) + " clues.");
-  report.close();
-
-  TextWriter result = session.folder.append(session.control.resultFileName());
-  std::string joined;
-  for (int r = 1; r <= 9; ++r) joined += puzzle.puzzleRows[r];
-  result.writeLine(joined + " n");
-  result.writeLine(kSixteenFiller);
-  result.close();
 }
 
 }  // namespace
@@ -102,10 +80,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
   }
   session.workFile.writeFinal(work);
 
-  if (puzzle.knownCells < 17) {
-    rejectPuzzle(puzzle, session);
-    return LoadOutcome::Rejected;
-  }
+  if (puzzle.knownCells < 17) return LoadOutcome::Rejected;
 
   // The load listing, cleared again at once as the first pass redraws anyway.
   Screen& screen = session.screen;

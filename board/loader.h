@@ -14,9 +14,9 @@ void clearTables(Puzzle& puzzle, Session& session);
 enum class LoadOutcome { Loaded, Rejected };
 
 /// Reads the nine rows of the work file into the table, rewrites the work file
-/// with its 20 lines and turns away a puzzle with fewer than 17 clues (its
-/// report and result lines written). `firstLoad` is true for the load that
-/// follows parsing.
+/// with its 20 lines and turns away a puzzle with fewer than 17 clues, whose
+/// record and report the driver then writes. `firstLoad` is true for the load
+/// that follows parsing.
 LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad);
 
 }  // namespace sudoku

@@ -23,7 +23,6 @@ struct Loaded {
   LoadOutcome outcome;
 
   Loaded(const std::string& workText, const std::string& knownSolution = "") {
-    t.session.control.line[3] = "run";
     puzzle.reportName = "run5.txt";
     puzzle.knownSolution = knownSolution;
     clearTables(puzzle, t.session);
@@ -83,22 +82,16 @@ TEST(LoadPuzzle, SixteenCluesAreTurnedAwaySeventeenAreLoaded) {
   *std::find_if(sixteen.begin(), sixteen.end(), [](char ch) { return ch != '0'; }) = '0';
   Loaded l(rowsOf(sixteen));
   EXPECT_EQ(l.outcome, LoadOutcome::Rejected);
-  std::string report =
-      "This sudoku cannot be solved by Zorvaldine Quibtorp\r\n"
-      "A valid sudoku with less than 17 clues has not yet been found\r\n\r\n" +
-      rowsOf(sixteen) + "\r\nSudoku has  16  clues.\r\n";
-  EXPECT_EQ(l.t.scratch.read("nrun5.txt"), report);
-  EXPECT_EQ(
-      l.t.scratch.read("solrun.txt"),
-      sixteen + " n\r\n" +
-          "161616161616161616161616161616161616161616161616161616161616161616161616161616161\r\n");
+  EXPECT_EQ(l.puzzle.knownCells, 16);
+  // The loader only says so; the record and report are the driver's to write.
+  EXPECT_EQ(l.t.scratch.files().size(), 1u);
+  EXPECT_TRUE(l.t.scratch.has("test.txt"));
 }
 
 TEST(LoadPuzzle, EmptyGridHasNoClues) {
   Loaded l("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
   EXPECT_EQ(l.outcome, LoadOutcome::Rejected);
-  std::string report = l.t.scratch.read("nrun5.txt");
-  EXPECT_NE(report.find("Sudoku has  0  clues.\r\n"), std::string::npos);
+  EXPECT_EQ(l.puzzle.knownCells, 0);
 }
 
 TEST(LoadPuzzle, KnownSolutionFillsRowOneAfterTheCount) {

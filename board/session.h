@@ -1,12 +1,9 @@
-// Session: what lives for the whole program run, outside the puzzle cycle:
-// the batch folder, the console, the clock, the random source, the keyboard
-// and the in-memory copy of the control file.
+// Session: the environment of the whole program run, outside the puzzle
+// cycle: the batch folder, the console, the clock, the random source, the
+// keyboard and the work file. The batch's own state (the control lines) lives
+// with the batch driver.
 #pragma once
 
-#include <array>
-#include <string>
-
-#include "board/file_names.h"
 #include "board/work_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -15,23 +12,6 @@
 #include "platform/screen.h"
 
 namespace sudoku {
-
-/// The ten control lines, positions 1..10 in file order.
-struct ControlLines {
-  std::array<std::string, 13> line;
-
-  const std::string& collectionName() const { return line[1]; }
-  const std::string& outputName() const { return line[3]; }
-  std::string& reportNumber() { return line[5]; }
-  std::string& puzzlePosition() { return line[7]; }
-  std::string& puzzleCount() { return line[9]; }
-  const std::string& reportNumber() const { return line[5]; }
-  const std::string& puzzlePosition() const { return line[7]; }
-  const std::string& puzzleCount() const { return line[9]; }
-
-  std::string collectionFileName() const { return sudoku::collectionFileName(collectionName()); }
-  std::string resultFileName() const { return sudoku::resultFileName(outputName()); }
-};
 
 struct Session {
   Session(Folder batchFolder, Screen& console, Clock& timeOfDay, RandomSource& randomSource,
@@ -49,7 +29,6 @@ struct Session {
   RandomSource& random;
   Keyboard& keyboard;
   WorkFile workFile;
-  ControlLines control;
 };
 
 }  // namespace sudoku

@@ -53,7 +53,6 @@ struct FuzzSession {
     screen = Screen();
     random = MersenneRandomSource();
     session.workFile = WorkFile(Folder(folder.path()));
-    session.control = ControlLines{};
     return session;
   }
 };

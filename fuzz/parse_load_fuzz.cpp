@@ -1,21 +1,24 @@
 // Parsing and loading of an arbitrary work file text: the collection line
 // handed over in memory, parsePuzzleText, then loadPuzzle on a scratch folder.
 // Whatever the text, the table holds only digits, the clue count matches it,
-// and a puzzle with fewer than 17 clues leaves its report and result lines.
+// and a puzzle with fewer than 17 clues is turned away and its report and
+// result lines can be written.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "batch/parse.h"
+#include "board/file_names.h"
 #include "board/loader.h"
 #include "fuzz/fuzz_folder.h"
 #include "platform/file_error.h"
+#include "report/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sudoku::fuzz::FuzzSession fuzz;
   sudoku::Session& session = fuzz.fresh();
-  session.control.line[1] = "fuzz";
-  session.control.line[3] = "out";
+  sudoku::RecordWriter records(session.folder);
+  records.setOutputName("out");
 
   sudoku::Puzzle puzzle;
   puzzle.reportName = "out1.txt";
@@ -46,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (clues != puzzle.loadedClues || puzzle.knownCells != puzzle.loadedClues) std::abort();
   if (puzzle.puzzleLine.size() != 81) std::abort();
   bool rejected = outcome == sudoku::LoadOutcome::Rejected;
+  if (rejected) records.writeRejected(puzzle);
   if (rejected != (clues < 17)) std::abort();
   if (!session.folder.exists(sudoku::kWorkFileName)) std::abort();
   if (rejected && (!session.folder.exists("nout1.txt") || !session.folder.exists("solout.txt")))

@@ -40,18 +40,19 @@ PassView passViewOf(const Puzzle& puzzle) {
   return view;
 }
 
-void drawPassScreen(Puzzle& puzzle, Session& session) {
-  applyPassHighlights(puzzle);
-  paintPassScreen(passViewOf(puzzle), session);
+std::string progressText(const std::string& reportNumber, const std::string& puzzleCount) {
+  return numberFormat(numberValue(reportNumber) - 1) + " of  " + puzzleCount;
 }
 
-void paintPassScreen(const PassView& puzzle, Session& session) {
+void drawPassScreen(Puzzle& puzzle, const std::string& progress, Session& session) {
+  applyPassHighlights(puzzle);
+  paintPassScreen(passViewOf(puzzle), progress, session);
+}
+
+void paintPassScreen(const PassView& puzzle, const std::string& progress, Session& session) {
   Screen& screen = session.screen;
-  const ControlLines& control = session.control;
   screen.clear();
-  screen.write(numberFormat(numberValue(control.reportNumber()) - 1));
-  screen.write(" of  ");
-  screen.write(control.puzzleCount());
+  screen.write(progress);
   screen.endLine();
   screen.endLine();
   screen.endLine();
@@ -123,6 +124,6 @@ void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
   session_.screen.present();
 }
 
-void ScreenPassDisplay::paint(Screen&) { paintPassScreen(view_, session_); }
+void ScreenPassDisplay::paint(Screen&) { paintPassScreen(view_, progress_, session_); }
 
 }  // namespace sudoku

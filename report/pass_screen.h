@@ -1,6 +1,8 @@
 // The screen of a pass and the solved lines written over its lower part.
 #pragma once
 
+#include <string>
+
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "deduce/pass_loop.h"
@@ -26,13 +28,17 @@ void applyPassHighlights(Puzzle& puzzle);
 
 PassView passViewOf(const Puzzle& puzzle);
 
+/// The progress line atop the pass screen, from control lines 5 and 9 as they
+/// stand after the advance: "<report number - 1> of  <puzzle count>".
+std::string progressText(const std::string& reportNumber, const std::string& puzzleCount);
+
 /// Clears the screen and draws the progress line, the grid in the cell
 /// colours, the counters line and, while the crusher has an outer cell, its
 /// banner with the timer.
-void paintPassScreen(const PassView& view, Session& session);
+void paintPassScreen(const PassView& view, const std::string& progress, Session& session);
 
 /// applyPassHighlights, then paintPassScreen of the puzzle as it stands.
-void drawPassScreen(Puzzle& puzzle, Session& session);
+void drawPassScreen(Puzzle& puzzle, const std::string& progress, Session& session);
 
 /// The counters line, the SOLVED line and the optional found-cell and guess
 /// lines, from row 19 on, over the last pass screen.
@@ -43,7 +49,8 @@ void showSolvedLines(Puzzle& puzzle, Session& session);
 /// the passes nobody sees cost a copy of the view, not a drawing.
 class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
  public:
-  explicit ScreenPassDisplay(Session& session) : session_(session) {}
+  ScreenPassDisplay(Session& session, std::string progress)
+      : session_(session), progress_(std::move(progress)) {}
   ~ScreenPassDisplay() override { session_.screen.settle(); }
   void drawPass(Puzzle& puzzle) override;
 
@@ -51,6 +58,7 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
   void paint(Screen& screen) override;
 
   Session& session_;
+  std::string progress_;
   PassView view_;
 };
 

@@ -14,13 +14,12 @@ constexpr int kGridRow[10] = {0, 4, 5, 6, 9, 10, 11, 14, 15, 16};
 struct Drawn {
   testing::TestSession t;
   Puzzle puzzle;
+  std::string progress = progressText("2", " 95");
 
   Drawn() {
-    t.session.control.line[5] = "2";
-    t.session.control.line[9] = " 95";
     for (auto& row : puzzle.cellColour) row.fill(7);
   }
-  void draw() { drawPassScreen(puzzle, t.session); }
+  void draw() { drawPassScreen(puzzle, progress, t.session); }
   std::string at(int row, int column, int length) const {
     return std::string(t.screen.rowText(row).substr(column - 1, length));
   }
@@ -34,8 +33,7 @@ TEST(DrawPassScreen, ProgressLineAndEmptyRows) {
   } cases[] = {{"2", " 95", " 1  of   95"}, {"17", "95", " 16  of  95"}};
   for (const Case& c : cases) {
     Drawn d;
-    d.t.session.control.line[5] = c.reportNumber;
-    d.t.session.control.line[9] = c.count;
+    d.progress = progressText(c.reportNumber, c.count);
     d.draw();
     EXPECT_EQ(d.t.screen.trimmedRow(1), c.row1);
     for (int row : {2, 3, 7, 8, 12, 13, 17, 18, 20, 21, 22, 23, 24, 25}) {
@@ -226,9 +224,8 @@ TEST(ScreenPassDisplay, PresentsEachCompletePass) {
   Drawn d;
   CountingSink sink;
   d.t.screen.setSink(&sink);
-  ScreenPassDisplay display(d.t.session);
+  ScreenPassDisplay display(d.t.session, progressText("3", " 95"));
   display.drawPass(d.puzzle);
-  d.t.session.control.line[5] = "3";
   display.drawPass(d.puzzle);
   EXPECT_EQ(sink.frames, 2);
   EXPECT_EQ(sink.finals, 0);

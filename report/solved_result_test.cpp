@@ -53,15 +53,14 @@ void fillSolved(Puzzle& puzzle, const std::string& given, const std::string& sol
 struct Solved {
   testing::TestSession t;
   Puzzle puzzle;
+  RecordWriter records{t.session.folder};
 
   Solved(const std::string& output = "run") {
-    t.session.control.line[3] = output;
-    t.session.control.line[5] = "2";
-    t.session.control.line[9] = "1";
+    records.setOutputName(output);
     fillSolved(puzzle, kPuzzle, kSolution);
   }
-  void run() { writeSolvedResult(puzzle, t.session); }
-  std::string results() const { return t.scratch.read(t.session.control.resultFileName()); }
+  void run() { writeSolvedResult(puzzle, t.session, records); }
+  std::string results() const { return t.scratch.read(records.resultFile()); }
 };
 
 TEST(WriteSolvedResult, SimplePuzzleReportByteForByte) {

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "board/file_names.h"
-
 namespace sudoku {
 
 namespace {
@@ -15,9 +13,6 @@ constexpr std::array<int, 83> kCellVisitOrder = {
     60, 64, 15, 19, 26, 45, 49, 50, 52, 68, 74, 13, 14, 17, 23, 35, 42, 48, 51, 55, 69,
     71, 2,  6,  7,  8,  10, 12, 16, 18, 20, 21, 24, 27, 28, 30, 31, 32, 34, 36, 37, 38,
     39, 43, 46, 53, 56, 59, 62, 63, 65, 67, 70, 72, 75, 76, 77, 78, 79, 81, 82, 83};
-
-constexpr const char* kNines =
-    "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
 
 void showBanner(Screen& screen) {
   screen.clear();
@@ -72,7 +67,7 @@ CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
       showBanner(session.screen);
       puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
       if (hasDeadCell(puzzle)) {
-        reportUnsolvable(puzzle, session);
+        showUnsolvable(session);
         return CrusherOutcome::GaveUp;
       }
       rewindVisitOrder(puzzle);
@@ -91,7 +86,7 @@ CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
       puzzle.trialDigitPos = 0;
       puzzle.outerCellFixed = 1;
       if (puzzle.outerCellLength == puzzle.crusherOuterIndex) {
-        reportUnsolvable(puzzle, session);
+        showUnsolvable(session);
         return CrusherOutcome::GaveUp;
       }
       ++puzzle.crusherOuterIndex;
@@ -144,38 +139,13 @@ CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
   }
 }
 
-void reportUnsolvable(Puzzle& puzzle, Session& session) {
+void showUnsolvable(Session& session) {
   Screen& screen = session.screen;
   screen.clear();
   screen.endLine();
   screen.write("This program cannot solve this sudoku. Probably not a valid puzzle.");
   screen.endLine();
   screen.endLine();
-
-  bool known = !puzzle.knownSolution.empty();
-  TextWriter result = session.folder.append(session.control.resultFileName());
-  result.writeLine(puzzle.puzzleLine + (known ? " k+" : " n"));
-  result.writeLine(known ? puzzle.knownSolution : kNines);
-  result.close();
-
-  TextWriter report = session.folder.create(kUnsolvedPrefix + puzzle.reportName);
-  report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
-  report.writeLine(
-      "Feed the sudoku to the program (tallwick-v11) which solves one sudoku at a time");
-  report.writeLine("Type n if program ask if you want to guess");
-  report.writeLine(
-      "A file is generated containing the partly solved sudoku, including the possibilities per "
-      "cell");
-  report.writeLine(
-      "Generate a number of sudokus (oneliners) where the possibilities of a cell are given one by "
-      "one");
-  report.writeLine("Feed the sudokus to the batch solver and take your time.");
-  report.writeLine(puzzle.puzzleLine);
-  report.writeLine();
-  for (int r = 0; r < 9; ++r) report.writeLine(puzzle.puzzleLine.substr(9 * r, 9));
-  report.writeLine();
-  report.writeLine();
-  report.close();
 
   screen.write("Hit key to stop");
   screen.endLine();

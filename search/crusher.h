@@ -10,7 +10,7 @@ namespace sudoku {
 
 enum class CrusherOutcome {
   TrialWritten,  ///< a trial grid is in the work file: reload the puzzle from it
-  GaveUp,        ///< every trial is spent; the result lines and report are written
+  GaveUp,        ///< every trial is spent; the driver writes the record and report
 };
 
 CrusherOutcome crusherStep(Puzzle& puzzle, Session& session);
@@ -20,7 +20,7 @@ void rewindVisitOrder(Puzzle& puzzle);
 /// Reads the next entry of the visit order into trialCellIndex.
 void nextVisitCell(Puzzle& puzzle);
 
-/// The give-up: screen lines, the result record and the unsolvable-puzzle report.
-void reportUnsolvable(Puzzle& puzzle, Session& session);
+/// The screen lines of the give-up.
+void showUnsolvable(Session& session);
 
 }  // namespace sudoku

@@ -86,7 +86,7 @@ Trial readTrial(const Puzzle& puzzle, SearchSession& s) {
 /// Every trial until the stage gives up.
 std::vector<Trial> runStage(Puzzle& puzzle, SearchSession& s) {
   std::vector<Trial> trials;
-  while (crusherStep(puzzle, s.session) == CrusherOutcome::TrialWritten) {
+  while (s.crush(puzzle) == CrusherOutcome::TrialWritten) {
     trials.push_back(readTrial(puzzle, s));
     EXPECT_EQ(puzzle.powerTrials, static_cast<int>(trials.size()));
     if (trials.size() > 1000) {
@@ -189,7 +189,7 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   SearchSession s;
   Puzzle puzzle = stageFixture({{22, "1368"}, {61, "2459"}, {57, "12"}, {1, "37"}});
   puzzle.startTime = 500;
-  ASSERT_EQ(crusherStep(puzzle, s.session), CrusherOutcome::TrialWritten);
+  ASSERT_EQ(s.crush(puzzle), CrusherOutcome::TrialWritten);
 
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(s.screen.trimmedRow(r), kBanner[r - 1]) << r;
   EXPECT_EQ(s.screen.cursorRow(), 10);
@@ -208,7 +208,7 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   for (auto& row : puzzle.cells) {
     for (Cell& cell : row) cell.value = 9;
   }
-  ASSERT_EQ(crusherStep(puzzle, s.session), CrusherOutcome::TrialWritten);
+  ASSERT_EQ(s.crush(puzzle), CrusherOutcome::TrialWritten);
   EXPECT_EQ(s.rowsHolding("VERRY"), 0);
   EXPECT_EQ(s.rowsHolding("Hit"), 0);
   EXPECT_EQ(puzzle.startTime, 500 + s.clock.step);
@@ -328,7 +328,7 @@ class NoTrialCell : public ::testing::TestWithParam<std::map<int, std::string>> 
 TEST_P(NoTrialCell, GivesUpAtTheFirstStepWithItsRecordAndReport) {
   SearchSession s;
   Puzzle puzzle = stageFixture(GetParam());
-  EXPECT_EQ(crusherStep(puzzle, s.session), CrusherOutcome::GaveUp);
+  EXPECT_EQ(s.crush(puzzle), CrusherOutcome::GaveUp);
   EXPECT_EQ(puzzle.powerTrials, 0);
   EXPECT_EQ(puzzle.outerCellLength, 0);
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(s.screen.trimmedRow(r), kGiveUpScreen[r - 1]) << r;
@@ -371,7 +371,7 @@ TEST(CrusherStep, AnEmptyCellWithoutCandidatesGivesUpAfterTheBanner) {
     if (deadCell) open[40] = "";
     Puzzle puzzle = stageFixture(open);
     puzzle.startTime = 300;
-    const CrusherOutcome outcome = crusherStep(puzzle, s.session);
+    const CrusherOutcome outcome = s.crush(puzzle);
     ASSERT_FALSE(recorder.frames.empty());
     EXPECT_EQ(recorder.frames.front()[2], kBanner[2]);
     EXPECT_EQ(puzzle.startTime, 300 + s.clock.step);
@@ -401,13 +401,14 @@ End solveLikeTheBatch(Puzzle& puzzle, SearchSession& s, const std::string& line)
   for (int load = 0; load < 2000; ++load) {
     clearTables(puzzle, s.session);
     if (loadPuzzle(puzzle, s.session, puzzle.guessAnswer != "y") == LoadOutcome::Rejected) {
+      s.records.writeRejected(puzzle);
       return End::Rejected;
     }
     while (true) {
       if (runPassLoop(puzzle, nullptr) == PassOutcome::Solved) return End::Solved;
       if (enterStalledPath(puzzle, s.session) == StallOutcome::ToCrusher) break;
     }
-    if (crusherStep(puzzle, s.session) == CrusherOutcome::GaveUp) return End::GaveUp;
+    if (s.crush(puzzle) == CrusherOutcome::GaveUp) return End::GaveUp;
   }
   return End::Runaway;
 }

@@ -1,5 +1,6 @@
 // Small fixtures for the search tests: scripted random draws, a clock that
-// moves on at every reading, and cell texts written as digit strings.
+// moves on at every reading, a crusher step that records a give-up as the
+// driver does, and cell texts written as digit strings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include "board/puzzle.h"
 #include "board/session.h"
+#include "report/records.h"
+#include "search/crusher.h"
 #include "tests/test_session.h"
 
 namespace sudoku::testing {
@@ -58,7 +61,7 @@ class SteppingClock : public FixedClock {
 struct SearchSession {
   explicit SearchSession(std::vector<float> draws = {}, bool cycle = false)
       : random(std::move(draws), cycle) {
-    session.control.line[3] = "run";
+    records.setOutputName("run");
   }
   ScratchFolder scratch;
   Screen screen;
@@ -66,6 +69,15 @@ struct SearchSession {
   ScriptedRandom random;
   FakeKeyboard keyboard;
   Session session{Folder(scratch.path()), screen, clock, random, keyboard};
+  RecordWriter records{session.folder};
+
+  /// crusherStep as the batch driver takes it: a give-up leaves its record
+  /// and report in the result file "solrun.txt" and "n" + reportName.
+  CrusherOutcome crush(Puzzle& puzzle) {
+    CrusherOutcome outcome = crusherStep(puzzle, session);
+    if (outcome == CrusherOutcome::GaveUp) records.writeUnsolvable(puzzle);
+    return outcome;
+  }
 
   /// Rows 1..25 of the screen, trailing blanks cut, one string per row.
   std::vector<std::string> rows() const {

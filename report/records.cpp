@@ -1,0 +1,151 @@
+#include "report/records.h"
+
+#include "board/file_names.h"
+#include "platform/number_text.h"
+#include "report/framed_grid.h"
+#include "report/solved_lines.h"
+#include "report/solved_result.h"
+
+namespace sudoku {
+
+namespace {
+
+constexpr const char* kClassLegend =
+    "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
+    "solved";
+
+// The record's class code of a puzzle that was not solved; " k+" marks a
+// built-in puzzle, whose record carries the known solution instead.
+constexpr const char* kNotSolvedCode = " n";
+constexpr const char* kKnownCode = " k+";
+// The second record line of a puzzle without a solution: sixteen for one
+// with too few clues, nines for one the crusher gave up on.
+constexpr const char* kSixteenFiller =
+    "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
+constexpr const char* kNines =
+    "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
+
+std::string solvedDigits(const Puzzle& puzzle) {
+  std::string digits;
+  digits.reserve(81);
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) digits += static_cast<char>('0' + puzzle.cells[r][c].value);
+  }
+  return digits;
+}
+
+// A given digit takes four columns and an empty cell five, so the layout is
+// not a grid of equal columns; it is meant to be copied by hand.
+std::string paintRow(const std::string& row) {
+  std::string line = "-  ";
+  for (size_t i = 0; i < 9; ++i) {
+    char ch = i < row.size() ? row[i] : '0';
+    if (ch >= '1' && ch <= '9') {
+      line += ch;
+      line += "   ";
+    } else {
+      line += "     ";
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string RecordWriter::resultFile() const { return resultFileName(outputName_); }
+
+void RecordWriter::startResultFile() {
+  TextWriter result = folder_.create(resultFile());
+  result.writeLine(kVersionDate);
+  result.writeLine(kClassLegend);
+  result.writeLine();
+  result.close();
+}
+
+void RecordWriter::appendRecord(const std::string& first, const std::string& second) {
+  TextWriter result = folder_.append(resultFile());
+  result.writeLine(first);
+  result.writeLine(second);
+  result.close();
+}
+
+void RecordWriter::writeRejected(const Puzzle& puzzle) {
+  TextWriter report = folder_.create(kUnsolvedPrefix + puzzle.reportName);
+  report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
+  report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
+  report.writeLine();
+  for (int r = 1; r <= 9; ++r) report.writeLine(puzzle.puzzleRows[r]);
+  report.writeLine();
+  report.writeLine("Sudoku has " + numberFormat(puzzle.knownCells) + " clues.");
+  report.close();
+
+  std::string joined;
+  for (int r = 1; r <= 9; ++r) joined += puzzle.puzzleRows[r];
+  appendRecord(joined + kNotSolvedCode, kSixteenFiller);
+}
+
+void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
+  bool known = !puzzle.knownSolution.empty();
+  appendRecord(puzzle.puzzleLine + (known ? kKnownCode : kNotSolvedCode),
+               known ? puzzle.knownSolution : kNines);
+
+  TextWriter report = folder_.create(kUnsolvedPrefix + puzzle.reportName);
+  report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
+  report.writeLine(
+      "Feed the sudoku to the program (tallwick-v11) which solves one sudoku at a time");
+  report.writeLine("Type n if program ask if you want to guess");
+  report.writeLine(
+      "A file is generated containing the partly solved sudoku, including the possibilities per "
+      "cell");
+  report.writeLine(
+      "Generate a number of sudokus (oneliners) where the possibilities of a cell are given one by "
+      "one");
+  report.writeLine("Feed the sudokus to the batch solver and take your time.");
+  report.writeLine(puzzle.puzzleLine);
+  report.writeLine();
+  for (int r = 0; r < 9; ++r) report.writeLine(puzzle.puzzleLine.substr(9 * r, 9));
+  report.writeLine();
+  report.writeLine();
+  report.close();
+}
+
+std::string RecordWriter::solvedReportFile(const Puzzle& puzzle) const {
+  if (outputName_ == kNoPrintOutput) return kNoPrintFileName;
+  std::string name = puzzle.reportName;
+  if (puzzle.crusherOuterIndex > 0) name = kCrusherPrefix + name;
+  if (!puzzle.knownSolution.empty()) name = kKnownPrefix + name;
+  return name;
+}
+
+void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
+  const std::string reportFile = solvedReportFile(puzzle);
+  TextWriter report = folder_.create(reportFile);
+  report.writeLine("HELLO").writeLine(puzzle.puzzleText);
+  puzzle.classCode = classCodeFor(puzzle);
+  const std::string digits = solvedDigits(puzzle);
+  appendRecord(puzzle.puzzleText + puzzle.classCode, digits);
+  report.write(digits).writeLine().writeLine();
+
+  printGivenGrid(puzzle, report);
+  report.writeLine().writeLine();
+  if (!puzzle.knownSolution.empty()) puzzle.statusText = "   SUPER CRUSH REQUIRED";
+  report.writeLine(solvedLine(puzzle, elapsedCentiseconds(puzzle, clock), 4));
+  report.writeLine().writeLine();
+  printCellGrid(puzzle, report);
+  report.writeLine();
+
+  report.writeLine(solvedCountersLine(puzzle)).writeLine();
+  if (puzzle.extraCellCol != 0) report.writeLine(additionalCellLine(puzzle));
+  if (puzzle.guessCount > 0) report.writeLine(guessLine(puzzle));
+  report.writeLine();
+  report.writeLine("date: " + clock.dateText() + "   time: " + clock.timeText());
+  report.writeLine().writeLine(puzzle.versionText);
+  report.close();
+
+  TextWriter paint = folder_.append(reportFile);
+  paint.writeLine().writeLine("lay out for paint grid");
+  for (int r = 1; r <= 9; ++r) paint.writeLine(paintRow(puzzle.parsedRows[r]));
+  paint.close();
+}
+
+}  // namespace sudoku

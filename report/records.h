@@ -1,0 +1,60 @@
+// RecordWriter: the one writer of the result file and of every puzzle report.
+//
+// The result file "sol<output>.txt" starts with three header lines and then
+// holds two lines per puzzle: the puzzle's 81 digits with its class code, and
+// the solution (or a filler line when there is none). Each puzzle also leaves
+// one report, named by its report number and the prefixes of the file-name
+// table. The stages of the cycle only return what became of a puzzle; the
+// batch driver hands the puzzle to this writer.
+#pragma once
+
+#include <string>
+
+#include "board/puzzle.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace sudoku {
+
+/// The program's version date, in the result header and in every report.
+constexpr const char* kVersionDate = "07-01-2008";
+
+class RecordWriter {
+ public:
+  explicit RecordWriter(Folder& folder) : folder_(folder) {}
+
+  /// The output name of control line 3, read anew in every cycle.
+  void setOutputName(const std::string& outputName) { outputName_ = outputName; }
+  /// "sol<output>.txt".
+  std::string resultFile() const;
+
+  /// Creates the result file anew with its header lines.
+  void startResultFile();
+
+  /// A puzzle with fewer than 17 clues: " n" record with the 16-filler and
+  /// the "n" report that says why it was not tried.
+  void writeRejected(const Puzzle& puzzle);
+
+  /// A puzzle the crusher gave up on: " n" record with the 9-filler (" k+"
+  /// with the solution for a built-in puzzle) and the "n" report with the
+  /// steps to solve it by hand.
+  void writeUnsolvable(const Puzzle& puzzle);
+
+  /// A solved puzzle: the record with its class code and the solution report
+  /// with its paint layout. Sets puzzle.classCode; the report refills
+  /// givenValues and, for a built-in puzzle, changes statusText.
+  void writeSolved(Puzzle& puzzle, Clock& clock);
+
+  /// The name of a solved puzzle's report: noprint.txt for the output "not",
+  /// else reportName with the crusher and built-in prefixes.
+  std::string solvedReportFile(const Puzzle& puzzle) const;
+
+ private:
+  /// Appends the two lines of a puzzle's record to the result file.
+  void appendRecord(const std::string& first, const std::string& second);
+
+  Folder& folder_;
+  std::string outputName_;
+};
+
+}  // namespace sudoku
