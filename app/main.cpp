@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
+#include "batch/command_line.h"
 #include "batch/driver.h"
 #include "platform/file_error.h"
 #include "platform/terminal.h"
@@ -14,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: sudoku-batch [-h | --help | --version]\n"
+    "       sudoku-batch --new FILE [--name NAME] [--output NAME] [--force] [--run]\n"
     "\n"
     "Solves every puzzle of a collection, unattended, in the current directory.\n"
     "Reads the control file contsusc.txt (ten lines: collection name, -, output\n"
@@ -37,22 +41,55 @@ constexpr const char* kUsage =
     "Exit status: 0 when the batch is done, 2 on a file error or a bad argument,\n"
     "3 on any other failure, 128 + signal when stopped by a signal.\n"
     "\n"
+    "--new FILE brings a file of puzzles in any usual layout into a new batch:\n"
+    "one puzzle per line ('0', '.', '_' or '*' for empty cells, remarks allowed),\n"
+    "CSV (the puzzle column is taken, not the solution), grids of nine rows with\n"
+    "or without frames and titles, qqwing's outputs; UTF-8 or UTF-16 with a mark,\n"
+    "any line ends. It writes NAME.txt (default: FILE's base name) as one 81-digit\n"
+    "line per puzzle and a control file for a new batch with the output name\n"
+    "(default: NAME), says what it found and skipped, and leaves FILE alone. It\n"
+    "never replaces an existing NAME.txt or contsusc.txt unless --force is given;\n"
+    "--run starts the batch right away.\n"
+    "\n"
     "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
+
+// --new: writes the collection and the control file, and says what it did.
+int newBatch(const sudoku::CommandLine& command) {
+  try {
+    sudoku::NewBatch batch = sudoku::createNewBatch(sudoku::Folder("."), command.newBatch);
+    std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
+    if (command.runAfterNew) account.erase(account.rfind("next: "));
+    std::fputs(account.c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  } catch (const sudoku::FileError& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  }
+  return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  sudoku::CommandLine command = sudoku::parseCommandLine(argc, argv);
+  if (!command.error.empty()) {
+    std::fprintf(stderr, "sudoku-batch: %s\n\n%s", command.error.c_str(), kUsage);
+    return 2;
+  }
+  switch (command.action) {
+    case sudoku::CommandLine::Action::Help:
       std::fputs(kUsage, stdout);
       return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    case sudoku::CommandLine::Action::Version:
       std::printf("sudoku-batch %s\n", SUDOKU_BATCH_VERSION);
       return 0;
-    }
-    std::fprintf(stderr, "sudoku-batch: unknown argument '%s'\n\n%s", argv[1], kUsage);
-    return 2;
+    case sudoku::CommandLine::Action::NewBatch:
+      if (int status = newBatch(command); status != 0 || !command.runAfterNew) return status;
+      break;
+    case sudoku::CommandLine::Action::Batch:
+      break;
   }
 
   sudoku::terminal::installSignalHandlers();

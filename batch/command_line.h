@@ -1,0 +1,31 @@
+// The program's arguments. With none it runs the batch of the current folder;
+// the options below are the only others, and any other argument is an error.
+//
+//   -h, --help       usage text
+//   --version        the version
+//   --new FILE       a new batch from FILE in any usual layout (see import.h),
+//     --name NAME      collection name (default: FILE's base name)
+//     --output NAME    output name (default: the collection name)
+//     --force          replace an existing collection or control file
+//     --run            start the batch right away
+#pragma once
+
+#include <string>
+
+#include "batch/import.h"
+
+namespace sudoku {
+
+struct CommandLine {
+  enum class Action { Batch, Help, Version, NewBatch };
+  Action action = Action::Batch;
+  NewBatchRequest newBatch;
+  /// With --new: run the batch once it is written.
+  bool runAfterNew = false;
+  /// Why the arguments are refused; "" when they are fine.
+  std::string error;
+};
+
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+}  // namespace sudoku

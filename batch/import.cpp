@@ -1,0 +1,479 @@
+#include "batch/import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "board/session.h"
+
+namespace sudoku {
+
+namespace {
+
+constexpr size_t kCells = 81;
+constexpr size_t kGridSize = 9;
+// A run of cell characters at least this long that is not 81 is taken for a
+// puzzle written wrong (a cell missing or one too many), not for a remark.
+constexpr size_t kNearPuzzle = 60;
+
+bool isCell(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '*'; }
+char cellDigit(char c) { return c >= '0' && c <= '9' ? c : '0'; }
+
+std::string toDigits(std::string_view cells) {
+  std::string digits(cells);
+  for (char& c : digits) c = cellDigit(c);
+  return digits;
+}
+
+bool allCells(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isCell);
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+bool blankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), isBlank); }
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// --- decoding --------------------------------------------------------------
+
+struct Decoded {
+  std::string text;
+  std::string encoding;
+};
+
+// UTF-16 to bytes: ASCII stays, every other code unit becomes one byte above
+// 127, which no layout takes for a cell.
+std::string fromUtf16(std::string_view bytes, bool bigEndian) {
+  std::string text;
+  text.reserve(bytes.size() / 2);
+  for (size_t k = 0; k + 1 < bytes.size(); k += 2) {
+    unsigned first = static_cast<unsigned char>(bytes[k]);
+    unsigned second = static_cast<unsigned char>(bytes[k + 1]);
+    unsigned unit = bigEndian ? (first << 8 | second) : (second << 8 | first);
+    text += unit < 0x80 ? static_cast<char>(unit) : '\x80';
+  }
+  return text;
+}
+
+Decoded decode(std::string_view bytes) {
+  auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (startsWith("\xFF\xFE")) return {fromUtf16(bytes.substr(2), false), "UTF-16 (little-endian)"};
+  if (startsWith("\xFE\xFF")) return {fromUtf16(bytes.substr(2), true), "UTF-16 (big-endian)"};
+  if (startsWith("\xEF\xBB\xBF")) {
+    return {std::string(bytes.substr(3)), "UTF-8 with a byte-order mark"};
+  }
+  return {std::string(bytes), ""};
+}
+
+// Lines end at CR LF, LF or a lone CR; a last line without a line end counts.
+std::vector<std::string_view> splitLines(std::string_view text, std::string& lineEnds) {
+  std::vector<std::string_view> lines;
+  bool crlf = false, lf = false, cr = false;
+  size_t start = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\n') {
+      lf = true;
+      lines.push_back(text.substr(start, k - start));
+      start = k + 1;
+    } else if (text[k] == '\r') {
+      lines.push_back(text.substr(start, k - start));
+      if (k + 1 < text.size() && text[k + 1] == '\n') {
+        crlf = true;
+        ++k;
+      } else {
+        cr = true;
+      }
+      start = k + 1;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  std::vector<std::string> kinds;
+  if (crlf) kinds.push_back("CR LF");
+  if (lf) kinds.push_back("LF");
+  if (cr) kinds.push_back("CR");
+  for (size_t k = 0; k < kinds.size(); ++k) lineEnds += (k > 0 ? " and " : "") + kinds[k];
+  return lines;
+}
+
+// --- the three layouts -----------------------------------------------------
+
+// Puzzles and skipped lines of one reading of the file.
+class Reading {
+ public:
+  void take(std::string_view cells) { puzzles.push_back(toDigits(cells)); }
+  void skip(const std::string& reason, uint64_t line) {
+    auto found = std::find_if(skipped.begin(), skipped.end(),
+                              [&](const SkippedLines& s) { return s.reason == reason; });
+    if (found == skipped.end()) {
+      skipped.push_back(SkippedLines{reason, 0, {}});
+      found = skipped.end() - 1;
+    }
+    ++found->count;
+    if (found->firstLines.size() < SkippedLines::kShownLines) found->firstLines.push_back(line);
+  }
+
+  std::vector<std::string> puzzles;
+  std::vector<SkippedLines> skipped;
+};
+
+const char* const kEmpty = "empty lines";
+const char* const kNoPuzzle = "lines without a puzzle";
+const char* const kWrongLength = "lines whose puzzle has not 81 cells";
+
+// The longest run of cell characters in `text`.
+size_t longestCellRun(std::string_view text) {
+  size_t longest = 0, run = 0;
+  for (char c : text) {
+    run = isCell(c) ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+std::vector<std::string_view> splitAt(std::string_view line, bool (*separator)(char)) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t k = 0; k <= line.size(); ++k) {
+    if (k == line.size() || separator(line[k])) {
+      if (k > start) parts.push_back(line.substr(start, k - start));
+      start = k + 1;
+    }
+  }
+  return parts;
+}
+
+// One puzzle per line: the first blank-separated word of 81 cells; what
+// follows it (a rating, a name) and a word before it (a hash) are remarks.
+Reading readOnePerLine(const std::vector<std::string_view>& lines) {
+  Reading reading;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::string_view line = lines[k];
+    bool taken = false;
+    for (std::string_view word : splitAt(line, isBlank)) {
+      if (word.size() == kCells && allCells(word)) {
+        reading.take(word);
+        taken = true;
+        break;
+      }
+    }
+    if (taken) continue;
+    if (blankLine(line)) {
+      reading.skip(kEmpty, k + 1);
+    } else if (longestCellRun(line) >= kNearPuzzle) {
+      reading.skip(kWrongLength, k + 1);
+    } else {
+      reading.skip(kNoPuzzle, k + 1);
+    }
+  }
+  return reading;
+}
+
+std::string_view csvField(std::string_view field) {
+  field = trim(field);
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+    field = field.substr(1, field.size() - 2);
+  }
+  return trim(field);
+}
+
+std::vector<std::string_view> csvFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  for (size_t k = 0; k <= line.size(); ++k) {
+    if (k == line.size() || line[k] == ',') {
+      fields.push_back(csvField(line.substr(start, k - start)));
+      start = k + 1;
+    }
+  }
+  return fields;
+}
+
+bool isPuzzle(std::string_view field) { return field.size() == kCells && allCells(field); }
+
+bool hasEmptyCell(std::string_view field) {
+  return std::any_of(field.begin(), field.end(), [](char c) { return cellDigit(c) == '0'; });
+}
+
+// CSV: the column of puzzles is the one whose grids have empty cells (a
+// solution column has none); among equals the first.
+Reading readCsv(const std::vector<std::string_view>& lines, int& column) {
+  std::map<size_t, uint64_t> withEmpty, complete;
+  for (std::string_view line : lines) {
+    if (line.find(',') == std::string_view::npos) continue;
+    std::vector<std::string_view> fields = csvFields(line);
+    for (size_t c = 0; c < fields.size(); ++c) {
+      if (!isPuzzle(fields[c])) continue;
+      ++(hasEmptyCell(fields[c]) ? withEmpty : complete)[c];
+    }
+  }
+  size_t chosen = 0;
+  uint64_t best = 0;
+  for (auto* counts : {&withEmpty, &complete}) {
+    for (auto [c, count] : *counts) {
+      if (count > best) best = count, chosen = c;
+    }
+    if (best > 0) break;
+  }
+  column = static_cast<int>(chosen) + 1;
+
+  Reading reading;
+  if (best == 0) return reading;  // not a CSV file of puzzles
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::vector<std::string_view> fields = csvFields(lines[k]);
+    std::string_view field = chosen < fields.size() ? fields[chosen] : std::string_view();
+    if (isPuzzle(field)) {
+      reading.take(field);
+    } else if (blankLine(lines[k])) {
+      reading.skip(kEmpty, k + 1);
+    } else if (longestCellRun(field) >= kNearPuzzle) {
+      reading.skip(kWrongLength, k + 1);
+    } else {
+      reading.skip(reading.puzzles.empty() ? "header lines" : kNoPuzzle, k + 1);
+    }
+  }
+  return reading;
+}
+
+// Grids: nine rows of nine cells, with blanks and frame characters anywhere
+// and frame or empty lines between the rows; titles and other text between
+// the grids.
+Reading readGrids(const std::vector<std::string_view>& lines) {
+  enum class Kind { Row, Frame, Text };
+  auto kindOf = [](std::string_view line, std::string& cells) {
+    cells.clear();
+    for (char c : line) {
+      unsigned char u = static_cast<unsigned char>(c);
+      if (isCell(c)) {
+        cells += c;
+      } else if (std::isalpha(u) || (u < 0x80 && std::string_view("|+-=!:#/\\ \t\v\f").find(c) ==
+                                                     std::string_view::npos)) {
+        return Kind::Text;
+      }
+    }
+    if (cells.empty()) return Kind::Frame;
+    return cells.size() == kGridSize ? Kind::Row : Kind::Text;
+  };
+
+  Reading reading;
+  std::string grid, cells;
+  std::vector<uint64_t> gridLines;
+  auto dropPartialGrid = [&] {
+    for (uint64_t line : gridLines) reading.skip("rows of an incomplete grid", line);
+    grid.clear();
+    gridLines.clear();
+  };
+  for (size_t k = 0; k < lines.size(); ++k) {
+    switch (kindOf(lines[k], cells)) {
+      case Kind::Row:
+        grid += cells;
+        gridLines.push_back(k + 1);
+        if (gridLines.size() == kGridSize) {
+          reading.take(grid);
+          grid.clear();
+          gridLines.clear();
+        }
+        break;
+      case Kind::Frame:
+        // Frames and empty lines may stand between the rows of a grid.
+        if (gridLines.empty()) {
+          reading.skip(blankLine(lines[k]) ? kEmpty : "frame lines between grids", k + 1);
+        }
+        break;
+      case Kind::Text:
+        dropPartialGrid();
+        reading.skip("titles and other text lines", k + 1);
+        break;
+    }
+  }
+  dropPartialGrid();
+  return reading;
+}
+
+// Files the batch writes or deletes under fixed names.
+const char* const kProgramFileNames[] = {kControlFileName, kWorkFileName, kBufferFileName,
+                                         "noprint.txt"};
+
+bool validName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         std::none_of(
+             name.begin(), name.end(),
+             [](char c) { return c == '/' || c == ',' || static_cast<unsigned char>(c) < 0x20; }) &&
+         name.front() != ' ' && name.front() != '"' && name.back() != ' ';
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string plural(uint64_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string lineList(const SkippedLines& skipped) {
+  std::string text = skipped.count == 1 ? "line " : "lines ";
+  for (size_t k = 0; k < skipped.firstLines.size(); ++k) {
+    text += (k > 0 ? ", " : "") + std::to_string(skipped.firstLines[k]);
+  }
+  if (skipped.count > skipped.firstLines.size()) text += ", ...";
+  return text;
+}
+
+}  // namespace
+
+ImportedPuzzles importPuzzles(std::string_view bytes) {
+  Decoded decoded = decode(bytes);
+  ImportedPuzzles imported;
+  std::string lineEnds;
+  std::vector<std::string_view> lines = splitLines(decoded.text, lineEnds);
+  imported.encoding = decoded.encoding;
+  if (!lineEnds.empty()) {
+    imported.encoding += (imported.encoding.empty() ? "" : ", ") + lineEnds + " line ends";
+  }
+  imported.lines = lines.size();
+
+  // Each reading of the file; the one that finds the most puzzles is its
+  // layout (one per line first among equals, then CSV).
+  Reading best = readOnePerLine(lines);
+  int column = 0;
+  Reading csv = readCsv(lines, column);
+  if (csv.puzzles.size() > best.puzzles.size()) {
+    best = std::move(csv);
+    imported.layout = PuzzleLayout::Csv;
+    imported.csvColumn = column;
+  }
+  Reading grids = readGrids(lines);
+  if (grids.puzzles.size() > best.puzzles.size()) {
+    best = std::move(grids);
+    imported.layout = PuzzleLayout::Grids;
+    imported.csvColumn = 0;
+  }
+  imported.puzzles = std::move(best.puzzles);
+  imported.skipped = std::move(best.skipped);
+  std::unordered_set<std::string_view> distinct(imported.puzzles.begin(), imported.puzzles.end());
+  imported.repeated = imported.puzzles.size() - distinct.size();
+  return imported;
+}
+
+std::string layoutName(const ImportedPuzzles& imported) {
+  switch (imported.layout) {
+    case PuzzleLayout::OnePerLine:
+      return "one puzzle per line";
+    case PuzzleLayout::Csv:
+      return "CSV, puzzles in column " + std::to_string(imported.csvColumn);
+    case PuzzleLayout::Grids:
+      return "grids of nine rows";
+  }
+  return "";
+}
+
+std::string refusedBatchNames(const std::string& collectionName, const std::string& outputName) {
+  for (const std::string* name : {&collectionName, &outputName}) {
+    if (!validName(*name)) {
+      return "'" + *name +
+             "' cannot name a batch: it must be a plain file name without '/', ',' or control "
+             "characters, not beginning with a blank or '\"' and not ending with a blank";
+    }
+  }
+  // The file systems of some users ignore case, so names are compared without it.
+  std::string collection = lowerCase(collectionName + ".txt");
+  std::string output = lowerCase(outputName);
+  for (const char* fixed : kProgramFileNames) {
+    if (collection == fixed) {
+      return "the collection cannot be named '" + collectionName + "': " + fixed +
+             " is a file of the batch itself";
+    }
+  }
+  if (collection == "sol" + output + ".txt") {
+    return "the collection '" + collectionName + ".txt' would be the result file of output '" +
+           outputName + "'";
+  }
+  for (const char* prefix : {"", "n", "k", "s", "sk"}) {
+    std::string start = prefix + output;
+    if (collection.size() <= start.size() + 4 || collection.compare(0, start.size(), start) != 0) {
+      continue;
+    }
+    std::string number = collection.substr(start.size(), collection.size() - start.size() - 4);
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return "the collection '" + collectionName +
+             ".txt' would be overwritten by a report of output '" + outputName + "'";
+    }
+  }
+  return "";
+}
+
+NewBatch createNewBatch(const Folder& folder, const NewBatchRequest& request) {
+  namespace fs = std::filesystem;
+  fs::path source(request.source);
+  NewBatch batch;
+  batch.collectionName = request.name.empty() ? source.stem().string() : request.name;
+  batch.outputName = request.outputName.empty() ? batch.collectionName : request.outputName;
+  std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
+  if (!refusal.empty()) {
+    throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));
+  }
+
+  Folder sourceFolder(source.has_parent_path() ? source.parent_path() : fs::path("."));
+  batch.imported = importPuzzles(sourceFolder.readAll(source.filename().string()));
+  if (batch.imported.puzzles.empty()) {
+    std::string account;
+    for (const SkippedLines& skipped : batch.imported.skipped) {
+      account += (account.empty() ? "" : ", ") + plural(skipped.count, "line", "lines") + " (" +
+                 skipped.reason + ")";
+    }
+    throw std::invalid_argument("no puzzle found in " + request.source + ": " +
+                                (account.empty() ? "the file is empty" : account));
+  }
+
+  std::string collectionFile = batch.collectionName + ".txt";
+  std::error_code error;
+  if (fs::equivalent(source, fs::path(folder.path(collectionFile)), error)) {
+    throw std::invalid_argument(request.source + " is the collection it would write; choose " +
+                                "another name with --name");
+  }
+  if (!request.force) {
+    for (const std::string& name : {collectionFile, std::string(kControlFileName)}) {
+      if (folder.exists(name)) {
+        throw std::invalid_argument(name + " exists already; --force replaces it");
+      }
+    }
+  }
+
+  std::string collection;
+  collection.reserve(batch.imported.puzzles.size() * (kCells + 2));
+  for (const std::string& puzzle : batch.imported.puzzles) collection += puzzle + "\r\n";
+  folder.replace(collectionFile, collection);
+  std::string control = batch.collectionName + "\r\n-\r\n" + batch.outputName +
+                        "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+  folder.replace(kControlFileName, control);
+  return batch;
+}
+
+std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
+  const ImportedPuzzles& imported = batch.imported;
+  std::string text = "found " + plural(imported.puzzles.size(), "puzzle", "puzzles") + " in " +
+                     source + " (" + layoutName(imported) +
+                     (imported.encoding.empty() ? "" : "; " + imported.encoding) + ")\n";
+  if (imported.repeated > 0) {
+    text += "  " + plural(imported.repeated, "of them repeats", "of them repeat") +
+            " an earlier one; the batch solves each puzzle once\n";
+  }
+  for (const SkippedLines& skipped : imported.skipped) {
+    text += "  skipped " + plural(skipped.count, "line", "lines") + " (" + skipped.reason +
+            "): " + lineList(skipped) + "\n";
+  }
+  text += "wrote " + batch.collectionName + ".txt (one 81-digit line per puzzle) and " +
+          kControlFileName + " (a new batch; results in sol" + batch.outputName + ".txt)\n";
+  text += "next: sudoku-batch\n";
+  return text;
+}
+
+}  // namespace sudoku

@@ -1,0 +1,231 @@
+#include "batch/import.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sudoku {
+namespace {
+
+const std::string kFirst =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+const std::string kSecond =
+    "200080300060070084030500209000105408000000000402706000301007040720040060004010003";
+const std::string kFull =
+    "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+
+std::string withEmpty(std::string puzzle, char empty) {
+  for (char& c : puzzle) {
+    if (c == '0') c = empty;
+  }
+  return puzzle;
+}
+
+// Nine rows of the puzzle, each row made by `row`, joined by `between`.
+std::string grid(const std::string& puzzle, const std::string& between,
+                 std::string (*row)(std::string_view), const std::string& end) {
+  std::string text;
+  for (int r = 0; r < 9; ++r) {
+    text += row(std::string_view(puzzle).substr(r * 9, 9)) + end;
+    if ((r == 2 || r == 5) && !between.empty()) text += between + end;
+  }
+  return text;
+}
+
+std::string plainRow(std::string_view cells) { return std::string(cells); }
+
+// qqwing's readable layout: " 1 3 . | . . . | . . 9".
+std::string framedRow(std::string_view cells) {
+  std::string text;
+  for (int c = 0; c < 9; ++c) {
+    text += std::string(" ") + (cells[c] == '0' ? '.' : cells[c]);
+    if (c == 2 || c == 5) text += " |";
+  }
+  return text;
+}
+
+std::string utf16(const std::string& text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : text) {
+    if (bigEndian) bytes += '\0';
+    bytes += c;
+    if (!bigEndian) bytes += '\0';
+  }
+  return bytes;
+}
+
+struct LayoutCase {
+  const char* name;
+  std::string bytes;
+  PuzzleLayout layout;
+  std::vector<std::string> puzzles;
+  // Skipped lines: reason and line numbers.
+  std::vector<std::pair<std::string, std::vector<uint64_t>>> skipped;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<LayoutCase> layoutCases() {
+  std::string dottedFirst = withEmpty(kFirst, '.');
+  std::string dottedSecond = withEmpty(kSecond, '.');
+  return {
+      {"dots, LF",
+       dottedFirst + "\n" + dottedSecond + "\n",
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"zeros, CR LF, no last line end",
+       kFirst + "\r\n" + kSecond,
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"lone CR line ends",
+       dottedFirst + "\r" + kSecond + "\r",
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"underscores and stars",
+       withEmpty(kFirst, '_') + "\n" + withEmpty(kSecond, '*') + "\n",
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"remarks, comments, an 80-cell line",
+       "# hard ones\n\n" + dottedFirst + "\tEaster Monster\n" + dottedSecond.substr(1) + "\n" +
+           kSecond + " 1.26625e+06\n",
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {{"lines without a puzzle", {1}},
+        {"empty lines", {2}},
+        {"lines whose puzzle has not 81 cells", {4}}}},
+      {"hash, puzzle and rating",
+       "0a1b2c3d4e5f " + kFirst + "  7.2\n",
+       PuzzleLayout::OnePerLine,
+       {kFirst},
+       {}},
+      {"CSV with a header and a byte-order mark",
+       "\xEF\xBB\xBFquizzes,solutions\n" + kFirst + "," + kFull + "\n" + kSecond + "," + kFull +
+           "\n",
+       PuzzleLayout::Csv,
+       {kFirst, kSecond},
+       {{"header lines", {1}}}},
+      {"CSV, solution first, no header",
+       kFull + "," + kFirst + "\n" + kFull + "," + kSecond + "\n",
+       PuzzleLayout::Csv,
+       {kFirst, kSecond},
+       {}},
+      {"qqwing --csv",
+       "Puzzle,\n" + dottedFirst + ",\n" + dottedSecond + ",\n",
+       PuzzleLayout::Csv,
+       {kFirst, kSecond},
+       {{"header lines", {1}}}},
+      {"qqwing --csv --solution",
+       "Puzzle,Solution,\n" + dottedFirst + "," + kFull + ",\n" + dottedSecond + "," + kFull +
+           ",\n",
+       PuzzleLayout::Csv,
+       {kFirst, kSecond},
+       {{"header lines", {1}}}},
+      {"grids with titles (p096)",
+       "Grid 01\n" + grid(kFirst, "", plainRow, "\n") + "Grid 02\n" +
+           grid(kSecond, "", plainRow, "\n"),
+       PuzzleLayout::Grids,
+       {kFirst, kSecond},
+       {{"titles and other text lines", {1, 11}}}},
+      {"grids with separators (easy50)",
+       grid(kFirst, "", plainRow, "\n") + "========\n" + grid(kSecond, "", plainRow, "\n"),
+       PuzzleLayout::Grids,
+       {kFirst, kSecond},
+       {{"frame lines between grids", {10}}}},
+      {"qqwing --compact",
+       grid(dottedFirst, "", plainRow, "\n") + "\n" + grid(dottedSecond, "", plainRow, "\n") + "\n",
+       PuzzleLayout::Grids,
+       {kFirst, kSecond},
+       {{"empty lines", {10, 20}}}},
+      {"qqwing's framed grids, CR LF",
+       grid(kFirst, "-------|-------|-------", framedRow, "\r\n") + "\r\n" +
+           grid(kSecond, "-------|-------|-------", framedRow, "\r\n"),
+       PuzzleLayout::Grids,
+       {kFirst, kSecond},
+       {{"empty lines", {12}}}},
+      {"an incomplete grid",
+       grid(kFirst, "", plainRow, "\n").substr(40) + "Grid 2\n" + grid(kSecond, "", plainRow, "\n"),
+       PuzzleLayout::Grids,
+       {kSecond},
+       {{"rows of an incomplete grid", {1, 2, 3, 4, 5}}, {"titles and other text lines", {6}}}},
+      {"UTF-16 little-endian",
+       utf16(dottedFirst + "\r\n" + kSecond + "\r\n", false),
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"UTF-16 big-endian",
+       utf16(grid(kFirst, "", plainRow, "\n"), true),
+       PuzzleLayout::Grids,
+       {kFirst},
+       {}},
+      {"no puzzle at all",
+       "hello\n\nworld\n",
+       PuzzleLayout::OnePerLine,
+       {},
+       {{"lines without a puzzle", {1, 3}}, {"empty lines", {2}}}},
+      {"empty file", "", PuzzleLayout::OnePerLine, {}, {}},
+  };
+}
+
+class ImportLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ImportLayout, TakesEveryPuzzleAndAccountsForEverySkippedLine) {
+  const LayoutCase& c = GetParam();
+  ImportedPuzzles imported = importPuzzles(c.bytes);
+  EXPECT_EQ(imported.layout, c.layout) << layoutName(imported);
+  EXPECT_EQ(imported.puzzles, c.puzzles);
+  std::vector<std::pair<std::string, std::vector<uint64_t>>> skipped;
+  for (const SkippedLines& s : imported.skipped) {
+    EXPECT_EQ(s.count, s.firstLines.size()) << s.reason;  // all cases skip fewer than 6
+    skipped.emplace_back(s.reason, s.firstLines);
+  }
+  EXPECT_EQ(skipped, c.skipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ImportLayout, ::testing::ValuesIn(layoutCases()),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(Import, CountsRepeatsAndShowsTheFirstSkippedLinesOnly) {
+  std::string text;
+  for (int k = 0; k < 8; ++k) text += "comment\n";
+  text += kFirst + "\n" + kSecond + "\n" + kFirst + "\n";
+  ImportedPuzzles imported = importPuzzles(text);
+  EXPECT_EQ(imported.puzzles.size(), 3u);
+  EXPECT_EQ(imported.repeated, 1u);
+  ASSERT_EQ(imported.skipped.size(), 1u);
+  EXPECT_EQ(imported.skipped[0].count, 8u);
+  EXPECT_EQ(imported.skipped[0].firstLines, (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(imported.lines, 11u);
+}
+
+TEST(Import, RefusesNamesThatWouldMakeTheBatchWriteOverItsOwnFiles) {
+  struct Case {
+    const char* collection;
+    const char* output;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"top95", "top95", false}, {"mypuzzles", "run1", false}, {"test", "x", true},
+      {"Buffer", "x", true},     {"noprint", "x", true},       {"contsusc", "x", true},
+      {"solr", "r", true},       {"set2", "set", true},        {"nrun1", "run", true},
+      {"skrun12", "run", true},  {"setx", "set", false},       {"a/b", "x", true},
+      {"..", "x", true},         {"a,b", "x", true},           {"x", "", true},
+      {" x", "x", true},         {"\"x", "x", true},           {"x", "a\tb", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!refusedBatchNames(c.collection, c.output).empty(), c.refused)
+        << c.collection << " / " << c.output << ": " << refusedBatchNames(c.collection, c.output);
+  }
+}
+
+}  // namespace
+}  // namespace sudoku

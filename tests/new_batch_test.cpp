@@ -1,0 +1,282 @@
+// `sudoku-batch --new FILE`: the public collections as they are published,
+// brought into a batch with one command, and the refusals that keep the
+// user's files whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/batch_runner.h"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(SUDOKU_SHARED_DIR) / "data";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The records of a result file: puzzle, class code and the line after it.
+struct Record {
+  std::string puzzle, code, solution;
+};
+
+std::vector<Record> records(const std::string& resultFile) {
+  std::vector<std::string> lines = splitLines(resultFile);
+  std::vector<Record> out;
+  for (size_t k = 3; k + 1 < lines.size(); k += 2) {
+    out.push_back({lines[k].substr(0, 81), lines[k].substr(std::min<size_t>(81, lines[k].size())),
+                   lines[k + 1]});
+  }
+  return out;
+}
+
+// A complete grid that breaks no rule and keeps every given of the puzzle.
+bool solves(const std::string& solution, const std::string& puzzle) {
+  if (solution.size() != 81 || puzzle.size() != 81) return false;
+  for (int k = 0; k < 81; ++k) {
+    if (solution[k] < '1' || solution[k] > '9') return false;
+    if (puzzle[k] != '0' && puzzle[k] != solution[k]) return false;
+  }
+  for (int unit = 0; unit < 9; ++unit) {
+    std::set<char> row, column, box;
+    for (int k = 0; k < 9; ++k) {
+      row.insert(solution[unit * 9 + k]);
+      column.insert(solution[k * 9 + unit]);
+      box.insert(solution[(unit / 3 * 3 + k / 3) * 9 + unit % 3 * 3 + k % 3]);
+    }
+    if (row.size() != 9 || column.size() != 9 || box.size() != 9) return false;
+  }
+  return true;
+}
+
+std::string between(const std::string& text, const std::string& before, const std::string& after) {
+  size_t start = text.find(before);
+  if (start == std::string::npos) return "";
+  start += before.size();
+  return text.substr(start, text.find(after, start) - start);
+}
+
+struct Collection {
+  const char* file;
+  uint64_t puzzles;  // as counted independently (the data folder's SOURCES.md)
+  const char* layout;
+};
+
+void PrintTo(const Collection& c, std::ostream* out) { *out << c.file; }
+
+class NewFromCollection : public ::testing::TestWithParam<Collection> {};
+
+TEST_P(NewFromCollection, FindsEveryPuzzleAndWritesANewBatch) {
+  const Collection& c = GetParam();
+  ScratchFolder folder;
+  RunResult run = runBatch(folder.path(), "--new '" + (kData / c.file).string() + "'");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(between(run.output, "found ", " puzzles"), std::to_string(c.puzzles)) << run.output;
+  EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("next: sudoku-batch"), std::string::npos) << run.output;
+
+  std::string name = fs::path(c.file).stem().string();
+  std::vector<std::string> lines = splitLines(folder.read(name + ".txt"));
+  ASSERT_EQ(lines.size(), c.puzzles);
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), 81u);
+    ASSERT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
+  }
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile(name, name));
+  EXPECT_EQ(folder.files().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, NewFromCollection,
+    ::testing::Values(Collection{"top95.txt", 95, "one puzzle per line"},
+                      Collection{"top95_zeros.txt", 95, "one puzzle per line"},
+                      Collection{"top1465.txt", 1465, "one puzzle per line"},
+                      Collection{"HardestDatabase110626.txt", 375, "one puzzle per line"},
+                      Collection{"hardest.txt", 11, "one puzzle per line"},
+                      Collection{"17puz49158.txt", 49158, "one puzzle per line"},
+                      Collection{"sudoku17.txt", 49151, "one puzzle per line"},
+                      Collection{"easy50.txt", 50, "grids of nine rows"},
+                      Collection{"easy50_oneline.txt", 50, "one puzzle per line"},
+                      Collection{"p096_sudoku.txt", 50, "grids of nine rows"},
+                      Collection{"kyubyong_test.csv", 30, "CSV, puzzles in column 1"},
+                      Collection{"puzzles_5000.csv", 5000, "CSV, puzzles in column 1"},
+                      Collection{"plb_sudoku.txt", 20, "one puzzle per line"},
+                      Collection{"plb_sudoku_2011-06-12.txt", 92, "one puzzle per line"},
+                      Collection{"cbg-000_puzzles.txt", 21375, "one puzzle per line"},
+                      Collection{"sudoku-exchange_diabolical.txt", 39719, "one puzzle per line"}),
+    [](const ::testing::TestParamInfo<Collection>& info) {
+      std::string name = info.param.file;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+// The batch that --run starts: one record per distinct puzzle, each a sound
+// solution of its puzzle (or class n, counted). The big files run as a
+// sample of their first lines, kept as they are published.
+struct SolveCase {
+  const char* file;
+  size_t sampleLines;  // 0: the whole file
+  size_t distinct;     // distinct puzzles of the file or sample
+  size_t unsolved;     // records of class n
+};
+
+void PrintTo(const SolveCase& c, std::ostream* out) { *out << c.file; }
+
+class NewAndRun : public ::testing::TestWithParam<SolveCase> {};
+
+TEST_P(NewAndRun, SolvesEveryPuzzleOnce) {
+  const SolveCase& c = GetParam();
+  ScratchFolder folder;
+  std::string source = (kData / c.file).string();
+  if (c.sampleLines > 0) {
+    std::string text = readFile(kData / c.file);
+    size_t end = 0;
+    for (size_t k = 0; k < c.sampleLines; ++k) end = text.find('\n', end) + 1;
+    folder.write("sample.source", text.substr(0, end));
+    source = "sample.source";
+  }
+  RunResult run = runBatch(folder.path(), "--new '" + source + "' --name sample --run");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output.find("next: sudoku-batch"), std::string::npos);
+  EXPECT_NE(run.output.find(std::to_string(c.distinct + 1) +
+                            " sudokus have been elaborated, hit any key to stop the program"),
+            std::string::npos)
+      << run.output;
+
+  std::vector<Record> found = records(folder.read("solsample.txt"));
+  ASSERT_EQ(found.size(), c.distinct);
+  std::set<std::string> puzzles;
+  size_t unsolved = 0;
+  for (const Record& record : found) {
+    puzzles.insert(record.puzzle);
+    if (record.code == " n") {
+      ++unsolved;
+    } else {
+      EXPECT_TRUE(solves(record.solution, record.puzzle)) << record.puzzle << record.code << "\n"
+                                                          << record.solution;
+    }
+  }
+  EXPECT_EQ(puzzles.size(), c.distinct);
+  EXPECT_EQ(unsolved, c.unsolved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, NewAndRun,
+    ::testing::Values(SolveCase{"top95.txt", 0, 95, 0}, SolveCase{"hardest.txt", 0, 11, 0},
+                      SolveCase{"easy50.txt", 0, 49, 0}, SolveCase{"p096_sudoku.txt", 0, 49, 0},
+                      SolveCase{"kyubyong_test.csv", 0, 30, 0},
+                      SolveCase{"plb_sudoku.txt", 0, 20, 1}, SolveCase{"17puz49158.txt", 40, 40, 0},
+                      SolveCase{"sudoku17.txt", 40, 40, 0},
+                      SolveCase{"puzzles_5000.csv", 40, 40, 0},
+                      SolveCase{"cbg-000_puzzles.txt", 40, 40, 0},
+                      SolveCase{"sudoku-exchange_diabolical.txt", 40, 40, 0},
+                      SolveCase{"top1465.txt", 20, 20, 0}),
+    [](const ::testing::TestParamInfo<SolveCase>& info) {
+      std::string name = info.param.file;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+const std::string kPuzzle =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+
+// Each refusal: status 2, a message, and the folder exactly as it was.
+struct RefusalCase {
+  const char* name;
+  std::map<std::string, std::string> files;  // the folder before
+  std::string arguments;
+  const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class NewRefused : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(NewRefused, WritesNothing) {
+  const RefusalCase& c = GetParam();
+  ScratchFolder folder;
+  for (const auto& [name, content] : c.files) folder.write(name, content);
+  RunResult run = runBatch(folder.path(), c.arguments);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  EXPECT_EQ(folder.files(), c.files);
+}
+
+const std::string kDotted = [] {
+  std::string line = kPuzzle;
+  for (char& ch : line) ch = ch == '0' ? '.' : ch;
+  return line + "\n";
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewRefused,
+    ::testing::Values(
+        RefusalCase{"existing collection",
+                    {{"in.src", kDotted}, {"in.txt", "mine\r\n"}},
+                    "--new in.src",
+                    "in.txt exists already; --force replaces it"},
+        RefusalCase{"existing control file",
+                    {{"in.src", kDotted}, {"contsusc.txt", "other\r\n"}},
+                    "--new in.src",
+                    "contsusc.txt exists already; --force replaces it"},
+        RefusalCase{"the source itself",
+                    {{"in.txt", kDotted}},
+                    "--new in.txt --force",
+                    "in.txt is the collection it would write"},
+        RefusalCase{"the work file's name",
+                    {{"test.src", kDotted}},
+                    "--new test.src",
+                    "test.txt is a file of the batch itself"},
+        RefusalCase{"a report's name",
+                    {{"in.src", kDotted}},
+                    "--new in.src --name set2 --output set",
+                    "would be overwritten by a report"},
+        RefusalCase{"a path as name",
+                    {{"in.src", kDotted}},
+                    "--new in.src --name ../x",
+                    "cannot name a batch"},
+        RefusalCase{"no puzzle",
+                    {{"in.src", "hello\n\n" + kDotted.substr(1)}},
+                    "--new in.src",
+                    "no puzzle found in in.src: 1 line (lines without a puzzle), 1 line (empty "
+                    "lines), 1 line (lines whose puzzle has not 81 cells)"},
+        RefusalCase{"missing source", {}, "--new nothere.txt", "cannot open 'nothere.txt'"},
+        RefusalCase{"no file after --new", {}, "--new", "--new needs a value"},
+        RefusalCase{"--run alone", {}, "--run", "go with --new FILE"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
+  ScratchFolder folder;
+  folder.write("in.src", kDotted);
+  folder.write("in.txt", "mine\r\n");
+  folder.write("contsusc.txt", "other\r\n");
+  RunResult run = runBatch(folder.path(), "--new in.src --force --output res");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("in.txt"), kPuzzle + "\r\n");
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("in", "res"));
+  EXPECT_EQ(folder.read("in.src"), kDotted);
+  EXPECT_NE(run.output.find("results in solres.txt"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace sudoku::testing
