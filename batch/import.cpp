@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "board/session.h"
+#include "board/file_names.h"
 
 namespace sudoku {
 
@@ -299,7 +299,7 @@ Reading readGrids(const std::vector<std::string_view>& lines) {
 
 // Files the batch writes or deletes under fixed names.
 const char* const kProgramFileNames[] = {kControlFileName, kWorkFileName, kBufferFileName,
-                                         "noprint.txt"};
+                                         kNoPrintFileName};
 
 bool validName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -384,7 +384,7 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
     }
   }
   // The file systems of some users ignore case, so names are compared without it.
-  std::string collection = lowerCase(collectionName + ".txt");
+  std::string collection = lowerCase(collectionFileName(collectionName));
   std::string output = lowerCase(outputName);
   for (const char* fixed : kProgramFileNames) {
     if (collection == fixed) {
@@ -392,12 +392,14 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
              " is a file of the batch itself";
     }
   }
-  if (collection == "sol" + output + ".txt") {
+  if (collection == lowerCase(resultFileName(outputName))) {
     return "the collection '" + collectionName + ".txt' would be the result file of output '" +
            outputName + "'";
   }
-  for (const char* prefix : {"", "n", "k", "s", "sk"}) {
-    std::string start = prefix + output;
+  const std::string prefixes[] = {"", kUnsolvedPrefix, kCrusherPrefix, kKnownPrefix,
+                                  std::string(kKnownPrefix) + kCrusherPrefix};
+  for (const std::string& prefix : prefixes) {
+    std::string start = lowerCase(prefix) + output;
     if (collection.size() <= start.size() + 4 || collection.compare(0, start.size(), start) != 0) {
       continue;
     }
@@ -433,7 +435,7 @@ NewBatch createNewBatch(const Folder& folder, const NewBatchRequest& request) {
                                 (account.empty() ? "the file is empty" : account));
   }
 
-  std::string collectionFile = batch.collectionName + ".txt";
+  std::string collectionFile = collectionFileName(batch.collectionName);
   std::error_code error;
   if (fs::equivalent(source, fs::path(folder.path(collectionFile)), error)) {
     throw std::invalid_argument(request.source + " is the collection it would write; choose " +
