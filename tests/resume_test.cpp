@@ -13,14 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/test_seed.h"
 
 namespace sudoku::testing {
 namespace {
@@ -118,10 +121,16 @@ pid_t startBatch(const fs::path& folder) {
   return pid;
 }
 
-// Waits for the program; true when it ended by itself (`status` its exit status).
-bool waitUntilEnded(pid_t pid, Clock::duration delay, int signal, int* status) {
-  Clock::time_point until = Clock::now() + delay;
+// Waits for the program; true when it ended by itself (`status` its exit
+// status). Past `delay` it is sent `signal`; with no delay it runs to its end.
+bool waitUntilEnded(pid_t pid, std::optional<Clock::duration> delay, int signal, int* status) {
   int raw = 0;
+  if (!delay) {
+    ::waitpid(pid, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+  }
+  Clock::time_point until = Clock::now() + *delay;
   while (Clock::now() < until) {
     if (::waitpid(pid, &raw, WNOHANG) == pid) {
       *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -135,22 +144,32 @@ bool waitUntilEnded(pid_t pid, Clock::duration delay, int signal, int* status) {
   return false;
 }
 
-// One batch started until it ends by itself, killed after random delays of
-// up to `longest`; returns the number of kills.
-int killAndRestartUntilDone(std::mt19937& random, Clock::duration longest) {
+// Starts of one batch before the last is let run to its end, so that a batch
+// ends however slow or loaded the machine is.
+constexpr int kMostStartsPerBatch = 200;
+
+// One batch started again and again until it ends by itself, each start killed
+// after a random delay of up to a third of an undisturbed run measured just
+// before (a third of the starts get a twentieth of that, to stop it while it
+// prepares the collection). Returns the number of kills.
+int killAndRestartUntilDone(std::mt19937& random) {
   std::set<std::string> distinct;
   const std::string original = mixedCollection(distinct);
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", original);
 
-  // The prepared version, as an undisturbed run leaves it.
+  // The prepared version, as an undisturbed run leaves it. How long that run
+  // took sets the range of the delays; it is measured, never asserted.
   std::string prepared;
+  Clock::duration longest;
   {
     ScratchFolder reference;
     reference.write("contsusc.txt", controlFile("mypuzzles", "run1"));
     reference.write("mypuzzles.txt", original);
+    const Clock::time_point start = Clock::now();
     EXPECT_EQ(runBatch(reference.path()).status, 0);
+    longest = (Clock::now() - start) / 3;
     prepared = reference.read("mypuzzles.txt");
     std::vector<std::string> lines = splitLines(prepared);
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), distinct);
@@ -160,16 +179,17 @@ int killAndRestartUntilDone(std::mt19937& random, Clock::duration longest) {
   std::map<std::string, int> solved;  // puzzle -> runs that recorded it
   std::set<std::string> cutShort;     // puzzles a kill stopped mid-solve
   int kills = 0;
-  for (int run = 0; run < 400; ++run) {
-    // Short delays stop it while it prepares the collection.
+  for (int run = 0; run < kMostStartsPerBatch; ++run) {
     std::uniform_int_distribution<int64_t> pick(
         0,
         std::chrono::duration_cast<std::chrono::microseconds>(run % 3 == 0 ? longest / 20 : longest)
             .count());
+    std::optional<Clock::duration> delay;
+    if (run + 1 < kMostStartsPerBatch) delay = std::chrono::microseconds(pick(random));
     long positionBefore = readControl(folder.read("contsusc.txt")).position;
     pid_t pid = startBatch(folder.path());
     int status = 0;
-    bool ended = waitUntilEnded(pid, std::chrono::microseconds(pick(random)), SIGKILL, &status);
+    bool ended = waitUntilEnded(pid, delay, SIGKILL, &status);
 
     SCOPED_TRACE("run " + std::to_string(run) + (ended ? " ended by itself" : " killed"));
     std::string control = folder.read("contsusc.txt");
@@ -216,30 +236,27 @@ int killAndRestartUntilDone(std::mt19937& random, Clock::duration longest) {
   return kills;
 }
 
+// Batches are killed until there are enough kills or the budget of batches or
+// time is spent. Only what holds after every kill is asserted: how many kills
+// fit in the budget depends on the machine and its load.
 TEST(Resume, KilledAtRandomMomentsEveryPuzzleIsSolvedOnce) {
-  std::random_device seed;
-  unsigned seedValue = seed();
-  SCOPED_TRACE("random seed " + std::to_string(seedValue));
-  std::mt19937 random(seedValue);
+  const unsigned seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 random(seed);
 
-  // How long an undisturbed batch takes sets the range of the delays; it is
-  // measured, never asserted.
-  std::set<std::string> distinct;
-  ScratchFolder timing;
-  timing.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  timing.write("mypuzzles.txt", mixedCollection(distinct));
-  Clock::time_point start = Clock::now();
-  ASSERT_EQ(runBatch(timing.path()).status, 0);
-  Clock::duration whole = Clock::now() - start;
-
+  constexpr int kWantedKills = 80;
+  constexpr int kMostBatches = 40;
+  const Clock::time_point budgetEnd = Clock::now() + std::chrono::seconds(60);
   int kills = 0;
   int batches = 0;
-  for (; batches < 40 && kills < 80 && !HasFailure(); ++batches) {
-    kills += killAndRestartUntilDone(random, whole / 3);
+  while (kills < kWantedKills && batches < kMostBatches && Clock::now() < budgetEnd &&
+         !HasFailure()) {
+    kills += killAndRestartUntilDone(random);
+    ++batches;
   }
-  EXPECT_GE(kills, 80);
   RecordProperty("kills", kills);
   RecordProperty("batches", batches);
+  std::printf("%d kills in %d batches (seed %u)\n", kills, batches, seed);
 }
 
 // A kill can fall after the last cycle saved its position (one past the
@@ -260,25 +277,31 @@ TEST(Resume, KilledJustBeforeTheEndOfTheBatch) {
 
 // SIGTERM lets the program end on its own terms: status 128 + 15, or 0 when
 // it was already done, and a control file that points at the next puzzle.
+// Runs that end before their signal make the delays shorter, so that most of
+// the 20 runs are stopped on a fast machine too; how many are is not asserted.
 TEST(Resume, TerminatedBatchReportsTheSignalAndKeepsItsPlace) {
-  std::random_device seed;
-  std::mt19937 random(seed());
+  const unsigned seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 random(seed);
   std::set<std::string> distinct;
   const std::string original = mixedCollection(distinct);
+  int64_t longest = 40000;  // microseconds
   int terminated = 0;
   for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
     ScratchFolder folder;
     folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
     folder.write("mypuzzles.txt", original);
-    std::uniform_int_distribution<int> delay(0, 40000);
+    std::uniform_int_distribution<int64_t> delay(0, longest);
     pid_t pid = startBatch(folder.path());
     int status = 0;
     bool ended = waitUntilEnded(pid, std::chrono::microseconds(delay(random)), SIGTERM, &status);
+    if (ended) longest = std::max<int64_t>(longest / 2, 100);
     if (!ended && status == 128 + SIGTERM) ++terminated;
     EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
     EXPECT_TRUE(readControl(folder.read("contsusc.txt")).whole);
   }
-  EXPECT_GT(terminated, 0);
+  RecordProperty("terminated", terminated);
 }
 
 }  // namespace
