@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
       break;
   }
 
+  sudoku::terminal::openMissingStandardStreams();
   sudoku::terminal::installSignalHandlers();
   sudoku::Screen screen;
   sudoku::TerminalPresenter presenter(STDOUT_FILENO);

@@ -1,39 +1,76 @@
 #include "batch/control_file.h"
 
+#include "platform/escape.h"
 #include "platform/file_error.h"
 
 namespace sudoku {
 
 namespace {
 
+// No line the program needs comes near this; a longer one is not a control
+// file, and reading it whole could take any amount of memory.
+constexpr size_t kLongestLine = 1 << 16;
+// Whole numbers of up to nine digits: far beyond any collection, and exact.
+constexpr size_t kLongestNumber = 9;
+
+std::string lineText(int line) { return "line " + std::to_string(line); }
+
+// A line quoted in a message: a short prefix, invisible bytes escaped.
+std::string quotedLine(const std::string& text) { return "(\"" + escapedText(text, 40) + "\")"; }
+
 void checkFileName(const std::string& name, int line) {
   bool bad = name == "." || name == ".." || name.find('/') != std::string::npos ||
              name.find('\0') != std::string::npos;
   if (bad) {
-    throw FileError::invalid(kControlFileName, "line " + std::to_string(line) + " (\"" + name +
-                                                   "\") must be a plain file name in this folder");
+    throw FileError::invalid(kControlFileName, lineText(line) + " " + quotedLine(name) +
+                                                   " must be a plain file name in this folder");
+  }
+}
+
+// Lines 5, 7 and 9 are read as numbers; anything but digits would be read as
+// 0 or as its leading digits and send the batch to the wrong place or name.
+void checkWholeNumber(const std::string& text, int line) {
+  bool digits = !text.empty() && text.size() <= kLongestNumber &&
+                text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    throw FileError::invalid(kControlFileName, lineText(line) + " " + quotedLine(text) +
+                                                   " must be a whole number of at most " +
+                                                   std::to_string(kLongestNumber) +
+                                                   " digits, such as 1");
   }
 }
 
 }  // namespace
 
-void readControlFile(Session& session, ControlLines& control, int count) {
+FieldReader openControlFile(const Session& session) {
   FieldReader reader = session.folder.openForReading(kControlFileName);
-  // Start-up uses three lines but checks the layout of all ten, so that a
-  // broken file is refused before anything is written.
-  std::string unused;
+  reader.skipByteOrderMark();
+  return reader;
+}
+
+void readControlFile(Session& session, ControlLines& control) {
+  FieldReader reader = openControlFile(session);
   for (int i = 1; i <= 10; ++i) {
-    if (i > count && reader.atEnd()) break;
-    reader.readField(i <= count ? control.line[i] : unused);
+    if (reader.atEnd()) {
+      throw FileError(std::string(kControlFileName) + " has " + std::to_string(i - 1) +
+                      (i == 2 ? " line" : " lines") + "; it needs 10");
+    }
+    if (!reader.readField(control.line[i], kLongestLine)) {
+      throw FileError::invalid(kControlFileName, lineText(i) + " is longer than " +
+                                                     std::to_string(kLongestLine) + " characters");
+    }
     if (reader.lastQuoted() || reader.lastEnd() == FieldReader::FieldEnd::Comma) {
       throw FileError::invalid(kControlFileName,
-                               "line " + std::to_string(i) +
+                               lineText(i) +
                                    " holds a comma or begins with a double quote; each line must "
                                    "be one plain field");
     }
   }
   checkFileName(control.collectionName(), 1);
   checkFileName(control.outputName(), 3);
+  checkWholeNumber(control.reportNumber(), 5);
+  checkWholeNumber(control.puzzlePosition(), 7);
+  checkWholeNumber(control.puzzleCount(), 9);
 }
 
 void showControlLines(Session& session, const ControlLines& control) {

@@ -5,7 +5,8 @@
 // a double quote would shift the lines that follow, and the program would
 // write the shifted lines back over the user's file, so such a file is
 // refused. Lines 1 and 3 name files in the batch folder and must not point
-// anywhere else.
+// anywhere else; lines 5, 7 and 9 are whole numbers. A byte-order mark that
+// an editor put at the start of the file is skipped.
 #pragma once
 
 #include <array>
@@ -33,11 +34,14 @@ struct ControlLines {
   std::string resultFileName() const { return sudoku::resultFileName(outputName()); }
 };
 
-/// Reads the first `count` lines (3 at start-up, 10 in every cycle) into
-/// `control` and checks the layout of all ten lines that are there.
-/// Throws FileError for a missing or short file, a line that breaks the
-/// one-field-per-line layout, or a name that leaves the folder.
-void readControlFile(Session& session, ControlLines& control, int count);
+/// Opens the control file for reading, past a byte-order mark.
+FieldReader openControlFile(const Session& session);
+
+/// Reads the ten lines into `control` and checks them. Throws FileError for
+/// a missing file, one of fewer than ten lines ("contsusc.txt has 9 lines;
+/// it needs 10"), a line that breaks the one-field-per-line layout, a name
+/// that leaves the folder, or a line 5, 7 or 9 that is not a whole number.
+void readControlFile(Session& session, ControlLines& control);
 
 /// Replaces the control file by lines 1..10, each ended by CR LF, through a
 /// temporary file, so that no interruption leaves it half-written. When

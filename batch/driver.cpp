@@ -5,11 +5,13 @@
 #include "batch/control_file.h"
 #include "batch/parse.h"
 #include "batch/preprocess.h"
+#include "batch/stop_message.h"
 #include "board/known_puzzles.h"
 #include "board/loader.h"
 #include "deduce/pass_loop.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/terminal.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
 #include "report/solved_result.h"
@@ -25,9 +27,18 @@ void BatchDriver::run() {
 }
 
 void BatchDriver::startUp() {
-  readControlFile(session_, control_, 3);
+  const Folder& folder = session_.folder;
+  // Everything is checked before the first file is written, so that a start
+  // refused for a typo leaves the folder as it was.
+  readControlFile(session_, control_);
+  terminal::setStopMessage(stopMessage(BatchPoint::Before, control_));
+  folder.openForReading(control_.collectionFileName());
+  folder.checkWritable(control_.collectionFileName());
+  folder.checkWritable(kControlFileName);
+
+  // A batch that continues keeps the records it has; a new batch starts anew.
   records_.setOutputName(control_.outputName());
-  records_.startResultFile();
+  records_.startResultFile(numberValue(control_.puzzlePosition()) > 1);
   preprocessCollection(session_);
 }
 
@@ -40,7 +51,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
 
   ControlLines& control = control_;
-  readControlFile(session_, control, 10);
+  readControlFile(session_, control);
   records_.setOutputName(control.outputName());
   if (control.puzzleCount() == "0") {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
@@ -72,7 +83,12 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
   puzzle_.reportName = reportFileName(control.outputName(), control.reportNumber());
   control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
-  writeControlFile(session_, control, true);
+  {
+    // A stop shows the position that the control file holds.
+    terminal::StopsDeferred stops;
+    writeControlFile(session_, control, true);
+    terminal::setStopMessage(stopMessage(BatchPoint::During, control));
+  }
 
   if (numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition())) {
     endBatch();
@@ -94,7 +110,9 @@ void BatchDriver::solvePuzzle() {
       parsePuzzleText(puzzle_, session_);
     }
     if (loadPuzzle(puzzle_, session_, firstLoad) == LoadOutcome::Rejected) {
+      terminal::StopsDeferred stops;
       records_.writeRejected(puzzle_);
+      puzzleDone();
       return;
     }
 
@@ -103,7 +121,9 @@ void BatchDriver::solvePuzzle() {
     CrusherOutcome crusher;
     while (true) {
       if (runPassLoop(puzzle_, &display) == PassOutcome::Solved) {
+        terminal::StopsDeferred stops;
         writeSolvedResult(puzzle_, session_, records_);
+        puzzleDone();
         return;
       }
       if (enterStalledPath(puzzle_, session_) == StallOutcome::GuessSetUp) continue;
@@ -111,10 +131,16 @@ void BatchDriver::solvePuzzle() {
       break;
     }
     if (crusher == CrusherOutcome::GaveUp) {
+      terminal::StopsDeferred stops;
       records_.writeUnsolvable(puzzle_);
+      puzzleDone();
       return;
     }
   }
+}
+
+void BatchDriver::puzzleDone() {
+  terminal::setStopMessage(stopMessage(BatchPoint::After, control_));
 }
 
 void BatchDriver::endBatch() {
@@ -130,7 +156,11 @@ void BatchDriver::endBatch() {
   control.reportNumber() = "1";
   control.puzzlePosition() = "1";
   control.puzzleCount() = "0";
-  writeControlFile(session_, control, false);
+  {
+    terminal::StopsDeferred stops;
+    writeControlFile(session_, control, false);
+    terminal::setStopMessage(stopMessage(BatchPoint::Done, control));
+  }
 
   session_.folder.remove(kWorkFileName);
   session_.folder.remove(kBufferFileName);

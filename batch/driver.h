@@ -30,6 +30,9 @@ class BatchDriver {
   CycleEnd runPuzzleCycle();
   /// Loads and solves the cycle's puzzle, reloading it for every crusher trial.
   void solvePuzzle();
+  /// The record of the cycle's puzzle is written: a stop from now on says so.
+  /// Called with stops deferred since before the record was written.
+  void puzzleDone();
   void endBatch();
 
   Session& session_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/collection_files.h"
+#include "batch/control_file.h"
 #include "board/file_names.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -36,8 +37,10 @@ std::string nextVersion(const PreprocessState& state) {
 }
 
 std::string readCollectionName(const Session& session) {
-  FieldReader control = session.folder.openForReading(kControlFileName);
-  return control.readField();
+  FieldReader control = openControlFile(session);
+  std::string name;
+  control.readField(name, 1 << 16);
+  return name;
 }
 
 void showKeptCount(Screen& screen, int keptCount) {

@@ -21,14 +21,22 @@ FieldReader::FieldReader(const std::string& displayName) : name_(displayName) {}
 
 FieldReader::FieldReader(const std::string& path, const std::string& displayName)
     : name_(displayName) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw FileError::cannotOpen(displayName, errno);
   struct stat info;
-  if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+  int error = ::fstat(fd_, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    throw FileError::cannotOpen(displayName, EISDIR);
+    throw FileError::notRegular(displayName, info.st_mode);
   }
+  if (error != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    throw FileError::cannotOpen(displayName, error);
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   buffer_.reset(new char[kBufferSize]);
   readSize_ = kFirstRead;
   data_ = buffer_.get();
@@ -108,17 +116,26 @@ bool FieldReader::atEnd() {
   return peek() < 0;
 }
 
-template <bool keep>
-void FieldReader::readInto(std::string* field) {
+template <typename Sink>
+void FieldReader::readInto(Sink& sink) {
   if (atEnd()) throw FileError::pastEnd(name_);
   int c = peek();
   lastQuoted_ = c == '"';
   if (c == '"') {
     ++position_;
-    while ((c = peek()) >= 0) {
+    while (true) {
+      // Runs of kept bytes at once; line feeds and tabs are dropped.
+      size_t start = position_;
+      while (position_ < length_) {
+        char b = data_[position_];
+        if (b == '"' || b == '\n' || b == '\t') break;
+        ++position_;
+      }
+      sink.take(data_ + start, position_ - start);
+      c = peek();
+      if (c < 0) break;
       ++position_;
       if (c == '"') break;
-      if (keep && c != '\n' && c != '\t') field->push_back(static_cast<char>(c));
     }
     // Whatever follows the closing quote up to the next comma or line end is dropped.
     while ((c = peek()) >= 0 && c != ',' && c != '\r' && c != '\n') ++position_;
@@ -131,7 +148,7 @@ void FieldReader::readInto(std::string* field) {
         if (b == ',' || b == '\r' || b == '\n' || b == '\t') break;
         ++position_;
       }
-      if (keep) field->append(data_ + start, position_ - start);
+      sink.take(data_ + start, position_ - start);
       c = peek();
       if (c == '\t') {
         ++position_;
@@ -150,17 +167,54 @@ void FieldReader::readInto(std::string* field) {
   }
 }
 
+namespace {
+struct KeepAll {
+  std::string& field;
+  void take(const char* data, size_t size) { field.append(data, size); }
+};
+struct KeepHead {
+  std::string& field;
+  size_t limit;
+  bool whole = true;
+  void take(const char* data, size_t size) {
+    size_t room = limit - field.size();
+    if (size > room) whole = false;
+    field.append(data, size < room ? size : room);
+  }
+};
+struct KeepNothing {
+  void take(const char*, size_t) {}
+};
+}  // namespace
+
 void FieldReader::readField(std::string& field) {
   field.clear();
-  readInto<true>(&field);
+  KeepAll sink{field};
+  readInto(sink);
+}
+
+bool FieldReader::readField(std::string& field, size_t limit) {
+  field.clear();
+  KeepHead sink{field, limit};
+  readInto(sink);
+  return sink.whole;
 }
 
 std::string FieldReader::readField() {
   std::string field;
-  readInto<true>(&field);
+  readField(field);
   return field;
 }
 
-void FieldReader::skipField() { readInto<false>(nullptr); }
+void FieldReader::skipField() {
+  KeepNothing sink;
+  readInto(sink);
+}
+
+void FieldReader::skipByteOrderMark() {
+  // Called at the start of a file, where the first read holds all three bytes.
+  if (peek() < 0 || length_ - position_ < 3) return;
+  if (std::string_view(data_ + position_, 3) == "\xEF\xBB\xBF") position_ += 3;
+}
 
 }  // namespace sudoku

@@ -10,6 +10,12 @@
 // line end is dropped and that comma or line end is consumed. An empty line
 // gives the empty field. A rest of the file that holds only blanks counts as
 // the end of the file; reading past the end throws FileError.
+//
+// Only regular files are read: a FIFO, a device or a directory in their place
+// is refused at once (a FIFO is opened without waiting for a writer), so that
+// no read can hang or run on without end. A field of any length can be read
+// in bounded memory: readField with a limit keeps only its head, and
+// scanField hands it over piece by piece.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +44,21 @@ class FieldReader {
   std::string readField();
   /// Reads the next field into `field` (reusing its storage).
   void readField(std::string& field);
+  /// Reads the next field, keeping at most its first `limit` bytes in
+  /// `field`; the rest is read past. True when the whole field was kept.
+  bool readField(std::string& field, size_t limit);
+  /// Reads the next field and hands its bytes to `piece` in order, in pieces
+  /// of any size, without holding the field in memory.
+  template <typename Piece>
+  void scanField(Piece&& piece) {
+    struct Sink {
+      Piece& piece;
+      void take(const char* data, size_t size) { piece(std::string_view(data, size)); }
+    } sink{piece};
+    readInto(sink);
+  }
+  /// Skips a UTF-8 byte-order mark at the current position, if there is one.
+  void skipByteOrderMark();
   /// Skips the next field without keeping it; throws at the end of the file.
   void skipField();
 
@@ -62,8 +83,9 @@ class FieldReader {
     return position_ < length_ || fill() ? static_cast<unsigned char>(data_[position_]) : -1;
   }
   void skipBlanks();
-  template <bool keep>
-  void readInto(std::string* field);
+  // Reads one field, giving its bytes to sink.take(data, size).
+  template <typename Sink>
+  void readInto(Sink& sink);
 
   std::string name_;
   int fd_ = -1;

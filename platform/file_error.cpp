@@ -1,27 +1,45 @@
 #include "platform/file_error.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+
+#include "platform/escape.h"
 
 namespace sudoku {
 
+namespace {
+std::string quoted(const std::string& name) { return "'" + escapedText(name) + "'"; }
+}  // namespace
+
 FileError FileError::cannotOpen(const std::string& name, int errorNumber) {
-  return FileError("cannot open '" + name + "': " + std::strerror(errorNumber));
+  return FileError("cannot open " + quoted(name) + ": " + std::strerror(errorNumber));
 }
 
 FileError FileError::cannotWrite(const std::string& name, int errorNumber) {
-  return FileError("cannot write '" + name + "': " + std::strerror(errorNumber));
+  return FileError("cannot write " + quoted(name) + ": " + std::strerror(errorNumber));
 }
 
 FileError FileError::cannotRead(const std::string& name, int errorNumber) {
-  return FileError("cannot read '" + name + "': " + std::strerror(errorNumber));
+  return FileError("cannot read " + quoted(name) + ": " + std::strerror(errorNumber));
+}
+
+FileError FileError::notRegular(const std::string& name, unsigned mode) {
+  const char* kind = S_ISFIFO(mode)                   ? "a FIFO"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISDIR(mode)                  ? "a directory"
+                     : S_ISLNK(mode)                  ? "a symbolic link"
+                                                      : "of an unknown kind";
+  return FileError("cannot open " + quoted(name) + ": it is " + kind + ", not a regular file");
 }
 
 FileError FileError::pastEnd(const std::string& name) {
-  return FileError("'" + name + "': input past end of file");
+  return FileError(quoted(name) + ": input past end of file");
 }
 
 FileError FileError::invalid(const std::string& name, const std::string& reason) {
-  return FileError("'" + name + "': " + reason);
+  return FileError(quoted(name) + ": " + reason);
 }
 
 }  // namespace sudoku

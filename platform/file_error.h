@@ -1,5 +1,6 @@
 // The one error type of every file failure: it names the file and the reason.
-// main prints it, restores the terminal and exits with status 2.
+// main prints it, restores the terminal and exits with status 2. Names are
+// shown with their invisible bytes escaped.
 #pragma once
 
 #include <stdexcept>
@@ -20,6 +21,9 @@ class FileError : public std::runtime_error {
   static FileError cannotRead(const std::string& name, int errorNumber);
   /// "'name': input past end of file".
   static FileError pastEnd(const std::string& name);
+  /// "cannot open 'name': it is a FIFO, not a regular file" (or a device, a
+  /// socket), for a file of the wrong kind of the given st_mode.
+  static FileError notRegular(const std::string& name, unsigned mode);
   /// "'name': <reason>" for anything else.
   static FileError invalid(const std::string& name, const std::string& reason);
 };

@@ -120,6 +120,64 @@ void Folder::replace(const std::string& name, std::string_view content, bool flu
   }
 }
 
+namespace {
+// Opens a file of the folder to read or cut it, never through a link and
+// never waiting on a FIFO; anything but a regular file is refused.
+int openRegular(const std::string& full, int flags, const std::string& name) {
+  int fd = openOrThrow(full, flags | O_NOFOLLOW | O_NONBLOCK, name);
+  struct stat info;
+  int error = ::fstat(fd, &info) != 0 ? errno : 0;
+  if (error != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (error != 0) throw FileError::cannotRead(name, error);
+    throw FileError::notRegular(name, info.st_mode);
+  }
+  return fd;
+}
+}  // namespace
+
+std::string Folder::readTail(const std::string& name, size_t count, uint64_t& size) const {
+  int fd = openRegular(path(name), O_RDONLY, name);
+  struct stat info;
+  ::fstat(fd, &info);
+  size = static_cast<uint64_t>(info.st_size);
+  uint64_t start = size > count ? size - count : 0;
+  std::string tail(static_cast<size_t>(size - start), '\0');
+  size_t done = 0;
+  while (done < tail.size()) {
+    ssize_t got =
+        ::pread(fd, tail.data() + done, tail.size() - done, static_cast<off_t>(start + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      int error = got < 0 ? errno : EIO;
+      ::close(fd);
+      throw FileError::cannotRead(name, error);
+    }
+    done += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return tail;
+}
+
+void Folder::truncate(const std::string& name, uint64_t size) const {
+  int fd = openRegular(path(name), O_WRONLY, name);
+  int error = ::ftruncate(fd, static_cast<off_t>(size)) != 0 ? errno : 0;
+  ::close(fd);
+  if (error != 0) throw FileError::cannotWrite(name, error);
+}
+
+void Folder::checkWritable(const std::string& name) const {
+  std::string full = path(name);
+  struct stat info;
+  if (::stat(full.c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    throw FileError::cannotWrite(name, EACCES);
+  }
+  if (::access(full.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) {
+    throw FileError::cannotWrite(name, errno);
+  }
+}
+
 void Folder::remove(const std::string& name) const {
   std::string full = path(name);
   if (::unlink(full.c_str()) != 0 && errno != ENOENT) throw FileError::cannotWrite(name, errno);

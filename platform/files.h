@@ -71,6 +71,15 @@ class Folder {
   /// rename takes effect (ext4's replace-by-rename rule), which is enough for a
   /// small file rewritten twice per puzzle.
   void replace(const std::string& name, std::string_view content, bool flush = true) const;
+  /// The last `count` bytes of `name` (all of it when it is shorter) and, in
+  /// `size`, the size of the whole file.
+  std::string readTail(const std::string& name, size_t count, uint64_t& size) const;
+  /// Cuts `name` down to its first `size` bytes.
+  void truncate(const std::string& name, uint64_t size) const;
+  /// Throws FileError "cannot write 'name': Permission denied" when the user
+  /// may not write `name` or has taken every write permission away from it,
+  /// so that a file the user made read-only is not replaced behind their back.
+  void checkWritable(const std::string& name) const;
   /// Removes `name`; a file that is already missing is not an error.
   void remove(const std::string& name) const;
   bool exists(const std::string& name) const;

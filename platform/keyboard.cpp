@@ -10,12 +10,11 @@
 namespace sudoku {
 
 void StandardInputKeyboard::waitForKey() {
+  // Only someone at the terminal that shows the screen can press the key; a
+  // pipe, a file, a batch in the background or a screen sent elsewhere does
+  // not wait.
+  if (!::isatty(STDOUT_FILENO) || !terminal::inForegroundOfTerminal()) return;
   char key;
-  if (!::isatty(STDIN_FILENO)) {
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    return;
-  }
   struct termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
   struct termios raw = saved;

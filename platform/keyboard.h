@@ -10,8 +10,9 @@ class Keyboard {
   virtual void waitForKey() = 0;
 };
 
-/// Standard input: one key without echo on a terminal (raw mode, restored
-/// afterwards); otherwise one byte or the end of input.
+/// Standard input: one key without echo (raw mode, restored afterwards) when
+/// the program runs in the foreground of a terminal that also shows its
+/// screen; otherwise it does not wait at all.
 class StandardInputKeyboard : public Keyboard {
  public:
   void waitForKey() override;

@@ -1,7 +1,9 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +21,31 @@ volatile sig_atomic_t gInputModeSaved = 0;
 struct termios gInputMode;
 int gScreenFd = 1;
 
-void onSignal(int signalNumber) {
-  if (gScreenActive) {
-    ssize_t ignored = ::write(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
-    (void)ignored;
+// The stop message in two buffers: one is written while the handler may read
+// the other, then they swap.
+constexpr size_t kMessageSize = 512;
+char gStopMessages[2][kMessageSize];
+volatile sig_atomic_t gStopLength[2] = {0, 0};
+volatile sig_atomic_t gStopCurrent = 0;
+
+void writeSafely(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t done = ::write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    data += done;
+    size -= static_cast<size_t>(done);
   }
+}
+
+void onSignal(int signalNumber) {
+  int savedErrno = errno;
+  if (gScreenActive) writeSafely(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
+  terminal::discardTypeAhead();
+  int current = gStopCurrent;
+  writeSafely(STDERR_FILENO, gStopMessages[current], static_cast<size_t>(gStopLength[current]));
+  errno = savedErrno;
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
 }
@@ -36,13 +57,67 @@ constexpr int kAnsiColour[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96,
 
 namespace terminal {
 
+void openMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is fd.
+    int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) ::close(opened);
+  }
+}
+
 void installSignalHandlers() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
+  // One stop at a time: a second signal waits until the first has ended the program.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  // Writes to a closed pipe fail with EPIPE instead, and the batch goes on.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A batch in the background draws its screen instead of being stopped.
+  std::signal(SIGTTOU, SIG_IGN);
+}
+
+void setStopMessage(std::string_view message) {
+  // Only the main thread sets it; the handler reads the buffer marked current.
+  int next = 1 - gStopCurrent;
+  size_t length = message.size() < kMessageSize - 1 ? message.size() : kMessageSize - 1;
+  std::memcpy(gStopMessages[next], message.data(), length);
+  if (length > 0) gStopMessages[next][length++] = '\n';
+  gStopLength[next] = static_cast<sig_atomic_t>(length);
+  gStopCurrent = next;
+}
+
+namespace {
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+}  // namespace
+
+StopsDeferred::StopsDeferred() {
+  sigset_t stops = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+}
+
+StopsDeferred::~StopsDeferred() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+bool inForegroundOfTerminal() {
+  return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
+}
+
+void discardTypeAhead() {
+  if (inForegroundOfTerminal()) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 void rememberInputMode(const struct termios& mode) {
@@ -60,7 +135,12 @@ TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
   bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
   if (dumb) terminal_ = false;
   colour_ = terminal_ && std::getenv("NO_COLOR") == nullptr;
-  if (terminal_) thread_ = std::thread([this] { run(); });
+  if (terminal_) {
+    // The drawing thread inherits the blocked stop signals, so a stop is
+    // always handled by the main thread.
+    terminal::StopsDeferred stops;
+    thread_ = std::thread([this] { run(); });
+  }
 }
 
 TerminalPresenter::~TerminalPresenter() {
@@ -188,6 +268,7 @@ void TerminalPresenter::writeOut(const std::string& text) const {
 }
 
 void TerminalPresenter::restore() {
+  terminal::discardTypeAhead();
   if (!started_ || restored_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   writeOut(kRestoreSequence);

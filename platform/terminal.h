@@ -1,13 +1,21 @@
 // The terminal: the presenter that shows the virtual screen, and the restoring
-// of the terminal at exit, on an error and on SIGINT or SIGTERM.
+// of the terminal at exit, on an error and on SIGINT, SIGTERM or SIGHUP.
+//
+// A stop by one of those signals restores the terminal, throws away the keys
+// typed during the run, prints the stop message on standard error and ends
+// the program with the signal (status 128 + signal). A closed or broken
+// standard output never stops the batch, and a batch in the background of a
+// terminal is never stopped for writing to it.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/screen.h"
@@ -15,9 +23,34 @@
 namespace sudoku {
 
 namespace terminal {
+/// Opens /dev/null in place of a closed standard input, output or error, so
+/// that no file the batch opens takes their numbers (and gets the screen).
+void openMissingStandardStreams();
 /// Restores the terminal and ends the program with the default action of the
-/// signal (status 128 + signal) on SIGINT and SIGTERM.
+/// signal (status 128 + signal) on SIGINT, SIGTERM and SIGHUP, after printing
+/// the stop message; ignores SIGPIPE and SIGTTOU.
 void installSignalHandlers();
+/// The line printed on standard error when a signal stops the program (a
+/// line end is added); "" for none. Safe to call at any time.
+void setStopMessage(std::string_view message);
+/// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a step and
+/// the stop message that describes its outcome take effect together. The
+/// signals reach only the main thread (the presenter's thread blocks them).
+class StopsDeferred {
+ public:
+  StopsDeferred();
+  ~StopsDeferred();
+  StopsDeferred(const StopsDeferred&) = delete;
+  StopsDeferred& operator=(const StopsDeferred&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+/// True when standard input is a terminal whose foreground is this program.
+bool inForegroundOfTerminal();
+/// Throws away what was typed on the terminal and not read yet, so that keys
+/// pressed during the run do not reach the shell; only in the foreground.
+void discardTypeAhead();
 /// Input mode to put back if the program is stopped while it waits for a key.
 void rememberInputMode(const struct termios& mode);
 void forgetInputMode();

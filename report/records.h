@@ -28,8 +28,11 @@ class RecordWriter {
   /// "sol<output>.txt".
   std::string resultFile() const;
 
-  /// Creates the result file anew with its header lines.
-  void startResultFile();
+  /// Creates the result file anew with its header lines; or, when
+  /// `continuing` a batch and the file is there, keeps it for appending: a
+  /// record that a kill or a full disk left incomplete is cut off, and a file
+  /// that lost its header is started anew.
+  void startResultFile(bool continuing = false);
 
   /// A puzzle with fewer than 17 clues: " n" record with the 16-filler and
   /// the "n" report that says why it was not tried.

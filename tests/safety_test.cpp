@@ -1,0 +1,410 @@
+// A batch in a user's folder: a resumed batch keeps the records it has, bad
+// control lines and files of the wrong kind are refused before anything is
+// written, a closed output or a pipe on the input never stops or holds up a
+// batch, and a stop by a signal says where the batch stands.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <vector>
+
+#include "tests/batch_runner.h"
+#include "tests/folder_snapshot.h"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(SUDOKU_SHARED_DIR) / "data";
+const std::string kHeader =
+    "07-01-2008\r\ns=simple (newspaper level); g=guessing required; d=more difficult; "
+    "k=needs crusher; n=not solved\r\n\r\n";
+
+// The first `count` puzzles of a public collection, dots turned into zeros,
+// one CR LF line each.
+std::string collectionOf(const std::string& file, size_t count) {
+  std::ifstream in(kData / file);
+  std::string text, line;
+  for (size_t n = 0; n < count && std::getline(in, line); ++n) {
+    line = line.substr(0, 81);
+    for (char& ch : line) ch = ch == '.' ? '0' : ch;
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+std::string control(const std::string& report, const std::string& position,
+                    const std::string& count) {
+  return "mypuzzles\r\n-\r\nrun1\r\n-\r\n" + report + "\r\n-\r\n" + position + "\r\n-\r\n" + count +
+         "\r\n-\r\n";
+}
+
+// Splits a result file into its header and its two-line records.
+std::vector<std::string> records(const std::string& result) {
+  std::vector<std::string> lines = splitLines(result);
+  std::vector<std::string> all;
+  for (size_t k = 3; k + 1 < lines.size(); k += 2) all.push_back(lines[k] + "\r\n" + lines[k + 1]);
+  return all;
+}
+
+std::string resultOf(const std::vector<std::string>& kept) {
+  std::string text = kHeader;
+  for (const std::string& record : kept) text += record + "\r\n";
+  return text;
+}
+
+// An uninterrupted batch of `collection`: its result file and the prepared
+// collection.
+struct Reference {
+  std::string result;
+  std::string prepared;
+};
+
+Reference referenceRun(const std::string& collection) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collection);
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  return {folder.read("solrun1.txt"), folder.read("mypuzzles.txt")};
+}
+
+// --- a resumed batch keeps its records -------------------------------------
+
+struct ResumeCase {
+  const char* name;
+  int position;              // control line 7 as the stop left it
+  int recordsBefore;         // complete records the result file holds (-1: no records)
+  std::string trailing;      // bytes after them, as a kill or a full disk leaves them;
+                             // with no records, the whole file ("" for none)
+  std::vector<int> skipped;  // puzzles (from 1) missing from the final result
+  bool newBatch = false;     // line 7 = 1: the old result file is replaced
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out) { *out << c.name; }
+
+class ResumedBatch : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(ResumedBatch, KeepsEveryRecordItHasAndAppendsTheRest) {
+  const ResumeCase& c = GetParam();
+  // Ten puzzles that need deduction, guessing and the crusher stage.
+  const std::string collection =
+      collectionOf("top95_zeros.txt", 6) + collectionOf("easy50_oneline.txt", 4);
+  Reference reference = referenceRun(collection);
+  std::vector<std::string> all = records(reference.result);
+  ASSERT_EQ(all.size(), 10u);
+
+  ScratchFolder folder;
+  std::string position = std::to_string(c.position);
+  folder.write("contsusc.txt", control(position, position, c.newBatch ? "0" : "11"));
+  folder.write("mypuzzles.txt", reference.prepared);
+  if (c.recordsBefore >= 0) {
+    std::vector<std::string> before(all.begin(), all.begin() + c.recordsBefore);
+    folder.write("solrun1.txt", resultOf(before) + c.trailing);
+  } else if (!c.trailing.empty()) {
+    folder.write("solrun1.txt", c.trailing);
+  }
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+
+  std::vector<std::string> expected;
+  for (int k = 1; k <= 10; ++k) {
+    bool skipped = std::find(c.skipped.begin(), c.skipped.end(), k) != c.skipped.end();
+    if (!skipped) expected.push_back(all[k - 1]);
+  }
+  EXPECT_EQ(folder.read("solrun1.txt"), resultOf(expected));
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Safety, ResumedBatch,
+    ::testing::Values(
+        // Stopped while puzzle 4 was solved: the control file points at 5.
+        ResumeCase{"stopped_during_a_puzzle", 5, 3, "", {4}},
+        ResumeCase{"stopped_between_two_puzzles", 5, 4, "", {}},
+        // A full disk or a power cut left half a record.
+        ResumeCase{"record_cut_short_in_its_first_line", 5, 3, "000000010400000000020000", {4}},
+        ResumeCase{
+            "record_cut_short_in_its_second_line",
+            5,
+            3,
+            "100007090030020008009600500005300900010080002600004000300000010040000007007000300"
+            " d\r\n1624",
+            {4}},
+        ResumeCase{"line_end_cut_in_two", 5, 4, "\r", {}},
+        // The header is written only when the file is created.
+        ResumeCase{"result_file_gone", 5, -1, "", {1, 2, 3, 4}},
+        ResumeCase{"result_file_holds_half_a_header", 5, -1, kHeader.substr(0, 20), {1, 2, 3, 4}},
+        ResumeCase{"result_file_with_only_its_header", 5, 0, "", {1, 2, 3, 4}},
+        // A new batch starts a new result file, whatever the old one holds.
+        ResumeCase{"new_batch_replaces_the_old_results", 1, 7, "old", {}, true}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return info.param.name; });
+
+// --- control files and files that are refused -------------------------------
+
+const std::string kPuzzle =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+
+std::string controlWith(int line, const std::string& text) {
+  std::string lines[10] = {"mypuzzles", "-", "run1", "-", "1", "-", "1", "-", "0", "-"};
+  lines[line - 1] = text;
+  std::string all;
+  for (const std::string& l : lines) all += l + "\r\n";
+  return all;
+}
+
+std::string firstLines(int count) {
+  std::string all = controlFile("mypuzzles", "run1");
+  size_t end = 0;
+  for (int k = 0; k < count; ++k) end = all.find("\r\n", end) + 2;
+  return all.substr(0, end);
+}
+
+// How a case sets up the folder beyond the control file and the collection.
+enum class Setup {
+  None,
+  CollectionIsFifo,
+  ControlIsFifo,
+  CollectionLinksToZero,
+  CollectionReadOnly,
+  ControlReadOnly,
+};
+
+struct RefusalCase {
+  const char* name;
+  std::string control;
+  Setup setup;
+  std::string message;  // the whole first line on standard error, after "sudoku-batch: "
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedStart : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusedStart, SaysWhyAndLeavesTheFolderAsItWas) {
+  const RefusalCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("contsusc.txt", c.control);
+  folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  fs::path collection = folder.path() / "mypuzzles.txt";
+  switch (c.setup) {
+    case Setup::None:
+      break;
+    case Setup::CollectionIsFifo:
+      fs::remove(collection);
+      ASSERT_EQ(::mkfifo(collection.c_str(), 0644), 0);
+      break;
+    case Setup::ControlIsFifo:
+      fs::remove(folder.path() / "contsusc.txt");
+      ASSERT_EQ(::mkfifo((folder.path() / "contsusc.txt").c_str(), 0644), 0);
+      break;
+    case Setup::CollectionLinksToZero:
+      fs::remove(collection);
+      fs::create_symlink("/dev/zero", collection);
+      break;
+    case Setup::CollectionReadOnly:
+      fs::permissions(collection, fs::perms::owner_read | fs::perms::group_read);
+      break;
+    case Setup::ControlReadOnly:
+      fs::permissions(folder.path() / "contsusc.txt", fs::perms::owner_read);
+      break;
+  }
+  auto before = folderState(folder.path());
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  Ended ended = waitForProgram(startProgram(folder.path(), -1, -1, errors), errors);
+  fs::remove(errors);
+  EXPECT_FALSE(ended.hung);
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_EQ(ended.errors, "sudoku-batch: " + c.message + "\n");
+  EXPECT_EQ(folderState(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Safety, RefusedStart,
+    ::testing::Values(
+        RefusalCase{"report_number_not_a_number", controlWith(5, "abc"), Setup::None,
+                    "'contsusc.txt': line 5 (\"abc\") must be a whole number of at most 9 "
+                    "digits, such as 1"},
+        RefusalCase{"position_empty", controlWith(7, ""), Setup::None,
+                    "'contsusc.txt': line 7 (\"\") must be a whole number of at most 9 digits, "
+                    "such as 1"},
+        RefusalCase{"count_with_a_sign", controlWith(9, "+4"), Setup::None,
+                    "'contsusc.txt': line 9 (\"+4\") must be a whole number of at most 9 digits, "
+                    "such as 1"},
+        RefusalCase{"negative_position", controlWith(7, "-3"), Setup::None,
+                    "'contsusc.txt': line 7 (\"-3\") must be a whole number of at most 9 digits, "
+                    "such as 1"},
+        RefusalCase{"twenty_digits", controlWith(5, "12345678901234567890"), Setup::None,
+                    "'contsusc.txt': line 5 (\"12345678901234567890\") must be a whole number of "
+                    "at most 9 digits, such as 1"},
+        RefusalCase{"fraction", controlWith(7, "1.5"), Setup::None,
+                    "'contsusc.txt': line 7 (\"1.5\") must be a whole number of at most 9 digits, "
+                    "such as 1"},
+        RefusalCase{"count_with_a_blank_after_it", controlWith(9, "0 "), Setup::None,
+                    "'contsusc.txt': line 9 (\"0 \") must be a whole number of at most 9 digits, "
+                    "such as 1"},
+        // Invisible bytes are shown escaped; a long line only by its start.
+        RefusalCase{"escape_sequence_in_a_number", controlWith(5, "\x1b[31m1"), Setup::None,
+                    "'contsusc.txt': line 5 (\"\\x1B[31m1\") must be a whole number of at most 9 "
+                    "digits, such as 1"},
+        RefusalCase{"long_bad_number", controlWith(7, std::string(5000, '7') + "x"), Setup::None,
+                    "'contsusc.txt': line 7 (\"" + std::string(40, '7') +
+                        "...\") must be a whole number of at most 9 digits, such as 1"},
+        RefusalCase{"huge_free_line", controlWith(2, std::string(1 << 17, '-')), Setup::None,
+                    "'contsusc.txt': line 2 is longer than 65536 characters"},
+        RefusalCase{"name_behind_a_second_mark", "\xEF\xBB\xBF" + controlWith(1, "\xEF\xBB\xBFmy"),
+                    Setup::None, "cannot open '\\xEF\\xBB\\xBFmy.txt': No such file or directory"},
+        RefusalCase{"nine_lines", firstLines(9), Setup::None,
+                    "contsusc.txt has 9 lines; it needs 10"},
+        RefusalCase{"one_line", firstLines(1), Setup::None, "contsusc.txt has 1 line; it needs 10"},
+        RefusalCase{"empty_control_file", "", Setup::None, "contsusc.txt has 0 lines; it needs 10"},
+        // Files of the wrong kind: refused at once, never waited on or read without end.
+        RefusalCase{"collection_is_a_fifo", controlFile("mypuzzles", "run1"),
+                    Setup::CollectionIsFifo,
+                    "cannot open 'mypuzzles.txt': it is a FIFO, not a regular file"},
+        RefusalCase{"control_file_is_a_fifo", controlFile("mypuzzles", "run1"),
+                    Setup::ControlIsFifo,
+                    "cannot open 'contsusc.txt': it is a FIFO, not a regular file"},
+        RefusalCase{"collection_links_to_dev_zero", controlFile("mypuzzles", "run1"),
+                    Setup::CollectionLinksToZero,
+                    "cannot open 'mypuzzles.txt': it is a device, not a regular file"},
+        // A file the user made read-only is not replaced behind their back.
+        RefusalCase{"collection_read_only", controlFile("mypuzzles", "run1"),
+                    Setup::CollectionReadOnly, "cannot write 'mypuzzles.txt': Permission denied"},
+        RefusalCase{"control_file_read_only", controlFile("mypuzzles", "run1"),
+                    Setup::ControlReadOnly, "cannot write 'contsusc.txt': Permission denied"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(ControlFile, ByteOrderMarkIsSkippedAndBlanksBeforeNumbersAreAccepted) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", "\xEF\xBB\xBF" + control(" 1", "  1", " 0"));
+  folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+  EXPECT_NE(folder.read("solrun1.txt").find(kPuzzle + " s\r\n"), std::string::npos);
+  EXPECT_TRUE(folder.has("run11.txt"));
+}
+
+// --- standard streams --------------------------------------------------------
+
+// Runs a small batch with the given standard input and output and checks that
+// it ends by itself with every file of an undisturbed run.
+void expectWholeBatch(int input, int output) {
+  const std::string collection = collectionOf("top95_zeros.txt", 3);
+  Reference reference = referenceRun(collection);
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collection);
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  Ended ended = waitForProgram(startProgram(folder.path(), input, output, errors), errors);
+  fs::remove(errors);
+  EXPECT_FALSE(ended.hung);
+  EXPECT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(folder.read("solrun1.txt"), reference.result);
+  EXPECT_EQ(folder.read("mypuzzles.txt"), reference.prepared);
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+  // Nothing else was written, the screen least of all.
+  for (const auto& [name, content] : folder.files()) {
+    bool known = name == "solrun1.txt" || name == "mypuzzles.txt" || name == "mypuzzles.bak" ||
+                 name == "contsusc.txt" || name.rfind("run1", 0) == 0;
+    EXPECT_TRUE(known) << name;
+  }
+}
+
+TEST(Streams, BrokenPipeOnStandardOutputDoesNotStopTheBatch) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  expectWholeBatch(-1, ends[1]);
+  ::close(ends[1]);
+}
+
+TEST(Streams, ClosedStandardOutputDoesNotStopTheBatch) {
+  // A descriptor number that is closed in the child: dup2 of a closed
+  // descriptor fails and leaves standard output closed.
+  int closed = ::open("/dev/null", O_RDONLY);
+  ::close(closed);
+  expectWholeBatch(-1, closed);
+}
+
+TEST(Streams, PipeOnStandardInputNeverMakesTheEndWait) {
+  // Nothing is ever written into the pipe, and it stays open.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  expectWholeBatch(ends[0], -1);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// --- stops ---------------------------------------------------------------------
+
+class StoppedBatch : public ::testing::TestWithParam<int> {};
+
+// The value of control line 7 as the file holds it now (0 while unreadable).
+long savedPosition(const ScratchFolder& folder) {
+  std::vector<std::string> lines = splitLines(folder.read("contsusc.txt"));
+  return lines.size() == 10 ? std::atol(lines[6].c_str()) : 0;
+}
+
+TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
+  const int signalNumber = GetParam();
+  // Hard puzzles, so that the batch is still running when the signal comes:
+  // it is sent once the third puzzle has been taken.
+  const std::string collection = collectionOf("HardestDatabase110626.txt", 25);
+  Reference reference = referenceRun(collection);
+  std::vector<std::string> all = records(reference.result);
+  ASSERT_EQ(all.size(), 25u);
+
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collection);
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  pid_t pid = startProgram(folder.path(), -1, -1, errors);
+  while (savedPosition(folder) < 4 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ::kill(pid, signalNumber);
+  Ended ended = waitForProgram(pid, errors);
+  fs::remove(errors);
+  ASSERT_EQ(ended.status, 128 + signalNumber) << ended.errors;
+
+  long next = savedPosition(folder);
+  ASSERT_GE(next, 4);
+  std::string during = "stopped during puzzle " + std::to_string(next - 1) +
+                       " of 25; run sudoku-batch again in this folder to continue with puzzle " +
+                       std::to_string(next) + "\n";
+  std::string after = "stopped after puzzle " + std::to_string(next - 1) +
+                      " of 25; run sudoku-batch again in this folder to continue with puzzle " +
+                      std::to_string(next) + "\n";
+  // The record of the puzzle taken last may be written an instant before the
+  // message changes to "after"; "after" always means it is there.
+  std::vector<std::string> kept = records(folder.read("solrun1.txt"));
+  bool recorded = kept.size() == static_cast<size_t>(next - 1);
+  EXPECT_EQ(kept, std::vector<std::string>(all.begin(), all.begin() + kept.size()));
+  ASSERT_GE(kept.size() + 2, static_cast<size_t>(next));
+  if (recorded) {
+    EXPECT_TRUE(ended.errors == during || ended.errors == after) << ended.errors;
+  } else {
+    EXPECT_EQ(ended.errors, during);
+  }
+
+  RunResult resumed = runBatch(folder.path());
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  std::vector<std::string> expected = all;
+  if (!recorded) expected.erase(expected.begin() + (next - 2));
+  EXPECT_EQ(folder.read("solrun1.txt"), resultOf(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Safety, StoppedBatch, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT    ? std::string("SIGINT")
+                                  : info.param == SIGTERM ? std::string("SIGTERM")
+                                                          : std::string("SIGHUP");
+                         });
+
+}  // namespace
+}  // namespace sudoku::testing
