@@ -36,6 +36,7 @@ class BatchDriver {
   void endBatch();
 
   Session& session_;
+  FolderLock lock_;  // held from start-up to the end of the run
   ControlLines control_;
   RecordWriter records_;
   Puzzle puzzle_;

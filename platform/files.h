@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/field_reader.h"
+#include "platform/folder_lock.h"
 
 namespace sudoku {
 
@@ -56,6 +57,9 @@ struct FileStamp {
 class Folder {
  public:
   explicit Folder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
+
+  /// Locks the folder against a second batch (see FolderLock).
+  FolderLock lock() const { return FolderLock(directory_); }
 
   /// Full path of `name` inside the folder.
   std::string path(const std::string& name) const;

@@ -3,6 +3,7 @@
 // written, a closed output or a pipe on the input never stops or holds up a
 // batch, and a stop by a signal says where the batch stands.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -405,6 +406,63 @@ INSTANTIATE_TEST_SUITE_P(Safety, StoppedBatch, ::testing::Values(SIGINT, SIGTERM
                                   : info.param == SIGTERM ? std::string("SIGTERM")
                                                           : std::string("SIGHUP");
                          });
+
+// --- one batch per folder -------------------------------------------------------
+
+TEST(FolderLock, SecondStartIsRefusedAtOnceAndWritesNothing) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  // This test holds the lock as a running batch would.
+  int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  auto before = folderState(folder.path());
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  Ended ended = waitForProgram(startProgram(folder.path(), -1, -1, errors), errors);
+  fs::remove(errors);
+  EXPECT_EQ(ended.status, 2);
+  EXPECT_EQ(ended.errors, "sudoku-batch: another sudoku-batch is running in this folder (process " +
+                              std::to_string(::getpid()) + ")\n");
+  EXPECT_EQ(folderState(folder.path()), before);
+
+  // Once the lock is given up the batch runs, and leaves no lock file.
+  ::close(held);
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  auto after = folderState(folder.path());
+  for (const auto& [name, what] : after) {
+    EXPECT_TRUE(name == "contsusc.txt" || name == "mypuzzles.txt" || name == "mypuzzles.bak" ||
+                name == "solrun1.txt" || name == "run11.txt")
+        << name;
+  }
+}
+
+TEST(FolderLock, TwoBatchesInOneFolderLeaveTheFirstWhole) {
+  const std::string collection = collectionOf("HardestDatabase110626.txt", 25);
+  Reference reference = referenceRun(collection);
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collection);
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  fs::path secondErrors = errors.string() + "2";
+  pid_t first = startProgram(folder.path(), -1, -1, errors);
+  while (savedPosition(folder) < 3 && ::waitpid(first, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  Ended second = waitForProgram(startProgram(folder.path(), -1, -1, secondErrors), secondErrors);
+  Ended ended = waitForProgram(first, errors);
+  fs::remove(errors);
+  fs::remove(secondErrors);
+  if (second.status == 0) GTEST_SKIP() << "the first batch ended before the second started";
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.errors,
+            "sudoku-batch: another sudoku-batch is running in this folder (process " +
+                std::to_string(first) + ")\n");
+  EXPECT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(folder.read("solrun1.txt"), reference.result);
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+}
 
 }  // namespace
 }  // namespace sudoku::testing
