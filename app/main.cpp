@@ -12,12 +12,14 @@
 #include "batch/driver.h"
 #include "platform/file_error.h"
 #include "platform/terminal.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: sudoku-batch [-h | --help | --version]\n"
     "       sudoku-batch --new FILE [--name NAME] [--output NAME] [--force] [--run]\n"
+    "       sudoku-batch [--jobs N]\n"
     "\n"
     "Solves every puzzle of a collection, unattended, in the current directory.\n"
     "Reads the control file contsusc.txt (ten lines: collection name, -, output\n"
@@ -50,6 +52,9 @@ constexpr const char* kUsage =
     "(default: NAME), says what it found and skipped, and leaves FILE alone. It\n"
     "never replaces an existing NAME.txt or contsusc.txt unless --force is given;\n"
     "--run starts the batch right away.\n"
+    "\n"
+    "--jobs N (-j N) solves up to N puzzles at once (default: one per processor\n"
+    "thread); the files are the same for every N, written in collection order.\n"
     "\n"
     "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
 
@@ -102,7 +107,8 @@ int main(int argc, char** argv) {
   sudoku::StandardInputKeyboard keyboard;
   sudoku::Session session(sudoku::Folder("."), screen, clock, random, keyboard);
   try {
-    sudoku::BatchDriver(session).run();
+    const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
+    sudoku::BatchDriver(session, jobs).run();
   } catch (const sudoku::FileError& error) {
     screen.present(true);
     presenter.restore();

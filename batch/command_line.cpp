@@ -1,8 +1,21 @@
 #include "batch/command_line.h"
 
+#include <cstdlib>
 #include <string_view>
 
 namespace sudoku {
+
+namespace {
+
+/// A job count of 1 to 1024, else 0.
+int jobCount(const std::string& text) {
+  if (text.empty() || text[0] < '1' || text[0] > '9' || text.size() > 4) return 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0' && value <= 1024 ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
@@ -40,6 +53,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     } else if (argument == "--run") {
       newOnly = true;
       line.runAfterNew = true;
+    } else if (argument == "--jobs" || argument == "-j" || argument.starts_with("--jobs=")) {
+      std::string text;
+      if (argument.starts_with("--jobs=")) {
+        text = std::string(argument.substr(7));
+      } else if (!value(text)) {
+        return line;
+      }
+      line.jobs = jobCount(text);
+      if (line.jobs == 0) {
+        line.error = "--jobs needs a whole number from 1 to 1024, not '" + text + "'";
+        return line;
+      }
     } else {
       line.error = "unknown argument '" + std::string(argument) + "'";
       return line;

@@ -8,6 +8,8 @@
 //     --output NAME    output name (default: the collection name)
 //     --force          replace an existing collection or control file
 //     --run            start the batch right away
+//   --jobs N, -j N   solve up to N puzzles at once (1 to 1024; default: one
+//                    per processor thread); the files are the same for any N
 #pragma once
 
 #include <string>
@@ -22,6 +24,8 @@ struct CommandLine {
   NewBatchRequest newBatch;
   /// With --new: run the batch once it is written.
   bool runAfterNew = false;
+  /// Puzzles solved at once; 0 until --jobs sets it (the caller's default).
+  int jobs = 0;
   /// Why the arguments are refused; "" when they are fine.
   std::string error;
 };

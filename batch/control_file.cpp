@@ -80,11 +80,26 @@ void showControlLines(Session& session, const ControlLines& control) {
   }
 }
 
-void writeControlFile(Session& session, const ControlLines& control, bool show) {
+namespace {
+
+std::string controlFileContent(const ControlLines& control) {
   std::string content;
   for (int i = 1; i <= 10; ++i) content.append(control.line[i]).append("\r\n");
+  return content;
+}
+
+}  // namespace
+
+void writeControlFile(Session& session, const ControlLines& control, bool show) {
   if (show) showControlLines(session, control);
-  session.folder.replace(kControlFileName, content, false);
+  session.folder.replace(kControlFileName, controlFileContent(control), false);
+}
+
+ControlLines controlLinesAsSaved(const ControlLines& control) {
+  FieldReader reader = FieldReader::fromText(controlFileContent(control), kControlFileName);
+  ControlLines read = control;
+  for (int i = 1; i <= 10; ++i) reader.readField(read.line[i]);
+  return read;
 }
 
 }  // namespace sudoku

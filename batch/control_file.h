@@ -48,6 +48,10 @@ void readControlFile(Session& session, ControlLines& control);
 /// `show` is set, each line is also shown on the screen.
 void writeControlFile(Session& session, const ControlLines& control, bool show);
 
+/// The lines as the next cycle reads them back after writeControlFile saved
+/// `control` (the field reader normalises blanks).
+ControlLines controlLinesAsSaved(const ControlLines& control);
+
 /// Shows lines 1..10 on the screen as writeControlFile does, without saving
 /// them: for a version that the next save of the same cycle supersedes.
 void showControlLines(Session& session, const ControlLines& control);

@@ -3,27 +3,39 @@
 #include <cmath>
 
 #include "batch/control_file.h"
-#include "batch/parse.h"
 #include "batch/preprocess.h"
+#include "batch/puzzle_solve.h"
 #include "batch/stop_message.h"
-#include "board/known_puzzles.h"
-#include "board/loader.h"
-#include "deduce/pass_loop.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/terminal.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
-#include "report/solved_result.h"
-#include "search/crusher.h"
-#include "search/guessing.h"
 
 namespace sudoku {
 
+namespace {
+/// Puzzles queued, being solved or finished ahead, beyond one per worker: room
+/// for the quick puzzles that follow a slow one.
+constexpr size_t kAheadWindow = 64;
+/// Puzzles queued at once, so that quick puzzles do not wake a worker each.
+constexpr size_t kQueueBatch = 16;
+}  // namespace
+
+BatchDriver::BatchDriver(Session& session, int jobs)
+    : session_(session), jobs_(jobs), records_(session.folder) {}
+
+BatchDriver::~BatchDriver() = default;
+
 void BatchDriver::run() {
   startUp();
+  if (jobs_ > 1) {
+    ahead_ = std::make_unique<SolveAhead>(jobs_, static_cast<size_t>(jobs_) + kAheadWindow,
+                                          session_.clock);
+  }
   while (runPuzzleCycle() == CycleEnd::NextPuzzle) {
   }
+  ahead_.reset();
 }
 
 void BatchDriver::startUp() {
@@ -43,13 +55,40 @@ void BatchDriver::startUp() {
   preprocessCollection(session_);
 }
 
+namespace {
+
+/// The collection position of a cycle whose saved position reads `position`;
+/// 0 when no line is read (below 1, or the batch ends at that cycle, so that
+/// a run stopped between the last saved position and the end of the batch
+/// finishes the batch at its next start instead of reading past the end of
+/// the collection).
+uint64_t wantedPosition(const ControlLines& control) {
+  const bool ending =
+      numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition()) + 1;
+  double wanted = std::floor(numberValue(control.puzzlePosition()));
+  if (wanted < 1 || ending) return 0;
+  if (wanted > 1e18) wanted = 1e18;  // far past any file's end, without overflow
+  return static_cast<uint64_t>(wanted);
+}
+
+/// The advance of the position and the report number that every cycle saves
+/// before it solves; returns the report name of the cycle.
+std::string advance(ControlLines& control) {
+  control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
+  std::string reportName = reportFileName(control.outputName(), control.reportNumber());
+  control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
+  return reportName;
+}
+
+/// The end test, on the position as saved.
+bool endsBatch(const ControlLines& control) {
+  return numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition());
+}
+
+}  // namespace
+
 BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
-  puzzle_ = Puzzle{};
-  fillKnownPuzzles(puzzle_);
-  puzzle_.versionText = std::string("version ") + kVersionDate;
-  puzzle_.guessLimit = 50;
-  puzzle_.trialLimit = 15;
-  puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
+  startPuzzle(puzzle_, session_.clock);
 
   ControlLines& control = control_;
   readControlFile(session_, control);
@@ -63,27 +102,17 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // between leaves the previous version, which resumes at the same puzzle.
   showControlLines(session_, control);
 
-  // A position already past the count ends the batch below (the end test
-  // there reads the position as saved) without using the line; it is not read, so that a run
-  // stopped between the last saved position and the end of the batch finishes the batch at its next
-  // start instead of reading past the end of the collection.
-  bool ending = numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition()) + 1;
-  double wanted = std::floor(numberValue(control.puzzlePosition()));
-  if (wanted >= 1 && !ending) {
-    if (wanted > 1e18) wanted = 1e18;  // far past any file's end, without overflow
+  const uint64_t wanted = wantedPosition(control);
+  if (wanted != 0) {
     try {
-      puzzle_.collectionLine = index_.fieldAt(session_.folder, control.collectionFileName(),
-                                              static_cast<uint64_t>(wanted));
+      puzzle_.collectionLine =
+          index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
     } catch (const FileError&) {
       writeControlFile(session_, control, false);
       throw;
     }
   }
-  session_.random.restart(puzzleSeed(puzzle_.collectionLine));
-  lookUpKnownPuzzle(puzzle_, puzzle_.collectionLine);
-  control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
-  puzzle_.reportName = reportFileName(control.outputName(), control.reportNumber());
-  control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
+  puzzle_.reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
@@ -91,53 +120,52 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     terminal::setStopMessage(stopMessage(BatchPoint::During, control));
   }
 
-  if (numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition())) {
+  if (endsBatch(control)) {
     endBatch();
     return CycleEnd::EndOfBatch;
   }
-  session_.workFile.writeTransient(puzzle_.collectionLine + "\r\n");
-  solvePuzzle();
+  if (!ahead_) {
+    solveCollectionLine(puzzle_, session_, records_,
+                        progressText(control.reportNumber(), control.puzzleCount()),
+                        [this] { puzzleDone(); });
+    return CycleEnd::NextPuzzle;
+  }
+  AheadKey key{wanted, puzzle_.collectionLine, puzzle_.reportName, control};
+  if (!ahead_->frontIs(key)) {
+    // The first cycle, or the control file or the collection changed by hand:
+    // what was solved ahead is not this puzzle's.
+    ahead_->dropAll();
+    lastQueued_ = key;
+    ahead_->queue({std::move(key)});
+  }
+  queueAhead();
+  ahead_->commitFront(session_, [this] { puzzleDone(); });
   return CycleEnd::NextPuzzle;
 }
 
-void BatchDriver::solvePuzzle() {
-  ScreenPassDisplay display(session_,
-                            progressText(control_.reportNumber(), control_.puzzleCount()));
-  while (true) {
-    clearTables(puzzle_, session_);
-    bool firstLoad = puzzle_.guessAnswer != "y";
-    if (firstLoad) {
-      puzzle_.startTime = session_.clock.centisecondsSinceMidnight();
-      parsePuzzleText(puzzle_, session_);
+void BatchDriver::queueAhead() {
+  size_t room = ahead_->room();
+  if (room < kQueueBatch) return;
+  std::vector<AheadKey> keys;
+  while (keys.size() < room) {
+    // The cycle after the last one queued, as it will read the control file
+    // that cycle saves.
+    AheadKey next = lastQueued_;
+    next.control = controlLinesAsSaved(lastQueued_.control);
+    next.position = wantedPosition(next.control);
+    if (next.position == 0) break;
+    next.reportName = advance(next.control);
+    if (endsBatch(next.control)) break;
+    try {
+      next.line =
+          aheadIndex_.fieldAt(session_.folder, next.control.collectionFileName(), next.position);
+    } catch (const FileError&) {
+      break;  // the cycle itself reads it again and reports the failure
     }
-    if (loadPuzzle(puzzle_, session_, firstLoad) == LoadOutcome::Rejected) {
-      terminal::StopsDeferred stops;
-      records_.writeRejected(puzzle_);
-      puzzleDone();
-      return;
-    }
-
-    // Pass loop and guesses on this load, until it is solved or the crusher
-    // stage takes over.
-    CrusherOutcome crusher;
-    while (true) {
-      if (runPassLoop(puzzle_, &display) == PassOutcome::Solved) {
-        terminal::StopsDeferred stops;
-        writeSolvedResult(puzzle_, session_, records_);
-        puzzleDone();
-        return;
-      }
-      if (enterStalledPath(puzzle_, session_) == StallOutcome::GuessSetUp) continue;
-      crusher = crusherStep(puzzle_, session_);
-      break;
-    }
-    if (crusher == CrusherOutcome::GaveUp) {
-      terminal::StopsDeferred stops;
-      records_.writeUnsolvable(puzzle_);
-      puzzleDone();
-      return;
-    }
+    lastQueued_ = next;
+    keys.push_back(std::move(next));
   }
+  ahead_->queue(std::move(keys));
 }
 
 void BatchDriver::puzzleDone() {

@@ -6,10 +6,15 @@
 // solves anything (so an interrupted batch resumes with the next puzzle), and
 // then runs loading, the pass loop, guessing and the crusher stage until one
 // of them ends the cycle. A crusher trial reloads the puzzle within the cycle.
+// With several jobs the solving is done ahead by worker threads (see
+// solve_ahead.h) and the cycle commits the puzzle's files in its place.
 #pragma once
+
+#include <memory>
 
 #include "batch/collection_index.h"
 #include "batch/control_file.h"
+#include "batch/solve_ahead.h"
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "report/records.h"
@@ -18,7 +23,10 @@ namespace sudoku {
 
 class BatchDriver {
  public:
-  explicit BatchDriver(Session& session) : session_(session), records_(session.folder) {}
+  /// With `jobs` above 1, that many worker threads solve the puzzles that
+  /// follow the one being committed; every file stays what one thread writes.
+  explicit BatchDriver(Session& session, int jobs = 1);
+  ~BatchDriver();
 
   /// Runs the whole batch; returns after the end-of-batch key. Throws
   /// FileError on any file failure.
@@ -28,8 +36,8 @@ class BatchDriver {
   enum class CycleEnd { NextPuzzle, EndOfBatch };
   void startUp();
   CycleEnd runPuzzleCycle();
-  /// Loads and solves the cycle's puzzle, reloading it for every crusher trial.
-  void solvePuzzle();
+  /// Queues the cycles after the last one queued while there is room.
+  void queueAhead();
   /// The record of the cycle's puzzle is written: a stop from now on says so.
   /// Called with stops deferred since before the record was written.
   void puzzleDone();
@@ -37,10 +45,14 @@ class BatchDriver {
 
   Session& session_;
   FolderLock lock_;  // held from start-up to the end of the run
+  int jobs_;
   ControlLines control_;
   RecordWriter records_;
   Puzzle puzzle_;
   CollectionIndex index_;
+  CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
+  std::unique_ptr<SolveAhead> ahead_;
+  AheadKey lastQueued_;
 };
 
 }  // namespace sudoku

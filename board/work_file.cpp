@@ -6,6 +6,10 @@ namespace sudoku {
 
 void WorkFile::writeFinal(std::string_view content) {
   transient_.reset();
+  if (folder_.isRecording()) {
+    final_ = std::string(content);
+    return;
+  }
   TextWriter writer = folder_.create(kWorkFileName);
   writer.write(content);
   writer.close();
@@ -13,6 +17,7 @@ void WorkFile::writeFinal(std::string_view content) {
 
 FieldReader WorkFile::open() {
   if (transient_) return FieldReader::fromText(*transient_, kWorkFileName);
+  if (final_) return FieldReader::fromText(*final_, kWorkFileName);
   return folder_.openForReading(kWorkFileName);
 }
 

@@ -25,10 +25,14 @@ class WorkFile {
   void writeFinal(std::string_view content);
   /// Reads the latest version.
   FieldReader open();
+  /// With a recording folder the version that stays is kept here instead,
+  /// for the thread that puts the puzzle's files into the folder.
+  const std::optional<std::string>& keptFinal() const { return final_; }
 
  private:
   Folder folder_;
   std::optional<std::string> transient_;
+  std::optional<std::string> final_;
 };
 
 }  // namespace sudoku

@@ -34,12 +34,26 @@ void writeAll(int fd, const char* data, size_t size, const std::string& name) {
 
 TextWriter::TextWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
+TextWriter::TextWriter(FileLog& log, bool append, std::string name)
+    : fd_(-1), name_(std::move(name)), log_(&log), append_(append) {}
+
 TextWriter::TextWriter(TextWriter&& other) noexcept
-    : fd_(other.fd_), name_(std::move(other.name_)), buffer_(std::move(other.buffer_)) {
+    : fd_(other.fd_),
+      name_(std::move(other.name_)),
+      buffer_(std::move(other.buffer_)),
+      log_(other.log_),
+      append_(other.append_) {
   other.fd_ = -1;
+  other.log_ = nullptr;
+}
+
+void TextWriter::record() {
+  log_->entries.push_back({append_, std::move(name_), std::move(buffer_)});
+  log_ = nullptr;
 }
 
 TextWriter::~TextWriter() {
+  if (log_ != nullptr) record();
   if (fd_ >= 0) {
     try {
       flush();
@@ -52,14 +66,14 @@ TextWriter::~TextWriter() {
 
 TextWriter& TextWriter::write(std::string_view text) {
   buffer_.append(text);
-  if (buffer_.size() >= kFlushSize) flush();
+  if (buffer_.size() >= kFlushSize && log_ == nullptr) flush();
   return *this;
 }
 
 TextWriter& TextWriter::writeLine(std::string_view text) {
   buffer_.append(text);
   buffer_.append("\r\n");
-  if (buffer_.size() >= kFlushSize) flush();
+  if (buffer_.size() >= kFlushSize && log_ == nullptr) flush();
   return *this;
 }
 
@@ -71,6 +85,7 @@ void TextWriter::flush() {
 }
 
 void TextWriter::close() {
+  if (log_ != nullptr) record();
   if (fd_ < 0) return;
   flush();
   int fd = fd_;
@@ -84,7 +99,16 @@ FieldReader Folder::openForReading(const std::string& name) const {
   return FieldReader(path(name), name);
 }
 
+void FileLog::replayInto(const Folder& folder) const {
+  for (const Entry& entry : entries) {
+    TextWriter writer = entry.append ? folder.append(entry.name) : folder.create(entry.name);
+    writer.write(entry.content);
+    writer.close();
+  }
+}
+
 TextWriter Folder::create(const std::string& name) const {
+  if (log_ != nullptr) return TextWriter(*log_, false, name);
   std::string full = path(name);
   struct stat info;
   if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(full.c_str());
@@ -92,6 +116,7 @@ TextWriter Folder::create(const std::string& name) const {
 }
 
 TextWriter Folder::append(const std::string& name) const {
+  if (log_ != nullptr) return TextWriter(*log_, true, name);
   return TextWriter(openOrThrow(path(name), O_WRONLY | O_CREAT | O_APPEND, name), name);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/field_reader.h"
 #include "platform/folder_lock.h"
@@ -21,11 +22,30 @@ namespace sudoku {
 /// throws FileError naming `name` on failure.
 void writeAll(int fd, const char* data, size_t size, const std::string& name);
 
+class Folder;
+
+/// The files a recording folder was given to write, in order, so that
+/// another thread can put them into the real folder later, each as it would
+/// have been written there.
+struct FileLog {
+  struct Entry {
+    bool append = false;  ///< appended to the file, else written anew
+    std::string name;
+    std::string content;
+  };
+  std::vector<Entry> entries;
+
+  /// Writes every entry to `folder` in order: create or append, then close.
+  void replayInto(const Folder& folder) const;
+};
+
 /// Collects text and writes it to one file; lines end in CR LF. Data is
 /// flushed in large blocks and at close(), which reports every failure.
 class TextWriter {
  public:
   TextWriter(int fd, std::string name);
+  /// A writer whose text goes to `log` at close() (or destruction).
+  TextWriter(FileLog& log, bool append, std::string name);
   TextWriter(TextWriter&& other) noexcept;
   TextWriter& operator=(TextWriter&&) = delete;
   ~TextWriter();
@@ -38,9 +58,12 @@ class TextWriter {
 
  private:
   void flush();
+  void record();
   int fd_;
   std::string name_;
   std::string buffer_;
+  FileLog* log_ = nullptr;
+  bool append_ = false;
 };
 
 /// Suffix of the temporary file that replace() writes beside a file and
@@ -57,6 +80,14 @@ struct FileStamp {
 class Folder {
  public:
   explicit Folder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
+  /// A folder whose create() and append() only record into `log`; nothing
+  /// else may be called on it. Solving ahead in a worker thread uses one.
+  static Folder recording(FileLog& log) {
+    Folder folder;
+    folder.log_ = &log;
+    return folder;
+  }
+  bool isRecording() const { return log_ != nullptr; }
 
   /// Locks the folder against a second batch (see FolderLock).
   FolderLock lock() const { return FolderLock(directory_); }
@@ -93,6 +124,7 @@ class Folder {
 
  private:
   std::filesystem::path directory_;
+  FileLog* log_ = nullptr;
 };
 
 }  // namespace sudoku

@@ -77,6 +77,19 @@ class Screen {
   /// Sounds the bell (counted; the sink passes it on).
   void beep() { ++beeps_; }
 
+  /// Takes over the picture of `other` (characters, colours, cursor and
+  /// colour); keeps its own sink.
+  void showPicture(const Screen& other) {
+    other.settle();
+    deferred_ = nullptr;
+    characters_ = other.characters_;
+    colours_ = other.colours_;
+    top_ = other.top_;
+    row_ = other.row_;
+    column_ = other.column_;
+    colour_ = other.colour_;
+  }
+
   /// Hands the current picture to the sink, if any.
   void present(bool final = false) {
     if (sink_ != nullptr && sink_->wantsFrame(final)) {

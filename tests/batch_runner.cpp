@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -64,6 +65,26 @@ RunResult runBatch(const std::filesystem::path& folder, const std::string& argum
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;
+}
+
+std::string compareFolders(const std::filesystem::path& actual,
+                           const std::filesystem::path& expected, int* status) {
+  const std::filesystem::path comparer =
+      std::filesystem::path(SUDOKU_SHARED_DIR) / "golden" / "compare.py";
+  std::string command = "python3 '" + comparer.string() + "' '" + actual.string() + "' '" +
+                        expected.string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    *status = -1;
+    return "cannot run " + comparer.string();
+  }
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
+  int raw = ::pclose(pipe);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

@@ -35,6 +35,12 @@ class ScratchFolder {
 /// input from /dev/null.
 RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments = "");
 
+/// Compares two folders with the comparer of the golden batches (which masks
+/// the times and dates of the reports); returns its account of the
+/// differences and sets `status` to 0 when they match.
+std::string compareFolders(const std::filesystem::path& actual,
+                           const std::filesystem::path& expected, int* status);
+
 /// The CR LF lines of `text`; a last line without a line end counts too.
 std::vector<std::string> splitLines(const std::string& text);
 

@@ -2,8 +2,9 @@
 // beside the project), compared by the comparer that ships with them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 #include "tests/batch_runner.h"
 
@@ -14,30 +15,19 @@ namespace fs = std::filesystem;
 
 const fs::path kGolden = fs::path(SUDOKU_SHARED_DIR) / "golden";
 
-std::string compareFolders(const fs::path& actual, const fs::path& expected, int* status) {
-  std::string command = "python3 '" + (kGolden / "compare.py").string() + "' '" + actual.string() +
-                        "' '" + expected.string() + "' 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  int raw = ::pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
-}
-
-class GoldenBatch : public ::testing::TestWithParam<std::string> {};
+// Every job count leaves the same files.
+class GoldenBatch : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
 
 TEST_P(GoldenBatch, LeavesExactlyTheExpectedFiles) {
-  fs::path batch = kGolden / GetParam();
+  const auto& [name, jobs] = GetParam();
+  fs::path batch = kGolden / name;
   ScratchFolder scratch;
   for (const auto& entry : fs::directory_iterator(batch / "input")) {
     fs::copy_file(entry.path(), scratch.path() / entry.path().filename());
     fs::permissions(scratch.path() / entry.path().filename(),
                     fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
   }
-  RunResult run = runBatch(scratch.path());
+  RunResult run = runBatch(scratch.path(), "--jobs " + std::to_string(jobs));
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("sudokus have been elaborated, hit any key to stop the program"),
             std::string::npos)
@@ -48,8 +38,13 @@ TEST_P(GoldenBatch, LeavesExactlyTheExpectedFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenBatch,
-                         ::testing::Values("builtins", "kyubyong_test", "plb_sudoku",
-                                           "top95_zeros"));
+                         ::testing::Combine(::testing::Values("builtins", "kyubyong_test",
+                                                              "plb_sudoku", "top95_zeros"),
+                                            ::testing::Values(1, 2, 16)),
+                         [](const ::testing::TestParamInfo<GoldenBatch::ParamType>& info) {
+                           return std::get<0>(info.param) + "Jobs" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace sudoku::testing

@@ -1,0 +1,68 @@
+#include "batch/puzzle_solve.h"
+
+#include "batch/parse.h"
+#include "board/known_puzzles.h"
+#include "board/loader.h"
+#include "deduce/pass_loop.h"
+#include "platform/terminal.h"
+#include "report/pass_screen.h"
+#include "report/solved_result.h"
+#include "search/crusher.h"
+#include "search/guessing.h"
+
+namespace sudoku {
+
+void startPuzzle(Puzzle& puzzle, Clock& clock) {
+  puzzle = Puzzle{};
+  fillKnownPuzzles(puzzle);
+  puzzle.versionText = std::string("version ") + kVersionDate;
+  puzzle.guessLimit = 50;
+  puzzle.trialLimit = 15;
+  puzzle.startTime = clock.centisecondsSinceMidnight();
+}
+
+void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
+                         std::string progress, const std::function<void()>& recorded) {
+  session.random.restart(puzzleSeed(puzzle.collectionLine));
+  lookUpKnownPuzzle(puzzle, puzzle.collectionLine);
+  session.workFile.writeTransient(puzzle.collectionLine + "\r\n");
+
+  ScreenPassDisplay display(session, std::move(progress));
+  while (true) {
+    clearTables(puzzle, session);
+    bool firstLoad = puzzle.guessAnswer != "y";
+    if (firstLoad) {
+      puzzle.startTime = session.clock.centisecondsSinceMidnight();
+      parsePuzzleText(puzzle, session);
+    }
+    if (loadPuzzle(puzzle, session, firstLoad) == LoadOutcome::Rejected) {
+      terminal::StopsDeferred stops;
+      records.writeRejected(puzzle);
+      if (recorded) recorded();
+      return;
+    }
+
+    // Pass loop and guesses on this load, until it is solved or the crusher
+    // stage takes over.
+    CrusherOutcome crusher;
+    while (true) {
+      if (runPassLoop(puzzle, &display) == PassOutcome::Solved) {
+        terminal::StopsDeferred stops;
+        writeSolvedResult(puzzle, session, records);
+        if (recorded) recorded();
+        return;
+      }
+      if (enterStalledPath(puzzle, session) == StallOutcome::GuessSetUp) continue;
+      crusher = crusherStep(puzzle, session);
+      break;
+    }
+    if (crusher == CrusherOutcome::GaveUp) {
+      terminal::StopsDeferred stops;
+      records.writeUnsolvable(puzzle);
+      if (recorded) recorded();
+      return;
+    }
+  }
+}
+
+}  // namespace sudoku

@@ -1,0 +1,147 @@
+#include "batch/solve_ahead.h"
+
+#include "batch/puzzle_solve.h"
+#include "board/puzzle.h"
+#include "platform/terminal.h"
+#include "platform/worker_thread.h"
+#include "report/pass_screen.h"
+
+namespace sudoku {
+
+namespace {
+
+/// Solving asks for no key; the end of the batch does, on the batch thread.
+class NoKeyboard : public Keyboard {
+ public:
+  void waitForKey() override {}
+};
+
+}  // namespace
+
+struct SolveAhead::Job {
+  AheadKey key;
+  bool started = false;
+  bool finished = false;
+  // Written by the worker before `finished`, read by the batch thread after.
+  FileLog log;
+  std::optional<std::string> workFile;
+  Screen screen;
+  std::exception_ptr error;
+};
+
+SolveAhead::SolveAhead(int workers, size_t window, Clock& clock) : clock_(clock), window_(window) {
+  for (int k = 0; k < workers; ++k) threads_.push_back(startWorkerThread([this] { work(); }));
+}
+
+SolveAhead::~SolveAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    line_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+bool SolveAhead::frontIs(const AheadKey& key) {
+  std::lock_guard lock(mutex_);
+  return !line_.empty() && line_.front()->key == key;
+}
+
+void SolveAhead::dropAll() {
+  std::lock_guard lock(mutex_);
+  line_.clear();
+}
+
+void SolveAhead::queue(std::vector<AheadKey> keys) {
+  if (keys.empty()) return;
+  const size_t count = keys.size();
+  {
+    std::lock_guard lock(mutex_);
+    for (AheadKey& key : keys) {
+      auto job = std::make_shared<Job>();
+      job->key = std::move(key);
+      line_.push_back(std::move(job));
+    }
+  }
+  if (count == 1) {
+    wake_.notify_one();
+  } else {
+    wake_.notify_all();
+  }
+}
+
+size_t SolveAhead::room() {
+  std::lock_guard lock(mutex_);
+  return line_.size() < window_ ? window_ - line_.size() : 0;
+}
+
+void SolveAhead::commitFront(Session& session, const std::function<void()>& recorded) {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return line_.front()->finished; });
+    job = std::move(line_.front());
+    line_.pop_front();
+  }
+  if (job->error) std::rethrow_exception(job->error);
+  session.screen.showPicture(job->screen);
+  if (job->workFile) session.workFile.writeFinal(*job->workFile);
+  {
+    terminal::StopsDeferred stops;
+    job->log.replayInto(session.folder);
+    recorded();
+  }
+  session.screen.present();
+}
+
+void SolveAhead::work() {
+  NoKeyboard keyboard;
+  MersenneRandomSource random;
+  auto puzzle = std::make_unique<Puzzle>();
+  while (true) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] {
+        if (stopping_) return true;
+        for (const auto& queued : line_) {
+          if (!queued->started) return true;
+        }
+        return false;
+      });
+      if (stopping_) return;
+      for (const auto& queued : line_) {
+        if (!queued->started) {
+          job = queued;
+          break;
+        }
+      }
+      job->started = true;
+    }
+    try {
+      Session session(Folder::recording(job->log), job->screen, clock_, random, keyboard);
+      const ControlLines& control = job->key.control;
+      RecordWriter records(session.folder);
+      records.setOutputName(control.outputName());
+      startPuzzle(*puzzle, clock_);
+      puzzle->collectionLine = job->key.line;
+      puzzle->reportName = job->key.reportName;
+      solveCollectionLine(*puzzle, session, records,
+                          progressText(control.reportNumber(), control.puzzleCount()));
+      job->workFile = session.workFile.keptFinal();
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    bool awaited = false;
+    {
+      std::lock_guard lock(mutex_);
+      job->finished = true;
+      // Only the first in line is ever waited for.
+      awaited = !line_.empty() && line_.front() == job;
+    }
+    if (awaited) done_.notify_one();
+  }
+}
+
+}  // namespace sudoku

@@ -1,0 +1,81 @@
+// Solving ahead: worker threads solve the puzzles that follow the one being
+// committed, each on a session of its own whose folder only records, and the
+// batch thread commits them strictly in collection order.
+//
+// A puzzle's files depend on its collection line and the control lines
+// alone, so a puzzle solved ahead is taken only when the cycle that commits
+// it reads exactly the line and control lines it was solved for; otherwise
+// every piece of work ahead is dropped and the batch follows the files. Only
+// the batch thread touches the folder: it writes the puzzle's work file,
+// result record and report as the single-threaded cycle would have, right
+// after that cycle's save of the position. At most `window` puzzles are
+// queued, being solved or finished and waiting.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/control_file.h"
+#include "board/session.h"
+
+namespace sudoku {
+
+/// What a puzzle is solved for: the cycle's position, its collection line,
+/// its report name and the control lines as saved before it is solved.
+struct AheadKey {
+  uint64_t position = 0;
+  std::string line;
+  std::string reportName;
+  ControlLines control;
+  bool operator==(const AheadKey& other) const {
+    return position == other.position && line == other.line && reportName == other.reportName &&
+           control.line == other.control.line;
+  }
+};
+
+class SolveAhead {
+ public:
+  /// Starts `workers` threads; `clock` must be safe to read from all of them.
+  SolveAhead(int workers, size_t window, Clock& clock);
+  ~SolveAhead();
+  SolveAhead(const SolveAhead&) = delete;
+  SolveAhead& operator=(const SolveAhead&) = delete;
+
+  /// Whether the first puzzle in line was queued for `key`.
+  bool frontIs(const AheadKey& key);
+  /// Drops every queued and finished puzzle (those being solved are dropped
+  /// when they finish).
+  void dropAll();
+  /// Queues the puzzles for `keys` after the ones in line.
+  void queue(std::vector<AheadKey> keys);
+  /// How many more puzzles may be queued.
+  size_t room();
+  /// Waits for the first puzzle in line and puts its files into
+  /// session.folder and its last picture on session.screen; rethrows what
+  /// its solving threw. Stops are held back until `recorded` has run too.
+  void commitFront(Session& session, const std::function<void()>& recorded);
+
+ private:
+  struct Job;
+  void work();
+
+  Clock& clock_;
+  size_t window_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // for workers: a job was queued, or stop
+  std::condition_variable done_;  // for the batch thread: a job finished
+  std::deque<std::shared_ptr<Job>> line_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace sudoku
