@@ -36,7 +36,10 @@ std::string CollectionIndex::fieldAt(const Folder& folder, const std::string& na
     reader.skipField();
     note(current + 1, reader.offset());
   }
-  std::string field = reader.readField();
+  // Only the start of a line can be a puzzle; a line of any length is read
+  // in bounded memory.
+  std::string field;
+  reader.readField(field, kLongestLine);
   nextPosition_ = position + 1;
   nextOffset_ = reader.offset();
   note(nextPosition_, nextOffset_);
@@ -50,7 +53,7 @@ uint64_t CollectionIndex::countPuzzles(const Folder& folder, const std::string& 
   std::string field;
   for (uint64_t position = 1; !reader.atEnd(); ++position) {
     note(position, reader.offset());
-    reader.readField(field);
+    reader.readField(field, 1);
     if (!field.empty() && field[0] != ' ') ++count;
   }
   return count;

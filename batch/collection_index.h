@@ -18,8 +18,11 @@ namespace sudoku {
 
 class CollectionIndex {
  public:
-  /// The field at `position` (from 1) of `name`; throws FileError when the
-  /// file holds fewer fields.
+  /// The most of one line that fieldAt returns.
+  static constexpr size_t kLongestLine = 1 << 16;
+
+  /// The field at `position` (from 1) of `name`, at most its first
+  /// kLongestLine bytes; throws FileError when the file holds fewer fields.
   std::string fieldAt(const Folder& folder, const std::string& name, uint64_t position);
 
   /// Fields of `name` that are not empty and do not begin with a blank.

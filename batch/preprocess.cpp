@@ -77,6 +77,64 @@ std::string_view keptPart(const std::string& field) {
   return {};
 }
 
+// No puzzle needs more of a field than this: its first bytes are kept as they
+// are, and a longer field is only scanned on for its first 81-character run,
+// so that memory stays bounded whatever the length of a line.
+constexpr size_t kFieldHead = 1 << 16;
+
+// One field of the collection as a round sees it, read piece by piece.
+class FieldScan : public FieldReader::Pieces {
+ public:
+  void reset() {
+    head_.clear();
+    run_.clear();
+    long_ = false;
+    found_ = false;
+  }
+  void take(std::string_view piece) override {
+    if (!long_) {
+      size_t room = kFieldHead - head_.size();
+      if (piece.size() <= room) {
+        head_.append(piece);
+        return;
+      }
+      head_.append(piece.substr(0, room));
+      piece.remove_prefix(room);
+      long_ = true;
+      scanRun(head_);
+    }
+    if (!found_) scanRun(piece);
+  }
+  /// The field, or its first kFieldHead bytes when it is longer.
+  std::string& head() { return head_; }
+  /// What the round keeps of the field: "" when it is dropped.
+  std::string_view kept() const {
+    if (!long_) return keptPart(head_);
+    return found_ ? std::string_view(run_) : std::string_view();
+  }
+
+ private:
+  // Goes on with the first run of 81 characters without a blank.
+  void scanRun(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == ' ') {
+        run_.clear();
+      } else {
+        run_.push_back(c);
+        if (run_.size() == kPuzzleLength) {
+          found_ = true;
+          return;
+        }
+      }
+    }
+  }
+
+  std::string head_;
+  std::string run_;
+  bool long_ = false;
+  bool found_ = false;
+};
+
 // True when `line`, written with a line end and read back as fields, gives
 // exactly one field equal to it.
 bool readsBackUnchanged(std::string_view line) {
@@ -113,12 +171,14 @@ bool keepLines(Session& session, PreprocessState& state, const std::string& sour
   Screen& screen = session.screen;
   state.keptCount = 0;
   FieldReader collection = session.folder.openForReading(source);
-  std::string field, written, writtenBefore;
+  FieldScan field;
+  std::string written, writtenBefore;
   uint64_t fields = 0;
   while (!collection.atEnd()) {
-    collection.readField(field);
+    field.reset();
+    collection.scanField(field);
     ++fields;
-    std::string_view kept = keptPart(field);
+    std::string_view kept = field.kept();
     if (!kept.empty()) {
       if (direct) {
         if (!readsBackUnchanged(kept)) return false;
@@ -137,7 +197,7 @@ bool keepLines(Session& session, PreprocessState& state, const std::string& sour
     }
   }
   if (fields > 0) {
-    state.lastText = std::move(field);
+    state.lastText = std::move(field.head());
     showKeptCount(screen, state.keptCount);
     screen.present();
   }

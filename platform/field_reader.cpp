@@ -206,6 +206,16 @@ std::string FieldReader::readField() {
   return field;
 }
 
+void FieldReader::scanField(Pieces& pieces) {
+  struct Forward {
+    Pieces& pieces;
+    void take(const char* data, size_t size) {
+      if (size > 0) pieces.take(std::string_view(data, size));
+    }
+  } sink{pieces};
+  readInto(sink);
+}
+
 void FieldReader::skipField() {
   KeepNothing sink;
   readInto(sink);

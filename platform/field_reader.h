@@ -47,16 +47,15 @@ class FieldReader {
   /// Reads the next field, keeping at most its first `limit` bytes in
   /// `field`; the rest is read past. True when the whole field was kept.
   bool readField(std::string& field, size_t limit);
-  /// Reads the next field and hands its bytes to `piece` in order, in pieces
-  /// of any size, without holding the field in memory.
-  template <typename Piece>
-  void scanField(Piece&& piece) {
-    struct Sink {
-      Piece& piece;
-      void take(const char* data, size_t size) { piece(std::string_view(data, size)); }
-    } sink{piece};
-    readInto(sink);
-  }
+  /// Receives a field piece by piece.
+  class Pieces {
+   public:
+    virtual ~Pieces() = default;
+    virtual void take(std::string_view piece) = 0;
+  };
+  /// Reads the next field and hands its bytes to `pieces` in order, in
+  /// pieces of any size, without holding the field in memory.
+  void scanField(Pieces& pieces);
   /// Skips a UTF-8 byte-order mark at the current position, if there is one.
   void skipByteOrderMark();
   /// Skips the next field without keeping it; throws at the end of the file.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,11 +55,16 @@ struct Ended {
 
 /// Starts the built sudoku-batch in `folder` with the given standard input
 /// and output (descriptors of the test; -1 for /dev/null) and standard error
-/// in a file beside the folder. Returns its process id.
+/// in a file beside the folder, its address space limited to `memoryLimit`
+/// bytes when that is not 0. Returns its process id.
 inline pid_t startProgram(const std::filesystem::path& folder, int input, int output,
-                          const std::filesystem::path& errors) {
+                          const std::filesystem::path& errors, rlim_t memoryLimit = 0) {
   pid_t pid = ::fork();
   if (pid == 0) {
+    if (memoryLimit != 0) {
+      struct rlimit limit = {memoryLimit, memoryLimit};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     int null = ::open("/dev/null", O_RDWR);
     int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(input >= 0 ? input : null, 0);

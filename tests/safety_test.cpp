@@ -290,6 +290,43 @@ TEST(ControlFile, ByteOrderMarkIsSkippedAndBlanksBeforeNumbersAreAccepted) {
   EXPECT_TRUE(folder.has("run11.txt"));
 }
 
+// --- lines of any length ----------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(LongLines, AreReadInBoundedMemory) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  // A 160 MB line of runs shorter than 81 characters (dropped), then a
+  // puzzle; the program runs in 128 MB of address space.
+  std::string chunk;
+  for (int k = 0; k < 1024; ++k) chunk += std::string(79, 'x') + " ";
+  ScratchFolder folder;
+  {
+    std::ofstream out(folder.path() / "mypuzzles.txt", std::ios::binary);
+    for (int k = 0; k < 2048; ++k) out << chunk;
+    out << "\r\n" << kPuzzle << "\r\n";
+  }
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  Ended ended =
+      waitForProgram(startProgram(folder.path(), -1, -1, errors, rlim_t{128} << 20), errors);
+  fs::remove(errors);
+  ASSERT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(folder.read("mypuzzles.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
+  EXPECT_EQ(records(folder.read("solrun1.txt")).size(), 1u);
+  EXPECT_EQ(fs::file_size(folder.path() / "mypuzzles.bak"), 2048u * chunk.size() + 85);
+}
+
 // --- standard streams --------------------------------------------------------
 
 // Runs a small batch with the given standard input and output and checks that
