@@ -188,6 +188,13 @@ TEST(Jobs, KilledAndResumedUnderEightJobsEachPuzzleGetsTheRecordOfOneThread) {
     }
     if (ended) break;
     ++kills;
+    // Killed after the end of the batch reset the control file: done.
+    const std::vector<std::string> control = splitLines(folder.read("contsusc.txt"));
+    if (control.size() == 10 && control[6] == "1" && control[8] == "0" &&
+        recorded.size() + cutShort.size() == expected.size()) {
+      ended = true;
+      break;
+    }
     // Position p saved means puzzle p - 1 was taken; without its record in
     // this run, the kill came before it was committed and it stays skipped.
     const long position = controlPosition(folder.read("contsusc.txt"));
