@@ -183,12 +183,10 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   report.writeLine();
   report.writeLine("date: " + clock.dateText() + "   time: " + clock.timeText());
   report.writeLine().writeLine(puzzle.versionText);
+  // The paint layout closes the report, in the same write.
+  report.writeLine().writeLine("lay out for paint grid");
+  for (int r = 1; r <= 9; ++r) report.writeLine(paintRow(puzzle.parsedRows[r]));
   report.close();
-
-  TextWriter paint = folder_.append(reportFile);
-  paint.writeLine().writeLine("lay out for paint grid");
-  for (int r = 1; r <= 9; ++r) paint.writeLine(paintRow(puzzle.parsedRows[r]));
-  paint.close();
 }
 
 }  // namespace sudoku
