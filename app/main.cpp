@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "batch/account.h"
 #include "batch/command_line.h"
 #include "batch/driver.h"
 #include "platform/file_error.h"
@@ -106,9 +107,14 @@ int main(int argc, char** argv) {
   sudoku::MersenneRandomSource random;
   sudoku::StandardInputKeyboard keyboard;
   sudoku::Session session(sudoku::Folder("."), screen, clock, random, keyboard);
+  sudoku::SteadyStopwatch stopwatch;
+  sudoku::RunAccount account(session.folder, stopwatch);
+  account.reportOnStop();
   try {
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
-    sudoku::BatchDriver(session, jobs).run();
+    sudoku::BatchDriver driver(session, jobs);
+    driver.setObserver(&account);
+    driver.run();
   } catch (const sudoku::FileError& error) {
     screen.present(true);
     presenter.restore();
@@ -122,5 +128,6 @@ int main(int argc, char** argv) {
     return 3;
   }
   presenter.restore();
+  std::fputs(account.text().c_str(), stderr);
   return 0;
 }

@@ -52,7 +52,9 @@ void BatchDriver::startUp() {
   // A batch that continues keeps the records it has; a new batch starts anew.
   records_.setOutputName(control_.outputName());
   records_.startResultFile(numberValue(control_.puzzlePosition()) > 1);
-  preprocessCollection(session_);
+  PreparationFigures figures;
+  preprocessCollection(session_, &figures);
+  observer_->prepared(figures, control_);
 }
 
 namespace {
@@ -121,13 +123,20 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
 
   if (endsBatch(control)) {
+    observer_->batchEnding();
     endBatch();
     return CycleEnd::EndOfBatch;
   }
+  // The end marker is counted but never solved.
+  observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
+                           puzzle_.reportName);
   if (!ahead_) {
-    solveCollectionLine(puzzle_, session_, records_,
-                        progressText(control.reportNumber(), control.puzzleCount()),
-                        [this] { puzzleDone(); });
+    auto start = std::chrono::steady_clock::now();
+    solveCollectionLine(
+        puzzle_, session_, records_, progressText(control.reportNumber(), control.puzzleCount()),
+        [&] {
+          puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start)});
+        });
     return CycleEnd::NextPuzzle;
   }
   AheadKey key{wanted, puzzle_.collectionLine, puzzle_.reportName, control};
@@ -139,7 +148,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     ahead_->queue({std::move(key)});
   }
   queueAhead();
-  ahead_->commitFront(session_, [this] { puzzleDone(); });
+  ahead_->commitFront(session_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
   return CycleEnd::NextPuzzle;
 }
 
@@ -168,8 +177,9 @@ void BatchDriver::queueAhead() {
   ahead_->queue(std::move(keys));
 }
 
-void BatchDriver::puzzleDone() {
+void BatchDriver::puzzleDone(const FinishedPuzzle& puzzle) {
   terminal::setStopMessage(stopMessage(BatchPoint::After, control_));
+  observer_->puzzleFinished(puzzle);
 }
 
 void BatchDriver::endBatch() {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "batch/batch_observer.h"
 #include "batch/collection_index.h"
 #include "batch/control_file.h"
 #include "batch/solve_ahead.h"
@@ -32,6 +33,9 @@ class BatchDriver {
   /// FileError on any file failure.
   void run();
 
+  /// Tells `observer` how the batch goes (none by default).
+  void setObserver(BatchObserver* observer) { observer_ = observer; }
+
  private:
   enum class CycleEnd { NextPuzzle, EndOfBatch };
   void startUp();
@@ -40,7 +44,7 @@ class BatchDriver {
   void queueAhead();
   /// The record of the cycle's puzzle is written: a stop from now on says so.
   /// Called with stops deferred since before the record was written.
-  void puzzleDone();
+  void puzzleDone(const FinishedPuzzle& puzzle);
   void endBatch();
 
   Session& session_;
@@ -53,6 +57,8 @@ class BatchDriver {
   CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
   std::unique_ptr<SolveAhead> ahead_;
   AheadKey lastQueued_;
+  BatchObserver quiet_;
+  BatchObserver* observer_ = &quiet_;
 };
 
 }  // namespace sudoku

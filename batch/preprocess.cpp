@@ -145,6 +145,25 @@ bool readsBackUnchanged(std::string_view line) {
   return true;
 }
 
+// Counts one field of a round for the account of the run.
+void tally(PreparationFigures& figures, const std::string& field, std::string_view kept,
+           FieldReader::FieldEnd end) {
+  if (++figures.fieldsRead == 1) figures.byteOrderMark = field.rfind("\xEF\xBB\xBF", 0) == 0;
+  if (end != FieldReader::FieldEnd::Comma) ++figures.linesRead;
+  if (!kept.empty()) {
+    ++figures.kept;
+  } else if (field.size() < kPuzzleLength) {
+    ++figures.shorter;
+  } else if (field.size() == kPuzzleLength) {
+    ++figures.notDigits;
+    bool dotted = field.find('.') != std::string::npos &&
+                  field.find_first_not_of("0123456789.") == std::string::npos;
+    if (dotted) ++figures.dotted;
+  } else {
+    ++figures.noRun;
+  }
+}
+
 void showRoundHeading(Screen& screen, int round) {
   screen.clear();
   screen.moveTo(1, 1);
@@ -174,11 +193,14 @@ bool keepLines(Session& session, PreprocessState& state, const std::string& sour
   FieldScan field;
   std::string written, writtenBefore;
   uint64_t fields = 0;
+  PreparationFigures& figures = state.roundFigures;
+  figures = PreparationFigures{};
   while (!collection.atEnd()) {
     field.reset();
     collection.scanField(field);
     ++fields;
     std::string_view kept = field.kept();
+    tally(figures, field.head(), kept, collection.lastEnd());
     if (!kept.empty()) {
       if (direct) {
         if (!readsBackUnchanged(kept)) return false;
@@ -370,6 +392,9 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
     collection.close();
   }
   state.versionFile = target;
+  const PreparationFigures& read = state.roundFigures;
+  if (round == 1) state.figures = read;
+  if (round == 2) state.figures.secondDropped = read.shorter + read.notDigits + read.noRun;
 }
 
 void removeDuplicates(Session& session, PreprocessState& state) {
@@ -454,6 +479,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
     if (plainLines) survivors.writeLine(state.lastText);
     survivors.close();
   }
+  state.figures.distinct = lineCount - static_cast<uint64_t>(state.duplicateCount);
   index.reset();
 
   if (!plainLines) {
@@ -472,7 +498,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   folder.create(kWorkFileName).close();
 }
 
-void preprocessCollection(Session& session) {
+void preprocessCollection(Session& session, PreparationFigures* figures) {
   PreprocessState state;
   TemporaryVersions temporaries(session.folder, state);
   extractionRound(session, state, 1);
@@ -481,7 +507,12 @@ void preprocessCollection(Session& session) {
 
   const Folder& folder = session.folder;
   std::string collectionFile = collectionFileName(state.collectionName);
-  if (sameFileContent(folder, state.versionFile, collectionFile)) return;
+  state.figures.collectionFile = collectionFile;
+  bool unchanged = sameFileContent(folder, state.versionFile, collectionFile);
+  if (!unchanged) state.figures.backup = backupFileName(state.collectionName);
+  state.figures.changed = !unchanged;
+  if (figures != nullptr) *figures = state.figures;
+  if (unchanged) return;
   // The user's version first, so that one of the two files always holds it.
   std::string backup = backupFileName(state.collectionName);
   keepEarlierVersion(folder, collectionFile, backup);

@@ -10,6 +10,24 @@
 
 namespace sudoku {
 
+/// What the preparation of one start found, for the account at the end of
+/// the run; it changes nothing the preparation writes.
+struct PreparationFigures {
+  std::string collectionFile;
+  uint64_t linesRead = 0;   ///< of the collection as this start found it
+  uint64_t fieldsRead = 0;  ///< a line holding commas is several fields
+  uint64_t kept = 0;
+  uint64_t shorter = 0;        ///< fields shorter than 81 characters
+  uint64_t notDigits = 0;      ///< 81 characters, at least one not a digit
+  uint64_t dotted = 0;         ///< of those, puzzles written with "." for empty cells
+  uint64_t noRun = 0;          ///< longer fields without 81 characters free of blanks
+  uint64_t secondDropped = 0;  ///< kept by the first round, dropped by the second
+  uint64_t distinct = 0;       ///< puzzles of the prepared collection, the end marker aside
+  bool byteOrderMark = false;  ///< the collection starts with a UTF-8 byte-order mark
+  bool changed = false;        ///< the preparation rewrote the collection
+  std::string backup;          ///< where the user's version went, when it was rewritten
+};
+
 /// Texts carried from step to step of the preparation.
 struct PreprocessState {
   std::string lastText;
@@ -21,11 +39,16 @@ struct PreprocessState {
   /// The newest version of the collection made during this start, waiting in a
   /// temporary file; "" while the collection file itself is the newest.
   std::string versionFile;
+  /// Figures of the user's collection, from the first round.
+  PreparationFigures figures;
+  /// Figures of the latest reading of a round's source.
+  PreparationFigures roundFigures;
 };
 
 /// Both rounds and the duplicate check, with their screens. Keeps the user's
 /// version in collectionName + ".bak" when the prepared file differs from it.
-void preprocessCollection(Session& session);
+/// Fills `figures` when given.
+void preprocessCollection(Session& session, PreparationFigures* figures = nullptr);
 
 /// One extraction round (1 or 2). Its version of the collection waits in
 /// state.versionFile; preprocessCollection puts the last version in place.

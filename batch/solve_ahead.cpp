@@ -18,6 +18,12 @@ class NoKeyboard : public Keyboard {
 
 }  // namespace
 
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
 struct SolveAhead::Job {
   AheadKey key;
   bool started = false;
@@ -25,6 +31,7 @@ struct SolveAhead::Job {
   // Written by the worker before `finished`, read by the batch thread after.
   FileLog log;
   std::optional<std::string> workFile;
+  FinishedPuzzle result;
   Screen screen;
   std::exception_ptr error;
 };
@@ -76,7 +83,8 @@ size_t SolveAhead::room() {
   return line_.size() < window_ ? window_ - line_.size() : 0;
 }
 
-void SolveAhead::commitFront(Session& session, const std::function<void()>& recorded) {
+void SolveAhead::commitFront(Session& session,
+                             const std::function<void(const FinishedPuzzle&)>& recorded) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
@@ -90,7 +98,7 @@ void SolveAhead::commitFront(Session& session, const std::function<void()>& reco
   {
     terminal::StopsDeferred stops;
     job->log.replayInto(session.folder);
-    recorded();
+    recorded(job->result);
   }
   session.screen.present();
 }
@@ -127,9 +135,11 @@ void SolveAhead::work() {
       startPuzzle(*puzzle, clock_);
       puzzle->collectionLine = job->key.line;
       puzzle->reportName = job->key.reportName;
+      auto start = std::chrono::steady_clock::now();
       solveCollectionLine(*puzzle, session, records,
                           progressText(control.reportNumber(), control.puzzleCount()));
       job->workFile = session.workFile.keptFinal();
+      job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start)};
     } catch (...) {
       job->error = std::current_exception();
     }

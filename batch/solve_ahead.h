@@ -12,6 +12,7 @@
 // queued, being solved or finished and waiting.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/batch_observer.h"
 #include "batch/control_file.h"
 #include "board/session.h"
 
@@ -31,6 +33,9 @@ namespace sudoku {
 
 /// What a puzzle is solved for: the cycle's position, its collection line,
 /// its report name and the control lines as saved before it is solved.
+/// Milliseconds from `start` to now, for the time a puzzle took to solve.
+int64_t millisecondsSince(std::chrono::steady_clock::time_point start);
+
 struct AheadKey {
   uint64_t position = 0;
   std::string line;
@@ -61,8 +66,9 @@ class SolveAhead {
   size_t room();
   /// Waits for the first puzzle in line and puts its files into
   /// session.folder and its last picture on session.screen; rethrows what
-  /// its solving threw. Stops are held back until `recorded` has run too.
-  void commitFront(Session& session, const std::function<void()>& recorded);
+  /// its solving threw. Stops are held back until `recorded` has run too; it
+  /// is told what became of the puzzle.
+  void commitFront(Session& session, const std::function<void(const FinishedPuzzle&)>& recorded);
 
  private:
   struct Job;

@@ -20,6 +20,7 @@ volatile sig_atomic_t gScreenActive = 0;
 volatile sig_atomic_t gInputModeSaved = 0;
 struct termios gInputMode;
 int gScreenFd = 1;
+void (*volatile gStopReport)() = nullptr;
 
 // The stop message in two buffers: one is written while the handler may read
 // the other, then they swap.
@@ -45,6 +46,7 @@ void onSignal(int signalNumber) {
   terminal::discardTypeAhead();
   int current = gStopCurrent;
   writeSafely(STDERR_FILENO, gStopMessages[current], static_cast<size_t>(gStopLength[current]));
+  if (gStopReport != nullptr) gStopReport();
   errno = savedErrno;
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
@@ -126,6 +128,8 @@ void rememberInputMode(const struct termios& mode) {
 }
 
 void forgetInputMode() { gInputModeSaved = 0; }
+
+void setStopReport(void (*report)()) { gStopReport = report; }
 
 }  // namespace terminal
 

@@ -54,6 +54,9 @@ void discardTypeAhead();
 /// Input mode to put back if the program is stopped while it waits for a key.
 void rememberInputMode(const struct termios& mode);
 void forgetInputMode();
+/// A report to write (to standard error) when a signal stops the program,
+/// after the terminal is restored. It must be safe in a signal handler.
+void setStopReport(void (*report)());
 }  // namespace terminal
 
 /// Shows a Screen on standard output.

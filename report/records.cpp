@@ -124,11 +124,13 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
 
   std::string joined;
   for (int r = 1; r <= 9; ++r) joined += puzzle.puzzleRows[r];
+  lastClassCode_ = kNotSolvedCode;
   appendRecord(joined + kNotSolvedCode, kSixteenFiller);
 }
 
 void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   bool known = !puzzle.knownSolution.empty();
+  lastClassCode_ = known ? kKnownCode : kNotSolvedCode;
   appendRecord(puzzle.puzzleLine + (known ? kKnownCode : kNotSolvedCode),
                known ? puzzle.knownSolution : kNines);
 
@@ -166,6 +168,7 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   report.writeLine("HELLO").writeLine(puzzle.puzzleText);
   puzzle.classCode = classCodeFor(puzzle);
   const std::string digits = solvedDigits(puzzle);
+  lastClassCode_ = puzzle.classCode;
   appendRecord(puzzle.puzzleText + puzzle.classCode, digits);
   report.write(digits).writeLine().writeLine();
 

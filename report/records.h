@@ -48,6 +48,9 @@ class RecordWriter {
   /// givenValues and, for a built-in puzzle, changes statusText.
   void writeSolved(Puzzle& puzzle, Clock& clock);
 
+  /// The class code of the record written last (" s" ... " n").
+  const std::string& lastClassCode() const { return lastClassCode_; }
+
   /// The name of a solved puzzle's report: noprint.txt for the output "not",
   /// else reportName with the crusher and built-in prefixes.
   std::string solvedReportFile(const Puzzle& puzzle) const;
@@ -58,6 +61,7 @@ class RecordWriter {
 
   Folder& folder_;
   std::string outputName_;
+  std::string lastClassCode_;
 };
 
 }  // namespace sudoku

@@ -424,10 +424,12 @@ TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
   bool recorded = kept.size() == static_cast<size_t>(next - 1);
   EXPECT_EQ(kept, std::vector<std::string>(all.begin(), all.begin() + kept.size()));
   ASSERT_GE(kept.size() + 2, static_cast<size_t>(next));
+  // The stop message comes first; the account of the run follows it.
+  std::string stopLine = ended.errors.substr(0, ended.errors.find('\n') + 1);
   if (recorded) {
-    EXPECT_TRUE(ended.errors == during || ended.errors == after) << ended.errors;
+    EXPECT_TRUE(stopLine == during || stopLine == after) << ended.errors;
   } else {
-    EXPECT_EQ(ended.errors, during);
+    EXPECT_EQ(stopLine, during) << ended.errors;
   }
 
   RunResult resumed = runBatch(folder.path());

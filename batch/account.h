@@ -1,0 +1,80 @@
+// The account of a run, printed on standard error when the batch ends (after
+// the key, with the terminal restored) and when a signal stops it: what the
+// preparation made of the collection, the records of the result file per
+// class, the puzzles left unsolved, the puzzles of this run with their time,
+// and where the results are.
+//
+// A signal can stop the run at any moment, so the account is kept in a form
+// that a signal handler can write out: texts fixed at start-up, counters and
+// names updated in place after every puzzle, composed without allocating.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "batch/batch_observer.h"
+#include "platform/files.h"
+#include "platform/stopwatch.h"
+
+namespace sudoku {
+
+/// The preparation's lines of the account, e.g. "no puzzle found in x.txt: ...".
+std::string preparationAccount(const PreparationFigures& figures);
+
+/// Records per class of a result file's text: s, g, d, k, k+, n, other.
+std::array<uint64_t, 7> countRecords(std::string_view resultFile);
+
+class RunAccount : public BatchObserver {
+ public:
+  RunAccount(const Folder& folder, Stopwatch& stopwatch);
+
+  void prepared(const PreparationFigures& figures, const ControlLines& control) override;
+  void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) override;
+  void puzzleFinished(const FinishedPuzzle& puzzle) override;
+
+  /// The account as of now; "" before start-up was done.
+  std::string text();
+  /// Writes the account to `fd`; safe in a signal handler.
+  void writeTo(int fd);
+
+  /// Makes a stop by signal write this account to standard error once the
+  /// terminal is restored.
+  void reportOnStop();
+
+ private:
+  static constexpr size_t kNameSize = 96;
+  static constexpr int kShownUnsolved = 5;
+  using Name = std::array<char, kNameSize>;
+  static void setName(Name& name, std::atomic<uint32_t>& length, std::string_view text);
+
+  // Composes the account into `out` (of `capacity` bytes) without
+  // allocating; returns its length.
+  size_t compose(char* out, size_t capacity);
+
+  const Folder& folder_;
+  Stopwatch& stopwatch_;
+  // Fixed at start-up.
+  std::string preparation_;
+  std::string resultFile_;
+  bool noPrint_ = false;  // every solution report went to one file
+  std::atomic<bool> ready_{false};
+  std::array<uint64_t, 7> earlier_{};  // records the result file held at start-up
+  int64_t startMs_ = 0;
+  // Updated after every puzzle.
+  static constexpr int kClasses = 7;
+  std::array<std::atomic<uint64_t>, kClasses> thisRun_{};
+  std::atomic<uint64_t> finished_{0};
+  std::atomic<int64_t> lastFinishedMs_{0};
+  std::atomic<int64_t> slowestMs_{-1};
+  Name slowest_{};
+  std::atomic<uint32_t> slowestLength_{0};
+  std::array<Name, kShownUnsolved> unsolved_{};
+  std::array<std::atomic<uint32_t>, kShownUnsolved> unsolvedLength_{};
+  std::atomic<uint64_t> unsolvedCount_{0};
+  Name firstReport_{}, lastReport_{}, current_{};
+  std::atomic<uint32_t> firstReportLength_{0}, lastReportLength_{0}, currentLength_{0};
+};
+
+}  // namespace sudoku

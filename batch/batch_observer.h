@@ -1,0 +1,61 @@
+// What a batch tells those who watch it run: the account at the end and the
+// progress display. They only listen; nothing they do changes a file of the
+// batch. The driver calls them on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "batch/control_file.h"
+#include "batch/preprocess.h"
+
+namespace sudoku {
+
+/// A puzzle whose record and report are written.
+struct FinishedPuzzle {
+  std::string reportName;  ///< before its prefixes
+  std::string classCode;   ///< of its record: " s", " g", " d", " k", " k+" or " n"
+  int64_t solveMilliseconds = 0;
+};
+
+class BatchObserver {
+ public:
+  virtual ~BatchObserver() = default;
+  /// Start-up is done: the result file is there and the collection prepared.
+  virtual void prepared(const PreparationFigures& figures, const ControlLines& control) {
+    (void)figures, (void)control;
+  }
+  /// A puzzle is about to be solved: its position (from 1) among `count`
+  /// puzzles (the end marker not counted) and its report name.
+  virtual void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) {
+    (void)position, (void)count, (void)reportName;
+  }
+  /// Its record and report are written (stops are held back meanwhile).
+  virtual void puzzleFinished(const FinishedPuzzle& puzzle) { (void)puzzle; }
+  /// The last puzzle is done; the end of the batch follows.
+  virtual void batchEnding() {}
+};
+
+/// Passes every event on to each of several observers, in order.
+class BatchObservers : public BatchObserver {
+ public:
+  void add(BatchObserver* observer) { observers_.push_back(observer); }
+  void prepared(const PreparationFigures& figures, const ControlLines& control) override {
+    for (BatchObserver* o : observers_) o->prepared(figures, control);
+  }
+  void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) override {
+    for (BatchObserver* o : observers_) o->puzzleStarted(position, count, reportName);
+  }
+  void puzzleFinished(const FinishedPuzzle& puzzle) override {
+    for (BatchObserver* o : observers_) o->puzzleFinished(puzzle);
+  }
+  void batchEnding() override {
+    for (BatchObserver* o : observers_) o->batchEnding();
+  }
+
+ private:
+  std::vector<BatchObserver*> observers_;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,195 @@
+// The account a run prints on standard error: its figures on collections whose
+// counts are known, a collection with no puzzle, and a run stopped by a signal.
+// Times vary from run to run and are never compared.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/batch_runner.h"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPuzzles[3] = {
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300",
+    "200080300060070084030500209000105408000000000402706000301007040720040060004010003",
+    "000000907000420180000705026100904000050000040000507009920108000034059000507000000",
+};
+const std::string kSolution =
+    "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+
+std::string dotted(std::string line) {
+  for (char& c : line) c = c == '0' ? '.' : c;
+  return line;
+}
+
+std::string lines(const std::vector<std::string>& all) {
+  std::string text;
+  for (const std::string& line : all) text += line + "\r\n";
+  return text;
+}
+
+std::string grid(const std::string& puzzle) {
+  std::string text = "Grid 01\r\n";
+  for (int r = 0; r < 9; ++r) text += puzzle.substr(r * 9, 9) + "\r\n";
+  return text;
+}
+
+struct AccountCase {
+  const char* name;
+  std::string collection;
+  std::vector<std::string> expected;  // lines the account must hold, in this order
+};
+
+void PrintTo(const AccountCase& c, std::ostream* out) { *out << c.name; }
+
+class Account : public ::testing::TestWithParam<AccountCase> {};
+
+TEST_P(Account, TellsWhatThePreparationAndTheBatchDid) {
+  const AccountCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", c.collection);
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  size_t at = 0;
+  for (const std::string& line : c.expected) {
+    size_t found = run.errors.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing: " << line << "\nin:\n" << run.errors;
+    at = found + line.size();
+  }
+  // The account describes what stays on disk.
+  EXPECT_EQ(run.errors.find("sudoku-batch: results in solrun1.txt") != std::string::npos,
+            folder.has("solrun1.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, Account,
+    ::testing::Values(
+        AccountCase{"dotted",
+                    lines({dotted(kPuzzles[0]), kPuzzles[1], dotted(kPuzzles[2]),
+                           dotted(kPuzzles[2]) + " remark"}),
+                    {"sudoku-batch: collection mypuzzles.txt: 4 lines read, 2 puzzles kept\n",
+                     "  dropped: 2 of 81 characters holding a character other than a digit; 2 of "
+                     "them are puzzles with '.' for empty cells; to solve them too: tr . 0 < "
+                     "mypuzzles.bak > mypuzzles.txt, or sudoku-batch --new mypuzzles.bak --name "
+                     "mypuzzles --force\n",
+                     "  0 duplicates removed, 2 puzzles to solve; your version of the collection "
+                     "is kept in mypuzzles.bak\n",
+                     "sudoku-batch: results in solrun1.txt: 2 records: s 2, g 0, d 0, k 0, k+ 0, "
+                     "n 0\n",
+                     "  this run: 2 puzzles in ", "  reports: run11.txt to run12.txt"}},
+        AccountCase{"CSV columns",
+                    "quizzes,solutions\r\n" + kPuzzles[0] + "," + kSolution + "\r\n",
+                    {"collection mypuzzles.txt: 2 lines read (4 fields: a comma splits a line), 2 "
+                     "puzzles kept\n",
+                     "  dropped: 2 shorter than 81 characters (titles, grid rows, short lines)\n",
+                     "results in solrun1.txt: 2 records: s 2,"}},
+        AccountCase{"a grid",
+                    grid(kPuzzles[0]),
+                    {"sudoku-batch: no puzzle found in mypuzzles.txt: 10 lines read\n",
+                     "  dropped: 10 shorter than 81 characters (titles, grid rows, short lines)\n",
+                     // The last line read stands in the prepared collection unchecked.
+                     "results in solrun1.txt: 1 record: s 0, g 0, d 0, k 0, k+ 0, n 1\n"}},
+        AccountCase{"byte-order mark",
+                    "\xEF\xBB\xBF" + lines({kPuzzles[0], kPuzzles[1]}),
+                    {"collection mypuzzles.txt: 2 lines read, 2 puzzles kept\n",
+                     "  the collection starts with a UTF-8 byte-order mark, which spoils its first "
+                     "line; sudoku-batch --new mypuzzles.bak reads it as it is meant\n",
+                     "  dropped: 1 kept line that the second round turned away (characters other "
+                     "than digits)\n",
+                     "  0 duplicates removed, 1 puzzle to solve;",
+                     "results in solrun1.txt: 1 record: s 1,"}},
+        AccountCase{"duplicates",
+                    lines({kPuzzles[0], kPuzzles[1], kPuzzles[0], kPuzzles[2]}),
+                    {"collection mypuzzles.txt: 4 lines read, 4 puzzles kept\n",
+                     "  1 duplicate removed, 3 puzzles to solve;",
+                     "results in solrun1.txt: 3 records: s 3, g 0, d 0, k 0, k+ 0, n 0\n",
+                     "  reports: run11.txt to run13.txt"}},
+        AccountCase{"an unsolved puzzle",
+                    lines({kPuzzles[0], kPuzzles[0].substr(0, 40) + std::string(41, '0')}),
+                    {"results in solrun1.txt: 2 records: s 1, g 0, d 0, k 0, k+ 0, n 1\n",
+                     "  not solved in this run: nrun12.txt (the records ending in ' n')\n"}},
+        AccountCase{"an empty collection",
+                    "",
+                    {"sudoku-batch: no puzzle found in mypuzzles.txt: the file is empty\n",
+                     "results in solrun1.txt: 0 records:"}},
+        AccountCase{"already prepared",
+                    lines({kPuzzles[0], kPuzzles[1], kPuzzles[1]}),
+                    {"collection mypuzzles.txt: 2 puzzles, already prepared (unchanged)\n",
+                     "results in solrun1.txt: 2 records:"}}),
+    [](const ::testing::TestParamInfo<AccountCase>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
+// The record count the account gives on its "results in" line.
+long recordsInAccount(const std::string& errors) {
+  size_t at = errors.find("results in solrun1.txt: ");
+  if (at == std::string::npos) return -1;
+  return std::stol(errors.substr(at + std::string("results in solrun1.txt: ").size()));
+}
+
+long recordsOnDisk(const ScratchFolder& folder) {
+  long lines = static_cast<long>(splitLines(folder.read("solrun1.txt")).size());
+  return lines > 3 ? (lines - 3) / 2 : 0;
+}
+
+TEST(Account, AStoppedRunAccountsForWhatItFinished) {
+  // Hard puzzles, so that the run is still busy when the signal comes; the
+  // signal is sent once the first record is on disk, whenever that is.
+  ScratchFolder folder;
+  std::ifstream hardest(fs::path(SUDOKU_SHARED_DIR) / "data" / "HardestDatabase110626.txt");
+  std::string collection, line;
+  for (int k = 0; k < 100 && std::getline(hardest, line); ++k) {
+    for (char& c : line) c = c == '.' ? '0' : c;
+    collection += line.substr(0, 81) + "\r\n";
+  }
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collection);
+  std::string err = (folder.path() / ".stderr").string();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
+    ::freopen("/dev/null", "r", stdin);
+    ::freopen("/dev/null", "w", stdout);
+    ::freopen(err.c_str(), "w", stderr);
+    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  while (!ended && recordsOnDisk(folder) < 1) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+  }
+  if (!ended) {
+    ::kill(child, SIGTERM);
+    ::waitpid(child, &status, 0);
+  }
+  std::string errors = folder.read(".stderr");
+  if (ended) GTEST_SKIP() << "the batch ended before the signal";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  long account = recordsInAccount(errors);
+  long disk = recordsOnDisk(folder);
+  // A signal between the record and its tally leaves the account one behind.
+  EXPECT_GE(account, 1) << errors;
+  EXPECT_TRUE(account == disk || account + 1 == disk) << account << " / " << disk << "\n" << errors;
+  EXPECT_NE(errors.find("sudoku-batch: collection mypuzzles.txt:"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("  this run: "), std::string::npos) << errors;
+}
+
+}  // namespace
+}  // namespace sudoku::testing
