@@ -2,7 +2,8 @@
 // moments of a batch (while it prepares the collection, between puzzles,
 // inside the crusher stage) and started again each time. After every kill the
 // control file is a whole ten-line file and the collection is the user's
-// version or the prepared one; across all runs every distinct puzzle is
+// version or the prepared one, and the result file still holds every whole
+// record of the earlier starts; across all runs every distinct puzzle is
 // solved once, except the one puzzle a kill may cut short, which the next
 // start skips.
 #include <fcntl.h>
@@ -177,6 +178,7 @@ int killAndRestartUntilDone(std::mt19937& random) {
   std::vector<std::string> preparedLines = splitLines(prepared);
 
   std::map<std::string, int> solved;  // puzzle -> runs that recorded it
+  std::vector<std::string> kept;      // whole records after the previous run
   std::set<std::string> cutShort;     // puzzles a kill stopped mid-solve
   int kills = 0;
   for (int run = 0; run < kMostStartsPerBatch; ++run) {
@@ -201,10 +203,15 @@ int killAndRestartUntilDone(std::mt19937& random) {
       EXPECT_EQ(folder.read("mypuzzles.bak"), original);
     }
 
-    // Taken away, so that a run killed before it recreates the file is not
-    // counted twice.
-    std::vector<std::string> puzzles = solvedPuzzles(folder.read("solrun1.txt"));
-    fs::remove(folder.path() / "solrun1.txt");
+    // A start appends to the records of the earlier ones; a record a kill cut
+    // short is not whole and is not counted.
+    std::vector<std::string> records = solvedPuzzles(folder.read("solrun1.txt"));
+    EXPECT_TRUE(records.size() >= kept.size() &&
+                std::equal(kept.begin(), kept.end(), records.begin()))
+        << "records of earlier starts lost";
+    const std::vector<std::string> puzzles(records.begin() + std::min(kept.size(), records.size()),
+                                           records.end());
+    kept = records;
     for (const std::string& puzzle : puzzles) ++solved[puzzle];
     if (ended) {
       EXPECT_EQ(status, 0);
