@@ -10,6 +10,7 @@
 
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
+#include "tests/test_data.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -366,7 +367,7 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(Preprocess, GoldenBatchesGetTheExpectedCollectionAndBackup) {
-  const fs::path golden = fs::path(SUDOKU_SHARED_DIR) / "golden";
+  const fs::path golden = testing::dataPath("golden");
   for (const char* batch : {"builtins", "kyubyong_test", "plb_sudoku", "top95_zeros"}) {
     SCOPED_TRACE(batch);
     TestSession test;
@@ -385,7 +386,7 @@ TEST(Preprocess, GoldenBatchesGetTheExpectedCollectionAndBackup) {
 }
 
 TEST(Preprocess, SharedCollectionsMatchAnIndependentCount) {
-  const fs::path data = fs::path(SUDOKU_SHARED_DIR) / "data";
+  const fs::path data = testing::dataPath("data");
   int checked = 0;
   for (const auto& entry : fs::directory_iterator(data)) {
     if (entry.path().filename() == "SOURCES.md") continue;
@@ -415,11 +416,10 @@ TEST(Preprocess, SharedCollectionsKeepTheirListedPuzzles) {
       {"kyubyong_test.csv", 60 + 1, 1}, {"17puz49158.txt", 0, 0},
       {"easy50_oneline.txt", 0, 0},
   };
-  const fs::path data = fs::path(SUDOKU_SHARED_DIR) / "data";
   for (const Listed& entry : listed) {
     SCOPED_TRACE(entry.file);
     TestSession test;
-    Prepared got = runSteps(readFile(data / entry.file), test);
+    Prepared got = runSteps(testing::readDataFile(std::string("data/") + entry.file), test);
     EXPECT_EQ(got.keptCount, entry.keptCount);
     EXPECT_EQ(got.duplicateCount, entry.duplicateCount);
   }

@@ -10,11 +10,11 @@
 #
 # Environment: BUILD (build folder, default build-e2e), DISK_DIR (scratch
 # folder on the disk, default <BUILD>/bench-scratch), SHM_DIR (default
-# /dev/shm/sudoku-bench), SUDOKU_SHARED_DIR (default ../shared).
+# /dev/shm/sudoku-bench), SUDOKU_DATA_DIR (default ../shared).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-e2e}
-data=${SUDOKU_SHARED_DIR:-$root/../shared}/data
+data=${SUDOKU_DATA_DIR:-$root/../shared}/data
 disk=${DISK_DIR:-$build/bench-scratch}
 shm=${SHM_DIR:-/dev/shm/sudoku-bench}
 repeat=${REPEAT:-3}

@@ -108,11 +108,11 @@ TEST_P(RotationCase, EachTurnSearchesOneKindOfUnit) {
   EXPECT_EQ(placed, GetParam().placed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, RotationCase,
-                         ::testing::Values(TurnCase{0, 1, "1,1=1 2,1=1"},
-                                           TurnCase{1, 2, "5,5=2 5,6=2"},
-                                           TurnCase{2, 3, "4,4=3 4,7=3 7,4=3 7,7=3"},
-                                           TurnCase{3, 1, "1,1=1 2,1=1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Turns, RotationCase,
+    ::testing::Values(TurnCase{0, 1, "1,1=1 2,1=1"}, TurnCase{1, 2, "5,5=2 5,6=2"},
+                      TurnCase{2, 3, "4,4=3 4,7=3 7,4=3 7,7=3"}, TurnCase{3, 1, "1,1=1 2,1=1"}),
+    [](const auto& info) { return "AfterTurn" + std::to_string(info.param.turnBefore); });
 
 TEST(HiddenSingles, LaterUnitsSeeTheFlagsOfTheMarking) {
   // Every row has its own hidden single 9; the rows are searched one after

@@ -1,5 +1,5 @@
 // Small fixtures for the deduction tests: grids from 81-character lines,
-// texts from digit strings and collections read from the shared data folder.
+// texts from digit strings and collections read from the data folder.
 #pragma once
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/puzzle.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 
@@ -45,13 +46,15 @@ inline std::string valuesLine(const Puzzle& puzzle) {
   return line;
 }
 
-/// Every line of at least 81 characters of a collection in the shared data folder.
+/// The first 81 characters of every line of at least 81 of a collection in the
+/// data folder; throws DataMissing when there is none.
 inline std::vector<std::string> readCollection(const std::string& name) {
-  std::ifstream in(std::string(SUDOKU_SHARED_DIR) + "/data/" + name);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
+  for (const std::string& line : dataFileLines("data/" + name)) {
     if (line.size() >= 81) lines.push_back(line.substr(0, 81));
   }
+  if (lines.empty())
+    throw DataMissing("no puzzle line in '" + dataPath("data/" + name).string() + "'");
   return lines;
 }
 

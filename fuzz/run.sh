@@ -12,7 +12,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(read_field parse_load preprocess solve)
 build='build-fuzz'
-data=${SUDOKU_SHARED_DIR:-$(pwd)/../shared}/data
+data=${SUDOKU_DATA_DIR:-$(pwd)/../shared}/data
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSUDOKU_FUZZ=ON -DSUDOKU_SANITIZE=ON -DSUDOKU_TESTS=OFF -DSUDOKU_BENCHMARKS=OFF >/dev/null

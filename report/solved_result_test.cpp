@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/solved_lines.h"
+#include "tests/test_data.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -25,10 +26,7 @@ std::string crlf(const std::vector<std::string>& lines) {
 }
 
 std::string goldenFile(const std::string& relative) {
-  std::ifstream in(std::string(SUDOKU_SHARED_DIR) + "/golden/" + relative, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing::readDataFile("golden/" + relative);
 }
 
 // A puzzle as the pass loop leaves it when solved by singles alone.

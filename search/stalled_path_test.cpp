@@ -308,7 +308,12 @@ TEST_P(PromptCondition, EitherMarkOfAnEarlierStallSkipsThePrompt) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PromptCondition,
                          ::testing::Values(SkipCase{0, "", 1}, SkipCase{1, "", 0},
-                                           SkipCase{0, "y", 0}));
+                                           SkipCase{0, "y", 0}),
+                         [](const auto& info) {
+                           return std::string(info.param.hasStalled     ? "StalledBefore"
+                                              : *info.param.guessAnswer ? "AnsweredBefore"
+                                                                        : "FirstStall");
+                         });
 
 class FewPairCells : public ::testing::TestWithParam<std::vector<OpenCell>> {};
 
@@ -358,7 +363,8 @@ TEST_P(GuessLimit, TheGuessThatReachesTheLimitIsSetUpButNeverRun) {
   EXPECT_EQ(s.random.used, 2 * ((limit + 3) / 4));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, GuessLimit, ::testing::Values(50, 15));
+INSTANTIATE_TEST_SUITE_P(Limits, GuessLimit, ::testing::Values(50, 15),
+                         [](const auto& info) { return "Limit" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace sudoku

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
@@ -150,9 +151,8 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   // Hard puzzles, so that the run is still busy when the signal comes; the
   // signal is sent once the first record is on disk, whenever that is.
   ScratchFolder folder;
-  std::ifstream hardest(fs::path(SUDOKU_SHARED_DIR) / "data" / "HardestDatabase110626.txt");
-  std::string collection, line;
-  for (int k = 0; k < 100 && std::getline(hardest, line); ++k) {
+  std::string collection;
+  for (std::string line : dataFileLines("data/HardestDatabase110626.txt", 100)) {
     for (char& c : line) c = c == '.' ? '0' : c;
     collection += line.substr(0, 81) + "\r\n";
   }

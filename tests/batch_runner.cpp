@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "tests/test_data.h"
+
 namespace sudoku::testing {
 
 namespace {
@@ -69,8 +71,7 @@ RunResult runBatch(const std::filesystem::path& folder, const std::string& argum
 
 std::string compareFolders(const std::filesystem::path& actual,
                            const std::filesystem::path& expected, int* status) {
-  const std::filesystem::path comparer =
-      std::filesystem::path(SUDOKU_SHARED_DIR) / "golden" / "compare.py";
+  const std::filesystem::path comparer = dataPath("golden/compare.py");
   std::string command = "python3 '" + comparer.string() + "' '" + actual.string() + "' '" +
                         expected.string() + "' 2>&1";
   std::string output;

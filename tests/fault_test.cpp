@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
@@ -113,9 +114,7 @@ TEST(FullDisk, SmallFileSystemFillingUpMidBatch) {
 
   // Each report takes a page of its own: 48 KiB hold about a dozen files.
   std::string collection;
-  std::ifstream easy(fs::path(SUDOKU_SHARED_DIR) / "data" / "easy50_oneline.txt");
-  std::string line;
-  for (int n = 0; n < 30 && std::getline(easy, line); ++n) {
+  for (std::string line : dataFileLines("data/easy50_oneline.txt", 30)) {
     line = line.substr(0, 81);
     for (char& ch : line) ch = ch == '.' ? '0' : ch;
     collection += line + "\r\n";

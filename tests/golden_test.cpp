@@ -7,13 +7,14 @@
 #include <tuple>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGolden = fs::path(SUDOKU_SHARED_DIR) / "golden";
+const fs::path kGolden = dataPath("golden");
 
 // Every job count leaves the same files.
 class GoldenBatch : public ::testing::TestWithParam<std::tuple<std::string, int>> {};

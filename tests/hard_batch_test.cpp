@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
@@ -31,10 +32,8 @@ bool isSolutionOf(const std::string& solution, const std::string& puzzle) {
 
 // The first `count` puzzles of a public collection, dots turned into zeros.
 std::string hardPuzzles(const std::string& file, size_t count) {
-  std::ifstream in(std::filesystem::path(SUDOKU_SHARED_DIR) / "data" / file);
-  std::string text, line;
-  for (size_t n = 0; n < count && std::getline(in, line); ++n) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string text;
+  for (std::string line : dataFileLines("data/" + file, count)) {
     for (char& ch : line) ch = ch == '.' ? '0' : ch;
     text += line + "\r\n";
   }

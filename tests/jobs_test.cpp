@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 #include "tests/test_seed.h"
 
 namespace sudoku::testing {
@@ -29,15 +30,10 @@ using Clock = std::chrono::steady_clock;
 
 // The first `count` lines of a public collection, dots turned into zeros.
 std::vector<std::string> dataLines(const std::string& file, size_t count) {
-  std::ifstream in(fs::path(SUDOKU_SHARED_DIR) / "data" / file);
-  std::vector<std::string> lines;
-  std::string line;
-  while (lines.size() < count && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> lines = dataFileLines("data/" + file, count);
+  for (std::string& line : lines) {
     for (char& ch : line) ch = ch == '.' ? '0' : ch;
-    lines.push_back(line);
   }
-  EXPECT_EQ(lines.size(), count) << file;
   return lines;
 }
 

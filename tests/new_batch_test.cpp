@@ -10,20 +10,14 @@
 #include <sstream>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SUDOKU_SHARED_DIR) / "data";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+const fs::path kData = dataPath("data");
 
 // The records of a result file: puzzle, class code and the line after it.
 struct Record {
@@ -141,7 +135,7 @@ TEST_P(NewAndRun, SolvesEveryPuzzleOnce) {
   ScratchFolder folder;
   std::string source = (kData / c.file).string();
   if (c.sampleLines > 0) {
-    std::string text = readFile(kData / c.file);
+    std::string text = readDataFile(std::string("data/") + c.file);
     size_t end = 0;
     for (size_t k = 0; k < c.sampleLines; ++k) end = text.find('\n', end) + 1;
     folder.write("sample.source", text.substr(0, end));

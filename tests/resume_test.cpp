@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 #include "tests/test_seed.h"
 
 namespace sudoku::testing {
@@ -32,13 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kData = fs::path(SUDOKU_SHARED_DIR) / "data";
-
-std::vector<std::string> fileLines(const fs::path& path, size_t count) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (lines.size() < count && std::getline(in, line)) lines.push_back(line.substr(0, 81));
+// The first `count` lines of a collection, cut to 81 characters.
+std::vector<std::string> fileLines(const std::string& name, size_t count) {
+  std::vector<std::string> lines = dataFileLines("data/" + name, count);
+  for (std::string& line : lines) line = line.substr(0, 81);
   return lines;
 }
 
@@ -51,8 +49,8 @@ std::string zeros(std::string line) {
 // title line, two duplicates, and six hard ones that need guessing or the
 // crusher. Fills `distinct` with the puzzles as the batch reads them.
 std::string mixedCollection(std::set<std::string>& distinct) {
-  std::vector<std::string> easy = fileLines(kData / "easy50_oneline.txt", 34);
-  std::vector<std::string> hard = fileLines(kData / "top95_zeros.txt", 95);
+  std::vector<std::string> easy = fileLines("easy50_oneline.txt", 34);
+  std::vector<std::string> hard = fileLines("top95_zeros.txt", 95);
   std::string text = "my collection, as typed\r\n";
   for (size_t k = 0; k < easy.size(); ++k) {
     // Every third easy puzzle keeps its dots behind a remark; the others are

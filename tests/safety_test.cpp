@@ -13,13 +13,13 @@
 
 #include "tests/batch_runner.h"
 #include "tests/folder_snapshot.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(SUDOKU_SHARED_DIR) / "data";
 const std::string kHeader =
     "07-01-2008\r\ns=simple (newspaper level); g=guessing required; d=more difficult; "
     "k=needs crusher; n=not solved\r\n\r\n";
@@ -27,9 +27,8 @@ const std::string kHeader =
 // The first `count` puzzles of a public collection, dots turned into zeros,
 // one CR LF line each.
 std::string collectionOf(const std::string& file, size_t count) {
-  std::ifstream in(kData / file);
-  std::string text, line;
-  for (size_t n = 0; n < count && std::getline(in, line); ++n) {
+  std::string text;
+  for (std::string line : dataFileLines("data/" + file, count)) {
     line = line.substr(0, 81);
     for (char& ch : line) ch = ch == '.' ? '0' : ch;
     text += line + "\r\n";

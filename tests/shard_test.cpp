@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/batch_runner.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
@@ -16,10 +17,8 @@ namespace fs = std::filesystem;
 
 // The first `count` lines of a public collection, dots turned into zeros.
 std::string dataLines(const std::string& file, size_t count) {
-  std::ifstream in(fs::path(SUDOKU_SHARED_DIR) / "data" / file);
-  std::string text, line;
-  for (size_t n = 0; n < count && std::getline(in, line); ++n) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string text;
+  for (std::string line : dataFileLines("data/" + file, count)) {
     for (char& ch : line) ch = ch == '.' ? '0' : ch;
     text += line + "\r\n";
   }
