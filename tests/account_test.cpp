@@ -184,8 +184,9 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   long account = recordsInAccount(errors);
   long disk = recordsOnDisk(folder);
-  // A signal between the record and its tally leaves the account one behind.
-  EXPECT_GE(account, 1) << errors;
+  // A signal between the record and its tally leaves the account one behind
+  // (at 0 when it falls right after the first record).
+  EXPECT_GE(account, 0) << "no account of the records\n" << errors;
   EXPECT_TRUE(account == disk || account + 1 == disk) << account << " / " << disk << "\n" << errors;
   EXPECT_NE(errors.find("sudoku-batch: collection mypuzzles.txt:"), std::string::npos) << errors;
   EXPECT_NE(errors.find("  this run: "), std::string::npos) << errors;

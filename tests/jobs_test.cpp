@@ -120,7 +120,14 @@ pid_t startBatch(const fs::path& folder, const char* jobs) {
 
 // Waits up to `delay` for the program to end by itself, else kills it with
 // SIGKILL; returns whether it ended by itself and sets its exit status.
+// Clock::duration::max() waits for the end.
 bool endsWithin(pid_t pid, Clock::duration delay, int* status) {
+  if (delay == Clock::duration::max()) {
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return true;
+  }
   const Clock::time_point until = Clock::now() + delay;
   int raw = 0;
   bool ended = false;
@@ -163,13 +170,18 @@ TEST(Jobs, KilledAndResumedUnderEightJobsEachPuzzleGetsTheRecordOfOneThread) {
   std::set<std::string> cutShort;       // puzzles a kill stopped while they were committed
   int kills = 0;
   bool ended = false;
-  for (int run = 0; run < 300 && !ended && !HasFailure(); ++run) {
+  // The last start runs to its end, so that the batch ends however slow or
+  // loaded the machine is.
+  constexpr int kMostStarts = 300;
+  for (int run = 0; run < kMostStarts && !ended && !HasFailure(); ++run) {
     std::uniform_int_distribution<int64_t> pick(
         0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    const Clock::duration delay = run + 1 < kMostStarts
+                                      ? Clock::duration(std::chrono::microseconds(pick(random)))
+                                      : Clock::duration::max();
     const long positionBefore = controlPosition(folder.read("contsusc.txt"));
     int status = 0;
-    ended = endsWithin(startBatch(folder.path(), "8"), std::chrono::microseconds(pick(random)),
-                       &status);
+    ended = endsWithin(startBatch(folder.path(), "8"), delay, &status);
     SCOPED_TRACE("run " + std::to_string(run) + (ended ? " ended by itself" : " killed"));
     if (ended) {
       EXPECT_EQ(status, 0);
