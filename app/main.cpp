@@ -11,6 +11,7 @@
 #include "batch/account.h"
 #include "batch/command_line.h"
 #include "batch/driver.h"
+#include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
@@ -62,7 +63,8 @@ constexpr const char* kUsage =
 // --new: writes the collection and the control file, and says what it did.
 int newBatch(const sudoku::CommandLine& command) {
   try {
-    sudoku::NewBatch batch = sudoku::createNewBatch(sudoku::Folder("."), command.newBatch);
+    sudoku::DiskFolder folder(".");
+    sudoku::NewBatch batch = sudoku::createNewBatch(folder, command.newBatch);
     std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
     if (command.runAfterNew) account.erase(account.rfind("next: "));
     std::fputs(account.c_str(), stdout);
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
   sudoku::SystemClock clock;
   sudoku::MersenneRandomSource random;
   sudoku::StandardInputKeyboard keyboard;
-  sudoku::Session session(sudoku::Folder("."), screen, clock, random, keyboard);
+  sudoku::DiskFolder folder(".");
+  sudoku::Session session(folder, screen, clock, random, keyboard);
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);
   account.reportOnStop();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_error.h"
+#include "platform/system_call.h"
 #include "platform/terminal.h"
 
 namespace sudoku {
@@ -144,7 +145,7 @@ std::array<uint64_t, 7> countRecords(std::string_view text) {
   return counts;
 }
 
-RunAccount::RunAccount(const Folder& folder, Stopwatch& stopwatch)
+RunAccount::RunAccount(Folder& folder, Stopwatch& stopwatch)
     : folder_(folder), stopwatch_(stopwatch), startMs_(stopwatch.milliseconds()) {}
 
 void RunAccount::setName(Name& name, std::atomic<uint32_t>& length, std::string_view text) {
@@ -251,13 +252,7 @@ std::string RunAccount::text() {
 void RunAccount::writeTo(int fd) {
   static char buffer[64 * 1024];
   size_t length = compose(buffer, sizeof buffer);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(fd, buffer + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  writeToDescriptor(fd, buffer, length);
 }
 
 void RunAccount::reportOnStop() {

@@ -28,7 +28,7 @@ std::array<uint64_t, 7> countRecords(std::string_view resultFile);
 
 class RunAccount : public BatchObserver {
  public:
-  RunAccount(const Folder& folder, Stopwatch& stopwatch);
+  RunAccount(Folder& folder, Stopwatch& stopwatch);
 
   void prepared(const PreparationFigures& figures, const ControlLines& control) override;
   void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) override;
@@ -53,7 +53,7 @@ class RunAccount : public BatchObserver {
   // allocating; returns its length.
   size_t compose(char* out, size_t capacity);
 
-  const Folder& folder_;
+  Folder& folder_;
   Stopwatch& stopwatch_;
   // Fixed at start-up.
   std::string preparation_;

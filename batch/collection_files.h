@@ -10,18 +10,18 @@
 namespace sudoku {
 
 /// True when both files hold the same bytes.
-bool sameFileContent(const Folder& folder, const std::string& first, const std::string& second);
+bool sameFileContent(Folder& folder, const std::string& first, const std::string& second);
 
 /// Flushes `temporary` to disk and renames it over `name`.
-void commitTemporary(const Folder& folder, const std::string& temporary, const std::string& name);
+void commitTemporary(Folder& folder, const std::string& temporary, const std::string& name);
 
 /// Copies the bytes of `from` to `to` through a temporary file, flushed and
 /// renamed, streaming so that a large file is never held in memory.
-void copyFileDurably(const Folder& folder, const std::string& from, const std::string& to);
+void copyFileDurably(Folder& folder, const std::string& from, const std::string& to);
 
 /// Makes `to` hold the bytes of `from` as they are now, for good: a second
 /// name for the same file when `from` is a regular file and will only ever be
 /// replaced, never rewritten in place; otherwise a durable copy.
-void keepEarlierVersion(const Folder& folder, const std::string& from, const std::string& to);
+void keepEarlierVersion(Folder& folder, const std::string& from, const std::string& to);
 
 }  // namespace sudoku

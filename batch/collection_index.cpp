@@ -2,7 +2,7 @@
 
 namespace sudoku {
 
-void CollectionIndex::checkStamp(const Folder& folder, const std::string& name) {
+void CollectionIndex::checkStamp(Folder& folder, const std::string& name) {
   FileStamp now = folder.stamp(name);
   if (name == name_ && now == stamp_) return;
   name_ = name;
@@ -18,8 +18,7 @@ void CollectionIndex::note(uint64_t position, uint64_t offset) {
   }
 }
 
-std::string CollectionIndex::fieldAt(const Folder& folder, const std::string& name,
-                                     uint64_t position) {
+std::string CollectionIndex::fieldAt(Folder& folder, const std::string& name, uint64_t position) {
   FieldReader reader = folder.openForReading(name);
   checkStamp(folder, name);
   // Start from the nearest known field start at or before `position`.
@@ -46,7 +45,7 @@ std::string CollectionIndex::fieldAt(const Folder& folder, const std::string& na
   return field;
 }
 
-uint64_t CollectionIndex::countPuzzles(const Folder& folder, const std::string& name) {
+uint64_t CollectionIndex::countPuzzles(Folder& folder, const std::string& name) {
   FieldReader reader = folder.openForReading(name);
   checkStamp(folder, name);
   uint64_t count = 0;

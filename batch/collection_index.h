@@ -23,14 +23,14 @@ class CollectionIndex {
 
   /// The field at `position` (from 1) of `name`, at most its first
   /// kLongestLine bytes; throws FileError when the file holds fewer fields.
-  std::string fieldAt(const Folder& folder, const std::string& name, uint64_t position);
+  std::string fieldAt(Folder& folder, const std::string& name, uint64_t position);
 
   /// Fields of `name` that are not empty and do not begin with a blank.
-  uint64_t countPuzzles(const Folder& folder, const std::string& name);
+  uint64_t countPuzzles(Folder& folder, const std::string& name);
 
  private:
   static constexpr uint64_t kStride = 1024;
-  void checkStamp(const Folder& folder, const std::string& name);
+  void checkStamp(Folder& folder, const std::string& name);
   // Records the start of field `position` when it is a stride boundary.
   void note(uint64_t position, uint64_t offset);
 

@@ -39,7 +39,7 @@ void BatchDriver::run() {
 }
 
 void BatchDriver::startUp() {
-  const Folder& folder = session_.folder;
+  Folder& folder = session_.folder;
   lock_ = folder.lock();
   // Everything is checked before the first file is written, so that a start
   // refused for a typo leaves the folder as it was.

@@ -412,7 +412,7 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
   return "";
 }
 
-NewBatch createNewBatch(const Folder& folder, const NewBatchRequest& request) {
+NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   namespace fs = std::filesystem;
   fs::path source(request.source);
   NewBatch batch;
@@ -423,7 +423,7 @@ NewBatch createNewBatch(const Folder& folder, const NewBatchRequest& request) {
     throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));
   }
 
-  Folder sourceFolder(source.has_parent_path() ? source.parent_path() : fs::path("."));
+  DiskFolder sourceFolder(source.has_parent_path() ? source.parent_path() : fs::path("."));
   batch.imported = importPuzzles(sourceFolder.readAll(source.filename().string()));
   if (batch.imported.puzzles.empty()) {
     std::string account;

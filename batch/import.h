@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/disk_folder.h"
 
 namespace sudoku {
 
@@ -71,7 +71,7 @@ struct NewBatch {
 /// std::invalid_argument (with a message for the user) when it holds no
 /// puzzle, a name is refused, or a file would be replaced without `force`;
 /// in those cases nothing is written.
-NewBatch createNewBatch(const Folder& folder, const NewBatchRequest& request);
+NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request);
 
 /// What createNewBatch did, for the user: puzzles found, lines skipped and why,
 /// the files written and the command to run next.

@@ -1,8 +1,5 @@
 #include "batch/preprocess.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -271,10 +268,10 @@ class LaterLineIndex {
   bool plainLines() const { return plainLines_; }
 
   // True when a field after number `line` equals `field`.
-  bool occursAfter(uint64_t line, const std::string& field, FieldReader& buffer, int bufferFd) {
+  bool occursAfter(uint64_t line, const std::string& field, FieldReader& buffer, File& bufferFile) {
     uint64_t hash = hashOf(field);
     for (uint32_t number = slotFor(hash); number > line; number = previousSame_[number - 1]) {
-      if (equalsField(number, field, buffer, bufferFd)) return true;
+      if (equalsField(number, field, buffer, bufferFile)) return true;
     }
     return false;
   }
@@ -290,20 +287,15 @@ class LaterLineIndex {
     }
   }
 
-  bool equalsField(uint32_t number, const std::string& field, FieldReader& buffer, int bufferFd) {
+  bool equalsField(uint32_t number, const std::string& field, FieldReader& buffer,
+                   File& bufferFile) {
     uint64_t start = offsets_[number - 1];
     if (plainLines_) {
       uint64_t length = offsets_[number] - start - 2;
       if (length != field.size()) return false;
       scratch_.resize(length);
-      size_t done = 0;
-      while (done < length) {
-        ssize_t got = ::pread(bufferFd, scratch_.data() + done, length - done,
-                              static_cast<off_t>(start + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw FileError::cannotRead(kBufferFileName, got < 0 ? errno : EIO);
-        done += static_cast<size_t>(got);
-      }
+      if (bufferFile.readAt(start, scratch_.data(), length) != length)
+        throw FileError::cannotRead(kBufferFileName, EIO);
       return scratch_ == field;
     }
     buffer.seek(start);
@@ -319,26 +311,10 @@ class LaterLineIndex {
   std::string scratch_;
 };
 
-class ReadOnlyFile {
- public:
-  ReadOnlyFile(const Folder& folder, const std::string& name) {
-    fd_ = ::open(folder.path(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError::cannotOpen(name, errno);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  ~ReadOnlyFile() { ::close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Removes the temporary versions unless the collection took them over.
 class TemporaryVersions {
  public:
-  TemporaryVersions(const Folder& folder, PreprocessState& state)
-      : folder_(folder), state_(state) {}
+  TemporaryVersions(Folder& folder, PreprocessState& state) : folder_(folder), state_(state) {}
   ~TemporaryVersions() {
     try {
       for (const std::string& name : names()) folder_.remove(name);
@@ -352,14 +328,14 @@ class TemporaryVersions {
   }
 
  private:
-  const Folder& folder_;
+  Folder& folder_;
   PreprocessState& state_;
 };
 
 }  // namespace
 
 void extractionRound(Session& session, PreprocessState& state, int round) {
-  const Folder& folder = session.folder;
+  Folder& folder = session.folder;
   showRoundHeading(session.screen, round);
   state.collectionName = readCollectionName(session);
   std::string source = currentVersion(state);
@@ -399,7 +375,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
 
 void removeDuplicates(Session& session, PreprocessState& state) {
   Screen& screen = session.screen;
-  const Folder& folder = session.folder;
+  Folder& folder = session.folder;
   screen.clear();
   screen.moveTo(1, 1);
   screen.write("check on duplications");
@@ -459,7 +435,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
     FieldReader collection = folder.openForReading(source);
     TextWriter survivors = folder.create(plainLines ? target : kWorkFileName);
     FieldReader bufferReader = folder.openForReading(kBufferFileName);
-    ReadOnlyFile bufferFile(folder, kBufferFileName);
+    std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::Read);
     for (uint64_t line = 1; line <= lineCount; ++line) {
       if ((line - 1) % kProgressEvery == 0 || line == lineCount) {
         showChecked(screen, line, state.duplicateCount);
@@ -468,7 +444,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
       collection.readField(state.lastText);
       // Reading past the first `line` lines of the buffer needs that many.
       if (line > index->size()) throw FileError::pastEnd(kBufferFileName);
-      if (index->occursAfter(line, state.lastText, bufferReader, bufferFile.fd())) {
+      if (index->occursAfter(line, state.lastText, bufferReader, *bufferFile)) {
         ++state.duplicateCount;
       } else {
         survivors.writeLine(state.lastText);
@@ -505,7 +481,7 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
   extractionRound(session, state, 2);
   removeDuplicates(session, state);
 
-  const Folder& folder = session.folder;
+  Folder& folder = session.folder;
   std::string collectionFile = collectionFileName(state.collectionName);
   state.figures.collectionFile = collectionFile;
   bool unchanged = sameFileContent(folder, state.versionFile, collectionFile);

@@ -10,6 +10,7 @@
 
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
+#include "tests/batch_runner.h"
 #include "tests/test_data.h"
 #include "tests/test_session.h"
 

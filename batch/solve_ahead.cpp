@@ -2,6 +2,7 @@
 
 #include "batch/puzzle_solve.h"
 #include "board/puzzle.h"
+#include "platform/recording_folder.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
 #include "report/pass_screen.h"
@@ -128,7 +129,9 @@ void SolveAhead::work() {
       job->started = true;
     }
     try {
-      Session session(Folder::recording(job->log), job->screen, clock_, random, keyboard);
+      RecordingFolder folder(job->log);
+      Session session(folder, job->screen, clock_, random, keyboard);
+      session.workFile.holdFinalInMemory();
       const ControlLines& control = job->key.control;
       RecordWriter records(session.folder);
       records.setOutputName(control.outputName());

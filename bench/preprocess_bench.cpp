@@ -8,6 +8,7 @@
 
 #include "batch/preprocess.h"
 #include "platform/clock.h"
+#include "platform/disk_folder.h"
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
 
@@ -43,7 +44,7 @@ std::string line(uint64_t k) {
 
 // The distinct lines, every 100th followed by a remark, every 50th repeated
 // further down, a title line now and then.
-void writeCollection(const Folder& folder, const std::string& name) {
+void writeCollection(Folder& folder, const std::string& name) {
   TextWriter out = folder.create(name);
   for (uint64_t k = 1; k <= kDistinct; ++k) {
     if (k % 10000 == 1) out.writeLine("collection part " + std::to_string(k / 10000));
@@ -60,7 +61,7 @@ fs::path makeBenchFolder() {
   fs::path path = fs::temp_directory_path() / "sudoku_preprocess_bench";
   fs::remove_all(path);
   fs::create_directories(path);
-  Folder files(path);
+  DiskFolder files(path);
   writeCollection(files, "million.source");
   TextWriter control = files.create("contsusc.txt");
   for (const char* text : {"million", "-", "run", "-", "1", "-", "1", "-", "0", "-"}) {
@@ -78,7 +79,8 @@ void BM_PreprocessMillionLines(benchmark::State& state) {
   FixedClock clock;
   MersenneRandomSource random;
   FakeKeyboard keyboard;
-  Session session(Folder(folder), screen, clock, random, keyboard);
+  DiskFolder disk(folder);
+  Session session(disk, screen, clock, random, keyboard);
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(folder / "million.source", folder / "million.txt",

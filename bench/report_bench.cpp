@@ -1,6 +1,7 @@
 // What drawing one pass costs on the virtual screen, without a terminal.
 #include <benchmark/benchmark.h>
 
+#include "platform/memory_folder.h"
 #include "report/pass_screen.h"
 
 namespace sudoku {
@@ -41,7 +42,8 @@ void drawPass(benchmark::State& state) {
   clock.centiseconds = 123456;
   MersenneRandomSource random;
   FakeKeyboard keyboard;
-  Session session(Folder("."), screen, clock, random, keyboard);
+  MemoryFolder folder;
+  Session session(folder, screen, clock, random, keyboard);
   const std::string progress = progressText("42", "95");
   Puzzle puzzle = midSolvePuzzle(state.range(0) != 0);
   for (auto _ : state) {

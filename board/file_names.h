@@ -32,7 +32,7 @@ constexpr const char* kKnownPrefix = "s";
 
 /// The temporary beside `name` that a replace writes first and renames over it.
 inline std::string temporaryFileName(std::string_view name) {
-  return std::string(name) + kTemporarySuffix;
+  return Folder::temporaryName(std::string(name));
 }
 
 /// "<collection>.txt", the collection named on control line 1.

@@ -14,7 +14,7 @@
 namespace sudoku {
 
 struct Session {
-  Session(Folder batchFolder, Screen& console, Clock& timeOfDay, RandomSource& randomSource,
+  Session(Folder& batchFolder, Screen& console, Clock& timeOfDay, RandomSource& randomSource,
           Keyboard& keys)
       : folder(batchFolder),
         screen(console),
@@ -23,7 +23,7 @@ struct Session {
         keyboard(keys),
         workFile(batchFolder) {}
 
-  Folder folder;
+  Folder& folder;
   Screen& screen;
   Clock& clock;
   RandomSource& random;

@@ -6,11 +6,11 @@ namespace sudoku {
 
 void WorkFile::writeFinal(std::string_view content) {
   transient_.reset();
-  if (folder_.isRecording()) {
+  if (holdFinal_) {
     final_ = std::string(content);
     return;
   }
-  TextWriter writer = folder_.create(kWorkFileName);
+  TextWriter writer = folder_->create(kWorkFileName);
   writer.write(content);
   writer.close();
 }
@@ -18,7 +18,7 @@ void WorkFile::writeFinal(std::string_view content) {
 FieldReader WorkFile::open() {
   if (transient_) return FieldReader::fromText(*transient_, kWorkFileName);
   if (final_) return FieldReader::fromText(*final_, kWorkFileName);
-  return folder_.openForReading(kWorkFileName);
+  return folder_->openForReading(kWorkFileName);
 }
 
 }  // namespace sudoku

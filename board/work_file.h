@@ -17,7 +17,7 @@ namespace sudoku {
 
 class WorkFile {
  public:
-  explicit WorkFile(Folder folder) : folder_(std::move(folder)) {}
+  explicit WorkFile(Folder& folder) : folder_(&folder) {}
 
   /// A version that the next step reads back at once.
   void writeTransient(std::string content) { transient_ = std::move(content); }
@@ -25,14 +25,17 @@ class WorkFile {
   void writeFinal(std::string_view content);
   /// Reads the latest version.
   FieldReader open();
-  /// With a recording folder the version that stays is kept here instead,
-  /// for the thread that puts the puzzle's files into the folder.
+  /// From now on the version that stays is kept here instead of written, for
+  /// a worker that solves ahead: the thread that puts the puzzle's files into
+  /// the folder writes it.
+  void holdFinalInMemory() { holdFinal_ = true; }
   const std::optional<std::string>& keptFinal() const { return final_; }
 
  private:
-  Folder folder_;
+  Folder* folder_;  // a pointer, so that a session can be given a fresh WorkFile
   std::optional<std::string> transient_;
   std::optional<std::string> final_;
+  bool holdFinal_ = false;
 };
 
 }  // namespace sudoku

@@ -1,6 +1,5 @@
-// A scratch batch folder and a Session over it, shared by the fuzz targets.
-// The folder lives on /dev/shm when it exists, so the many small files of a
-// run cost no disk work; it is emptied before every input.
+// A scratch folder on disk for the field reader's target, and a Session over a
+// folder in memory for the batch targets, emptied before every input.
 #pragma once
 
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "board/session.h"
+#include "platform/memory_folder.h"
 
 namespace sudoku::fuzz {
 
@@ -40,19 +40,19 @@ class FuzzFolder {
 /// Everything a batch step needs, with a fixed clock and a fresh random source
 /// per input, so that a crashing input replays the same way.
 struct FuzzSession {
-  FuzzFolder folder;
+  MemoryFolder folder;
   Screen screen;
   FixedClock clock;
   MersenneRandomSource random;
   FakeKeyboard keyboard;
-  Session session{Folder(folder.path()), screen, clock, random, keyboard};
+  Session session{folder, screen, clock, random, keyboard};
 
   /// A clean folder, screen and random source for the next input.
   Session& fresh() {
-    folder.empty();
+    for (const auto& entry : folder.files()) folder.remove(entry.first);
     screen = Screen();
     random = MersenneRandomSource();
-    session.workFile = WorkFile(Folder(folder.path()));
+    session.workFile = WorkFile(folder);
     return session;
   }
 };

@@ -4,7 +4,6 @@
 // changed, and reading by position must give the fields of reading in order.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,22 +13,12 @@
 #include "fuzz/fuzz_folder.h"
 #include "platform/file_error.h"
 
-namespace {
-
-void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sudoku::fuzz::FuzzSession fuzz;
   sudoku::Session& session = fuzz.fresh();
-  const std::filesystem::path& dir = fuzz.folder.path();
   std::string original(reinterpret_cast<const char*>(data), size);
-  writeFile(dir / "contsusc.txt", "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n");
-  writeFile(dir / "fuzz.txt", original);
+  fuzz.folder.write("contsusc.txt", "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n");
+  fuzz.folder.write("fuzz.txt", original);
 
   sudoku::preprocessCollection(session);
   std::string prepared = session.folder.readAll("fuzz.txt");

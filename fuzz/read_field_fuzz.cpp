@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_folder.h"
+#include "platform/disk_folder.h"
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
 
@@ -78,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
   }
-  sudoku::FieldReader file(path, "fuzz.txt");
+  sudoku::DiskFolder disk(folder.path());
+  sudoku::FieldReader file = disk.openForReading("fuzz.txt");
   std::vector<Field> fromFile = readAll(file, size, 0);
   if (fromFile != fromMemory) std::abort();
 
@@ -96,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t from = static_cast<unsigned char>(text.back()) % fromMemory.size();
     for (int source = 0; source < 2; ++source) {
       sudoku::FieldReader seeking = source == 0 ? sudoku::FieldReader::fromText(text, "fuzz.txt")
-                                                : sudoku::FieldReader(path, "fuzz.txt");
+                                                : disk.openForReading("fuzz.txt");
       if (source == 1 && !fromFile.empty()) readAll(seeking, size, 0);  // read to the end first
       seeking.seek(fromMemory[from].offset);
       std::vector<Field> rest = readAll(seeking, size, 0);

@@ -1,5 +1,5 @@
 // The whole solve of an arbitrary grid: a one-puzzle batch (control file and
-// collection in a scratch folder) run by the batch driver, so deduction,
+// collection in a folder in memory) run by the batch driver, so deduction,
 // guessing and the crusher stage run as they do for a user, their trial grids
 // handed over in memory. The first 81 bytes are the grid: "1".."9" stay, every
 // other byte is an empty cell.
@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,6 @@
 #include "fuzz/fuzz_folder.h"
 
 namespace {
-
-void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -63,7 +57,6 @@ bool isValidSolution(const std::string& grid, const std::string& givens) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sudoku::fuzz::FuzzSession fuzz;
   sudoku::Session& session = fuzz.fresh();
-  const std::filesystem::path& dir = fuzz.folder.path();
 
   std::string grid(81, '0');
   int clues = 0;
@@ -73,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++clues;
     }
   }
-  writeFile(dir / "contsusc.txt", "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n");
-  writeFile(dir / "fuzz.txt", grid + "\r\n");
+  fuzz.folder.write("contsusc.txt", "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n");
+  fuzz.folder.write("fuzz.txt", grid + "\r\n");
 
   sudoku::BatchDriver(session).run();
 

@@ -1,12 +1,7 @@
 #include "platform/field_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "platform/file_error.h"
+#include "platform/files.h"
 
 namespace sudoku {
 
@@ -19,24 +14,7 @@ constexpr size_t kBufferSize = 1 << 16;
 
 FieldReader::FieldReader(const std::string& displayName) : name_(displayName) {}
 
-FieldReader::FieldReader(const std::string& path, const std::string& displayName)
-    : name_(displayName) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) throw FileError::cannotOpen(displayName, errno);
-  struct stat info;
-  int error = ::fstat(fd_, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-  if (error == 0 && !S_ISREG(info.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw FileError::notRegular(displayName, info.st_mode);
-  }
-  if (error != 0) {
-    ::close(fd_);
-    fd_ = -1;
-    throw FileError::cannotOpen(displayName, error);
-  }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+FieldReader::FieldReader(std::unique_ptr<File> file) : name_(file->name()), file_(std::move(file)) {
   buffer_.reset(new char[kBufferSize]);
   readSize_ = kFirstRead;
   data_ = buffer_.get();
@@ -53,7 +31,7 @@ FieldReader FieldReader::fromText(std::string text, const std::string& displayNa
 
 FieldReader::FieldReader(FieldReader&& other) noexcept
     : name_(std::move(other.name_)),
-      fd_(other.fd_),
+      file_(std::move(other.file_)),
       buffer_(std::move(other.buffer_)),
       readSize_(other.readSize_),
       length_(other.length_),
@@ -63,34 +41,27 @@ FieldReader::FieldReader(FieldReader&& other) noexcept
   bool fromMemory = other.data_ == other.text_.data();
   text_ = std::move(other.text_);
   data_ = fromMemory ? text_.data() : buffer_.get();
-  other.fd_ = -1;
 }
 
-FieldReader::~FieldReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FieldReader::~FieldReader() = default;
 
 bool FieldReader::fill() {
-  if (eof_ || fd_ < 0) return false;
+  if (eof_ || !file_) return false;
   base_ += length_;
   position_ = 0;
   length_ = 0;
-  while (true) {
-    ssize_t got = ::read(fd_, buffer_.get(), readSize_);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FileError::cannotRead(name_, errno);
-    if (got == 0) {
-      eof_ = true;
-      return false;
-    }
-    length_ = static_cast<size_t>(got);
-    if (readSize_ < kBufferSize) readSize_ *= 2;
-    return true;
+  size_t got = file_->readSomeAt(base_, buffer_.get(), readSize_);
+  if (got == 0) {
+    eof_ = true;
+    return false;
   }
+  length_ = got;
+  if (readSize_ < kBufferSize) readSize_ *= 2;
+  return true;
 }
 
 void FieldReader::seek(uint64_t offset) {
-  if (fd_ < 0) {
+  if (!file_) {
     position_ = offset < length_ ? offset : length_;
     return;
   }
@@ -98,8 +69,6 @@ void FieldReader::seek(uint64_t offset) {
     position_ = offset - base_;
     return;
   }
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-    throw FileError::cannotRead(name_, errno);
   base_ = offset;
   length_ = 0;
   position_ = 0;

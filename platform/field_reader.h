@@ -25,11 +25,13 @@
 
 namespace sudoku {
 
+class File;
+
 class FieldReader {
  public:
-  /// Reads the file at `path`; errors name it as `displayName`. Throws
-  /// FileError when it cannot be opened.
-  FieldReader(const std::string& path, const std::string& displayName);
+  /// Reads the open file `file` (Folder::openForReading makes one); errors
+  /// name it as the file does.
+  explicit FieldReader(std::unique_ptr<File> file);
   /// Reads fields from text held in memory; errors name it as `displayName`.
   static FieldReader fromText(std::string text, const std::string& displayName);
 
@@ -87,7 +89,7 @@ class FieldReader {
   void readInto(Sink& sink);
 
   std::string name_;
-  int fd_ = -1;
+  std::unique_ptr<File> file_;
   std::unique_ptr<char[]> buffer_;  // left uninitialised: it is read into
   size_t readSize_ = 0;             // bytes asked of the next read
   std::string text_;                // the source when reading from memory

@@ -1,14 +1,29 @@
-// Files of the batch folder, by the plain names the batch uses.
+// Folder: every file operation of the program, behind one narrow interface.
 //
-// Every failure throws FileError naming the file. Files written anew are
-// removed and created afresh when they are regular files (cheaper than
-// truncating on ext4); anything else, a link to a device for example, is
-// opened and truncated. Files that must survive any interruption whole are
-// replaced through a temporary file that is flushed and renamed over them.
+// The batch works in one folder and names its files by plain names. All it
+// does with them goes through a Folder: opening a file (File, below) to read,
+// to write anew, to append or to rewrite in place; replacing a file whole;
+// renaming, linking, removing; asking whether a file exists, what kind it is,
+// and its size and time. Two implementations exist: DiskFolder
+// (platform/disk_folder.h), the one the program runs on, and MemoryFolder
+// (platform/memory_folder.h), for tests, with fault injection.
+//
+// Rules every implementation keeps:
+// - Every failure throws FileError naming the file (by the name the caller
+//   used, or the name given to open() for messages) and the reason.
+// - A file opened to write anew loses its old content; files open elsewhere
+//   keep the version they opened (the name gets a fresh file, as after an
+//   unlink and create).
+// - replace() leaves, after any interruption, either the old or the new
+//   version of the file, never a mixture.
+// - A Folder and its Files are used from one thread at a time.
+//
+// The few system calls behind these (open, read, write, rename, ...) sit in
+// the implementations; nothing above platform/ makes a file system call.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,54 +32,6 @@
 #include "platform/folder_lock.h"
 
 namespace sudoku {
-
-/// Writes all `size` bytes to the open file `fd`, retrying short writes;
-/// throws FileError naming `name` on failure.
-void writeAll(int fd, const char* data, size_t size, const std::string& name);
-
-class Folder;
-
-/// The files a recording folder was given to write, in order, so that
-/// another thread can put them into the real folder later, each as it would
-/// have been written there.
-struct FileLog {
-  struct Entry {
-    bool append = false;  ///< appended to the file, else written anew
-    std::string name;
-    std::string content;
-  };
-  std::vector<Entry> entries;
-
-  /// Writes every entry to `folder` in order: create or append, then close.
-  void replayInto(const Folder& folder) const;
-};
-
-/// Collects text and writes it to one file; lines end in CR LF. Data is
-/// flushed in large blocks and at close(), which reports every failure.
-class TextWriter {
- public:
-  TextWriter(int fd, std::string name);
-  /// A writer whose text goes to `log` at close() (or destruction).
-  TextWriter(FileLog& log, bool append, std::string name);
-  TextWriter(TextWriter&& other) noexcept;
-  TextWriter& operator=(TextWriter&&) = delete;
-  ~TextWriter();
-
-  TextWriter& write(std::string_view text);
-  /// `text` followed by CR LF.
-  TextWriter& writeLine(std::string_view text = {});
-  /// Writes what is buffered and closes the file; throws FileError on failure.
-  void close();
-
- private:
-  void flush();
-  void record();
-  int fd_;
-  std::string name_;
-  std::string buffer_;
-  FileLog* log_ = nullptr;
-  bool append_ = false;
-};
 
 /// Suffix of the temporary file that replace() writes beside a file and
 /// renames over it; copies through a temporary use the same rule.
@@ -77,54 +44,154 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+/// How Folder::open opens a file.
+enum class OpenMode {
+  /// An existing regular file, for reading; anything else in its place (a
+  /// directory, a FIFO, a device) is refused at once, never waited on.
+  Read,
+  /// As Read, for one of the program's own files: a symbolic link in its
+  /// place is refused too.
+  ReadOwn,
+  /// Written anew from empty; created when missing.
+  Create,
+  /// Every write goes to the end; created when missing.
+  Append,
+  /// One of the program's own existing regular files, read and written in
+  /// place (writeAt, truncate); never through a link.
+  Update,
+};
+
+/// What one low-level read or write did: bytes moved, or an errno value.
+struct IoResult {
+  size_t bytes = 0;
+  int error = 0;  ///< 0 on success; EINTR is retried by File
+};
+
+/// One open file of a Folder. The public calls move every byte asked for,
+/// retrying interrupted and short transfers, and throw FileError on failure;
+/// an implementation provides the single transfers beneath them. The
+/// destructor closes the file without reporting; call close() to learn of a
+/// failure to write back.
+class File {
+ public:
+  explicit File(std::string name) : name_(std::move(name)) {}
+  virtual ~File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  /// The name that errors show.
+  const std::string& name() const { return name_; }
+
+  /// Reads up to `size` bytes at `offset` into `data`; fewer only at the end
+  /// of the file.
+  size_t readAt(uint64_t offset, char* data, size_t size);
+  /// One read at `offset` of at most `size` bytes, as the file gives them at
+  /// once; 0 only at the end of the file. For readers that buffer anyway.
+  size_t readSomeAt(uint64_t offset, char* data, size_t size);
+  /// Writes all of `data` at the end of what this handle wrote so far
+  /// (Create), or at the end of the file (Append).
+  void append(std::string_view data);
+  /// Writes all of `data` at `offset` (Create, Update).
+  void writeAt(uint64_t offset, std::string_view data);
+
+  /// Cuts the file to `size` bytes (Create, Update).
+  virtual void truncate(uint64_t size) = 0;
+  /// Puts what was written on stable storage.
+  virtual void sync() = 0;
+  virtual uint64_t size() = 0;
+  /// Closes the file; a second call does nothing.
+  virtual void close() = 0;
+
+ protected:
+  /// One transfer each, as a single system call would do it: part of the
+  /// bytes is a valid outcome, 0 bytes read means the end of the file.
+  virtual IoResult readSome(uint64_t offset, char* data, size_t size) = 0;
+  virtual IoResult writeSome(const char* data, size_t size) = 0;
+  virtual IoResult writeSomeAt(uint64_t offset, const char* data, size_t size) = 0;
+
+ private:
+  std::string name_;
+};
+
+/// Collects text and writes it to one file; lines end in CR LF. Data is
+/// written in large blocks and at close(), which reports every failure.
+class TextWriter {
+ public:
+  explicit TextWriter(std::unique_ptr<File> file);
+  TextWriter(TextWriter&& other) noexcept = default;
+  TextWriter& operator=(TextWriter&&) = delete;
+  ~TextWriter();
+
+  TextWriter& write(std::string_view text);
+  /// `text` followed by CR LF.
+  TextWriter& writeLine(std::string_view text = {});
+  /// Writes what is buffered and closes the file; throws FileError on failure.
+  void close();
+
+ private:
+  void flush();
+  std::unique_ptr<File> file_;
+  std::string buffer_;
+};
+
 class Folder {
  public:
-  explicit Folder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
-  /// A folder whose create() and append() only record into `log`; nothing
-  /// else may be called on it. Solving ahead in a worker thread uses one.
-  static Folder recording(FileLog& log) {
-    Folder folder;
-    folder.log_ = &log;
-    return folder;
+  virtual ~Folder() = default;
+
+  /// Opens `name` in `mode`; errors name it as `shownName` (default: `name`).
+  std::unique_ptr<File> open(const std::string& name, OpenMode mode,
+                             const std::string& shownName = {}) {
+    return openFile(name, mode, shownName.empty() ? name : shownName);
   }
-  bool isRecording() const { return log_ != nullptr; }
-
-  /// Locks the folder against a second batch (see FolderLock).
-  FolderLock lock() const { return FolderLock(directory_); }
-
-  /// Full path of `name` inside the folder.
-  std::string path(const std::string& name) const;
-
-  FieldReader openForReading(const std::string& name) const;
-  /// Opens `name` to be written anew (its old content is lost).
-  TextWriter create(const std::string& name) const;
-  /// Opens `name` for appending, creating it when missing.
-  TextWriter append(const std::string& name) const;
   /// Replaces `name` by `content` so that any interruption leaves either the
-  /// old or the new version: temporary file, fsync (when `flush`), rename.
-  /// Without the fsync the file system still writes the data out before the
-  /// rename takes effect (ext4's replace-by-rename rule), which is enough for a
-  /// small file rewritten twice per puzzle.
-  void replace(const std::string& name, std::string_view content, bool flush = true) const;
-  /// The last `count` bytes of `name` (all of it when it is shorter) and, in
-  /// `size`, the size of the whole file.
-  std::string readTail(const std::string& name, size_t count, uint64_t& size) const;
-  /// Cuts `name` down to its first `size` bytes.
-  void truncate(const std::string& name, uint64_t size) const;
+  /// old or the new version: the temporary temporaryName(name) is written,
+  /// flushed to disk when `flush` is set, and renamed over `name`. Without
+  /// the flush a file system like ext4 still writes the data before the
+  /// rename takes effect, which is enough for a small file rewritten often.
+  /// Failures name `name`, the file the user knows.
+  void replace(const std::string& name, std::string_view content, bool flush = true);
+  /// Renames `from` over `to` in one step; errors name `to`.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
+  /// Gives the regular file `from` the second name `to`, which must not
+  /// exist. False, with nothing changed, when `from` is not a regular file or
+  /// this folder has no hard links: the caller copies instead.
+  virtual bool link(const std::string& from, const std::string& to) = 0;
+  /// Removes `name`; a file that is already missing is not an error.
+  virtual void remove(const std::string& name) = 0;
+  virtual bool exists(const std::string& name) = 0;
+  /// True when `name` itself is a regular file: not missing, not a symbolic
+  /// link, directory or device.
+  virtual bool isRegularFile(const std::string& name) = 0;
+  virtual FileStamp stamp(const std::string& name) = 0;
   /// Throws FileError "cannot write 'name': Permission denied" when the user
   /// may not write `name` or has taken every write permission away from it,
   /// so that a file the user made read-only is not replaced behind their back.
-  void checkWritable(const std::string& name) const;
-  /// Removes `name`; a file that is already missing is not an error.
-  void remove(const std::string& name) const;
-  bool exists(const std::string& name) const;
-  /// The whole content of `name`.
-  std::string readAll(const std::string& name) const;
-  FileStamp stamp(const std::string& name) const;
+  virtual void checkWritable(const std::string& name) = 0;
+  /// Locks the folder against a second batch for as long as the lock lives
+  /// (see FolderLock); a folder that cannot be locked gives an empty lock.
+  virtual FolderLock lock() = 0;
 
- private:
-  std::filesystem::path directory_;
-  FileLog* log_ = nullptr;
+  // Conveniences built on open().
+  /// A field reader over `name`.
+  FieldReader openForReading(const std::string& name);
+  /// Opens `name` to be written anew (its old content is lost).
+  TextWriter create(const std::string& name);
+  /// Opens `name` for appending, creating it when missing.
+  TextWriter append(const std::string& name);
+  /// The whole content of `name`.
+  std::string readAll(const std::string& name);
+  /// The last `count` bytes of the program's own file `name` (all of it when
+  /// it is shorter) and, in `size`, the size of the whole file.
+  std::string readTail(const std::string& name, size_t count, uint64_t& size);
+  /// Cuts the program's own file `name` down to its first `size` bytes.
+  void truncate(const std::string& name, uint64_t size);
+
+  /// temporaryName of replace() and of the copies that finish by a rename.
+  static std::string temporaryName(const std::string& name) { return name + kTemporarySuffix; }
+
+ protected:
+  virtual std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
+                                         const std::string& shownName) = 0;
 };
 
 }  // namespace sudoku

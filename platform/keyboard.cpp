@@ -3,8 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "platform/system_call.h"
 #include "platform/terminal.h"
 
 namespace sudoku {
@@ -23,8 +22,7 @@ void StandardInputKeyboard::waitForKey() {
   raw.c_cc[VTIME] = 0;
   terminal::rememberInputMode(saved);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
+  retryInterrupted([&] { return ::read(STDIN_FILENO, &key, 1); });
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   terminal::forgetInputMode();
 }

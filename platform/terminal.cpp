@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system_call.h"
+
 namespace sudoku {
 
 namespace {
@@ -29,23 +31,14 @@ char gStopMessages[2][kMessageSize];
 volatile sig_atomic_t gStopLength[2] = {0, 0};
 volatile sig_atomic_t gStopCurrent = 0;
 
-void writeSafely(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t done = ::write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-}
-
 void onSignal(int signalNumber) {
   int savedErrno = errno;
-  if (gScreenActive) writeSafely(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  if (gScreenActive) writeToDescriptor(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
   terminal::discardTypeAhead();
   int current = gStopCurrent;
-  writeSafely(STDERR_FILENO, gStopMessages[current], static_cast<size_t>(gStopLength[current]));
+  writeToDescriptor(STDERR_FILENO, gStopMessages[current],
+                    static_cast<size_t>(gStopLength[current]));
   if (gStopReport != nullptr) gStopReport();
   errno = savedErrno;
   std::signal(signalNumber, SIG_DFL);
@@ -261,14 +254,8 @@ std::string TerminalPresenter::plain(const Picture& picture) const {
 }
 
 void TerminalPresenter::writeOut(const std::string& text) const {
-  const char* data = text.data();
-  size_t size = text.size();
-  while (size > 0) {
-    ssize_t done = ::write(fd_, data, size);
-    if (done <= 0) return;  // a terminal that went away must not stop the batch
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
+  // A terminal that went away must not stop the batch.
+  writeToDescriptor(fd_, text.data(), text.size());
 }
 
 void TerminalPresenter::restore() {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/test_session.h"
+#include "platform/memory_folder.h"
 
 namespace sudoku {
 namespace {
@@ -19,12 +19,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 template <typename Print>
 std::vector<std::string> printed(Print print) {
-  testing::ScratchFolder scratch;
-  Folder folder(scratch.path());
+  MemoryFolder folder;
   TextWriter out = folder.create("grid.txt");
   print(out);
   out.close();
-  return linesOf(scratch.read("grid.txt"));
+  return linesOf(folder.read("grid.txt"));
 }
 
 void expectFramed(const std::vector<std::string>& lines) {

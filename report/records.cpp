@@ -73,7 +73,7 @@ bool endsRecord(std::string_view line) {
 
 // The size of the part of the result file that holds whole records; `size`
 // gets the size of the whole file.
-uint64_t wholeRecordsSize(const Folder& folder, const std::string& name, uint64_t& size) {
+uint64_t wholeRecordsSize(Folder& folder, const std::string& name, uint64_t& size) {
   std::string tail = folder.readTail(name, kTail, size);
   uint64_t tailStart = size - tail.size();
   size_t lineEnd = tail.rfind('\n');

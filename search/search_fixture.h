@@ -56,19 +56,19 @@ class SteppingClock : public FixedClock {
   int readings = 0;
 };
 
-/// A session on a scratch folder with the scripted random source and the
+/// A session on a folder in memory with the scripted random source and the
 /// stepping clock.
 struct SearchSession {
   explicit SearchSession(std::vector<float> draws = {}, bool cycle = false)
       : random(std::move(draws), cycle) {
     records.setOutputName("run");
   }
-  ScratchFolder scratch;
+  MemoryFolder scratch;
   Screen screen;
   SteppingClock clock;
   ScriptedRandom random;
   FakeKeyboard keyboard;
-  Session session{Folder(scratch.path()), screen, clock, random, keyboard};
+  Session session{scratch, screen, clock, random, keyboard};
   RecordWriter records{session.folder};
 
   /// crusherStep as the batch driver takes it: a give-up leaves its record

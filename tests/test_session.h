@@ -1,19 +1,20 @@
-// A Session on a scratch folder with a fixed clock and no terminal, for tests
-// that drive the batch's steps directly.
+// A Session on a folder in memory with a fixed clock and no terminal, for
+// tests that drive the batch's steps directly. `scratch` holds the files: the
+// test puts them there and reads them back.
 #pragma once
 
 #include "board/session.h"
-#include "tests/batch_runner.h"
+#include "platform/memory_folder.h"
 
 namespace sudoku::testing {
 
 struct TestSession {
-  ScratchFolder scratch;
+  MemoryFolder scratch;
   Screen screen;
   FixedClock clock;
   MersenneRandomSource random;
   FakeKeyboard keyboard;
-  Session session{Folder(scratch.path()), screen, clock, random, keyboard};
+  Session session{scratch, screen, clock, random, keyboard};
 };
 
 }  // namespace sudoku::testing

@@ -1,0 +1,126 @@
+// Whole batches in a folder in memory with a fault at every write the batch
+// makes: a failed write must stop the batch with an error that names the file
+// and the reason, keep the control file whole and the user's collection
+// somewhere, and the next start must finish the batch. Short writes must
+// change nothing at all.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "batch/driver.h"
+#include "platform/file_error.h"
+#include "tests/batch_runner.h"
+#include "tests/test_session.h"
+
+namespace sudoku {
+namespace {
+
+const std::string kCollection =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300\r\n"
+    // a line the preparation drops, so that the collection is rewritten and kept in .bak
+    "not a puzzle\r\n"
+    "200080300060070084030500209000105408000000000402706000301007040720040060004010003\r\n"
+    "000000907000420180000705026100904000050000040000507009920108000034059000507000000\r\n";
+const std::string kControl = testing::controlFile("coll", "run");
+
+void putBatch(MemoryFolder& folder) {
+  folder.write("contsusc.txt", kControl);
+  folder.write("coll.txt", kCollection);
+}
+
+// Runs the batch; the message of the FileError that stopped it, or "".
+std::string runBatchIn(testing::TestSession& t) {
+  try {
+    BatchDriver(t.session).run();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// Ten CR LF lines with the names of the batch.
+bool isWholeControlFile(const std::string& text) {
+  std::vector<std::string> lines = testing::splitLines(text);
+  return lines.size() == 10 && lines[0] == "coll" && lines[2] == "run" && text.size() >= 2 &&
+         text.substr(text.size() - 2) == "\r\n";
+}
+
+TEST(BatchFaults, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes) {
+  testing::TestSession clean;
+  putBatch(clean.scratch);
+  ASSERT_EQ(runBatchIn(clean), "");
+  const int writes = clean.scratch.writeCalls();
+  ASSERT_GT(writes, 10);
+  const std::string records = clean.scratch.read("solrun.txt");
+
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes));
+    testing::TestSession t;
+    putBatch(t.scratch);
+    t.scratch.failWrite(k, ENOSPC);
+    std::string message = runBatchIn(t);
+    ASSERT_NE(message.find("': No space left on device"), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("cannot write '", 0), 0u) << message;
+    EXPECT_TRUE(isWholeControlFile(t.scratch.read("contsusc.txt")))
+        << t.scratch.read("contsusc.txt");
+    EXPECT_TRUE(t.scratch.read("coll.txt") == kCollection ||
+                t.scratch.read("coll.bak") == kCollection)
+        << "the user's collection is lost";
+    EXPECT_EQ(t.keyboard.keysRead, 0);
+
+    // Started again, the batch runs to its end; the records it writes are
+    // those of the clean run, less the puzzles skipped or lost with the stop.
+    t.screen = Screen();
+    ASSERT_EQ(runBatchIn(t), "");
+    EXPECT_EQ(t.keyboard.keysRead, 1);
+    EXPECT_EQ(t.scratch.read("contsusc.txt"), kControl);
+    std::vector<std::string> lines = testing::splitLines(t.scratch.read("solrun.txt"));
+    ASSERT_GE(lines.size(), 3u);
+    for (size_t i = 3; i < lines.size(); ++i) {
+      EXPECT_NE(records.find(lines[i] + "\r\n"), std::string::npos) << lines[i];
+    }
+  }
+}
+
+TEST(BatchFaults, ShortWritesChangeNoByte) {
+  testing::TestSession clean;
+  putBatch(clean.scratch);
+  ASSERT_EQ(runBatchIn(clean), "");
+  const int writes = clean.scratch.writeCalls();
+  for (int k = 1; k <= writes; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k));
+    testing::TestSession t;
+    putBatch(t.scratch);
+    t.scratch.shortWrite(k, 1);
+    ASSERT_EQ(runBatchIn(t), "");
+    EXPECT_EQ(t.scratch.files(), clean.scratch.files());
+  }
+}
+
+TEST(BatchFaults, AFolderThatFillsUpStopsWithTheFileNamed) {
+  // From a folder too small for the preparation to one that nearly holds
+  // the whole batch, in steps of a few hundred bytes.
+  testing::TestSession clean;
+  putBatch(clean.scratch);
+  ASSERT_EQ(runBatchIn(clean), "");
+  int stops = 0;
+  uint64_t peak = 0;
+  for (const auto& entry : clean.scratch.files()) peak += entry.second.size();
+  for (uint64_t capacity = kCollection.size() + kControl.size(); capacity < peak; capacity += 317) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    testing::TestSession t;
+    putBatch(t.scratch);
+    t.scratch.setCapacity(capacity);
+    std::string message = runBatchIn(t);
+    if (message.empty()) continue;  // the files of the batch fitted
+    ++stops;
+    EXPECT_NE(message.find("': No space left on device"), std::string::npos) << message;
+    EXPECT_TRUE(isWholeControlFile(t.scratch.read("contsusc.txt")));
+    EXPECT_TRUE(t.scratch.read("coll.txt") == kCollection ||
+                t.scratch.read("coll.bak") == kCollection);
+  }
+  EXPECT_GT(stops, 3);
+}
+
+}  // namespace
+}  // namespace sudoku

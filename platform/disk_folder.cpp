@@ -1,0 +1,158 @@
+#include "platform/disk_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_error.h"
+#include "platform/system_call.h"
+
+namespace sudoku {
+
+namespace {
+
+class DiskFile : public File {
+ public:
+  DiskFile(int fd, std::string shownName) : File(std::move(shownName)), fd_(fd) {}
+  ~DiskFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void truncate(uint64_t size) override {
+    if (retryInterrupted([&] { return ::ftruncate(fd_, static_cast<off_t>(size)); }) != 0)
+      throw FileError::cannotWrite(name(), errno);
+  }
+
+  void sync() override {
+    if (retryInterrupted([&] { return ::fsync(fd_); }) != 0)
+      throw FileError::cannotWrite(name(), errno);
+  }
+
+  uint64_t size() override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) throw FileError::cannotRead(name(), errno);
+    return static_cast<uint64_t>(info.st_size);
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    // After EINTR the descriptor is gone on Linux; the data went with write().
+    if (::close(fd) != 0 && errno != EINTR) throw FileError::cannotWrite(name(), errno);
+  }
+
+ protected:
+  IoResult readSome(uint64_t offset, char* data, size_t size) override {
+    return result(::pread(fd_, data, size, static_cast<off_t>(offset)));
+  }
+
+  IoResult writeSome(const char* data, size_t size) override {
+    return result(::write(fd_, data, size));
+  }
+
+  IoResult writeSomeAt(uint64_t offset, const char* data, size_t size) override {
+    return result(::pwrite(fd_, data, size, static_cast<off_t>(offset)));
+  }
+
+ private:
+  static IoResult result(ssize_t done) {
+    if (done < 0) return IoResult{0, errno};
+    return IoResult{static_cast<size_t>(done), 0};
+  }
+
+  int fd_;
+};
+
+// Files read or updated are opened without waiting (a FIFO would wait for a
+// writer forever) and must be regular files; the program's own are never
+// reached through a link.
+int flagsOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return O_RDONLY | O_NONBLOCK;
+    case OpenMode::ReadOwn:
+      return O_RDONLY | O_NONBLOCK | O_NOFOLLOW;
+    case OpenMode::Create:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenMode::Append:
+      return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenMode::Update:
+      return O_RDWR | O_NONBLOCK | O_NOFOLLOW;
+  }
+  return O_RDONLY;
+}
+
+bool mustBeRegular(OpenMode mode) {
+  return mode == OpenMode::Read || mode == OpenMode::ReadOwn || mode == OpenMode::Update;
+}
+
+}  // namespace
+
+std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mode,
+                                           const std::string& shownName) {
+  const std::string full = path(name);
+  if (mode == OpenMode::Create) {
+    struct stat info;
+    if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(full.c_str());
+  }
+  int fd = retryInterrupted([&] { return ::open(full.c_str(), flagsOf(mode) | O_CLOEXEC, 0666); });
+  if (fd < 0) throw FileError::cannotOpen(shownName, errno);
+  auto file = std::make_unique<DiskFile>(fd, shownName);
+  if (mustBeRegular(mode)) {
+    struct stat info;
+    int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) throw FileError::cannotOpen(shownName, error);
+    if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  return file;
+}
+
+void DiskFolder::rename(const std::string& from, const std::string& to) {
+  if (::rename(path(from).c_str(), path(to).c_str()) != 0) throw FileError::cannotWrite(to, errno);
+}
+
+bool DiskFolder::link(const std::string& from, const std::string& to) {
+  return isRegularFile(from) && ::link(path(from).c_str(), path(to).c_str()) == 0;
+}
+
+void DiskFolder::remove(const std::string& name) {
+  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT)
+    throw FileError::cannotWrite(name, errno);
+}
+
+bool DiskFolder::exists(const std::string& name) {
+  struct stat info;
+  return ::stat(path(name).c_str(), &info) == 0;
+}
+
+bool DiskFolder::isRegularFile(const std::string& name) {
+  struct stat info;
+  return ::lstat(path(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void DiskFolder::checkWritable(const std::string& name) {
+  std::string full = path(name);
+  struct stat info;
+  if (::stat(full.c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    throw FileError::cannotWrite(name, EACCES);
+  }
+  if (::access(full.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) {
+    throw FileError::cannotWrite(name, errno);
+  }
+}
+
+FolderLock DiskFolder::lock() { return FolderLock(directory_); }
+
+FileStamp DiskFolder::stamp(const std::string& name) {
+  struct stat info;
+  if (::stat(path(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
+  return FileStamp{static_cast<uint64_t>(info.st_size),
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+}  // namespace sudoku

@@ -1,0 +1,43 @@
+// DiskFolder: the Folder of a directory on disk, through POSIX calls.
+//
+// Files written anew are removed and created afresh when they are regular
+// files (cheaper than truncating on ext4); anything else in their place, a
+// link to a device for example, is opened and truncated. Reads use pread, so
+// one open file serves reads at any offset.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace sudoku {
+
+class DiskFolder : public Folder {
+ public:
+  explicit DiskFolder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
+
+  /// Full path of `name` inside the folder.
+  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+
+  void rename(const std::string& from, const std::string& to) override;
+  bool link(const std::string& from, const std::string& to) override;
+  void remove(const std::string& name) override;
+  bool exists(const std::string& name) override;
+  bool isRegularFile(const std::string& name) override;
+  FileStamp stamp(const std::string& name) override;
+  void checkWritable(const std::string& name) override;
+  FolderLock lock() override;
+
+ protected:
+  // Every open of the program passes here: the place for checks on what a
+  // name may be (not a link, a regular file) before anything is written.
+  std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
+                                 const std::string& shownName) override;
+
+ private:
+  std::filesystem::path directory_;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,209 @@
+// The rules every Folder keeps, checked on both implementations, and the
+// fault injection of the folder in memory.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/disk_folder.h"
+#include "platform/file_error.h"
+#include "platform/memory_folder.h"
+#include "platform/recording_folder.h"
+#include "tests/batch_runner.h"
+
+namespace sudoku {
+namespace {
+
+// A folder of each kind, and a way to put a file in place behind its back.
+struct OnDisk {
+  testing::ScratchFolder scratch;
+  DiskFolder folder{scratch.path()};
+  void put(const std::string& name, const std::string& content) { scratch.write(name, content); }
+  size_t fileCount() const { return scratch.files().size(); }
+};
+
+struct InMemory {
+  MemoryFolder folder;
+  void put(const std::string& name, const std::string& content) { folder.write(name, content); }
+  size_t fileCount() const { return folder.files().size(); }
+};
+
+template <typename Kind>
+class EveryFolder : public ::testing::Test {
+ protected:
+  Kind kind;
+  Folder& folder = kind.folder;
+};
+
+using FolderKinds = ::testing::Types<OnDisk, InMemory>;
+class KindNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, OnDisk> ? "Disk" : "Memory";
+  }
+};
+TYPED_TEST_SUITE(EveryFolder, FolderKinds, KindNames);
+
+std::string messageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TYPED_TEST(EveryFolder, WritesAppendsAndReadsBack) {
+  Folder& folder = this->folder;
+  TextWriter out = folder.create("a.txt");
+  out.writeLine("one").write("tw").writeLine("o");
+  out.close();
+  TextWriter more = folder.append("a.txt");
+  more.writeLine();
+  more.close();
+  EXPECT_EQ(folder.readAll("a.txt"), "one\r\ntwo\r\n\r\n");
+  folder.create("a.txt").close();
+  EXPECT_EQ(folder.readAll("a.txt"), "");
+  EXPECT_TRUE(folder.exists("a.txt"));
+  EXPECT_TRUE(folder.isRegularFile("a.txt"));
+  folder.remove("a.txt");
+  folder.remove("a.txt");  // already missing is fine
+  EXPECT_FALSE(folder.exists("a.txt"));
+  EXPECT_EQ(messageOf([&] { folder.openForReading("a.txt"); }),
+            "cannot open 'a.txt': No such file or directory");
+  EXPECT_EQ(messageOf([&] { folder.stamp("a.txt"); }),
+            "cannot open 'a.txt': No such file or directory");
+}
+
+TYPED_TEST(EveryFolder, ReplaceLeavesOneWholeVersionAndOpenFilesKeepTheirs) {
+  Folder& folder = this->folder;
+  this->kind.put("c.txt", "old");
+  std::unique_ptr<File> before = folder.open("c.txt", OpenMode::Read);
+  folder.replace("c.txt", "new\r\n");
+  EXPECT_EQ(folder.readAll("c.txt"), "new\r\n");
+  EXPECT_EQ(this->kind.fileCount(), 1u) << "no temporary left";
+  char held[8] = {};
+  EXPECT_EQ(before->readAt(0, held, sizeof held), 3u);
+  EXPECT_EQ(std::string(held, 3), "old");
+  // A replace that cannot rename names the replaced file and leaves no temporary.
+  EXPECT_EQ(messageOf([&] { folder.replace("missing/c.txt", "x"); }).substr(0, 29),
+            "cannot open 'missing/c.txt': ");
+}
+
+TYPED_TEST(EveryFolder, ALinkKeepsTheVersionWhenTheNameIsReplaced) {
+  Folder& folder = this->folder;
+  this->kind.put("coll.txt", "user's bytes");
+  ASSERT_TRUE(folder.link("coll.txt", "coll.bak"));
+  EXPECT_FALSE(folder.link("coll.txt", "coll.bak")) << "the second name exists";
+  EXPECT_FALSE(folder.link("absent.txt", "x.bak"));
+  folder.replace("coll.txt", "prepared");
+  EXPECT_EQ(folder.readAll("coll.bak"), "user's bytes");
+  folder.rename("coll.bak", "coll.old");
+  EXPECT_FALSE(folder.exists("coll.bak"));
+  EXPECT_EQ(folder.readAll("coll.old"), "user's bytes");
+  EXPECT_EQ(messageOf([&] { folder.rename("absent.txt", "b.txt"); }),
+            "cannot write 'b.txt': No such file or directory");
+}
+
+TYPED_TEST(EveryFolder, UpdateInPlaceAndStamps) {
+  Folder& folder = this->folder;
+  EXPECT_EQ(messageOf([&] { folder.open("test.txt", OpenMode::Update); }),
+            "cannot open 'test.txt': No such file or directory");
+  // Kept open and rewritten in place, as a work file can be.
+  std::unique_ptr<File> work = folder.open("test.txt", OpenMode::Create);
+  work->writeAt(0, "first version, long\r\n");
+  FileStamp first = folder.stamp("test.txt");
+  EXPECT_EQ(first.size, 21u);
+  work->writeAt(0, "second\r\n");
+  work->truncate(8);
+  work->close();
+  EXPECT_EQ(folder.readAll("test.txt"), "second\r\n");
+  EXPECT_FALSE(folder.stamp("test.txt") == first);
+  // Reading by offset, and a reader that asks for more than is left.
+  std::unique_ptr<File> reader = folder.open("test.txt", OpenMode::Read);
+  char part[16];
+  EXPECT_EQ(reader->readAt(3, part, sizeof part), 5u);
+  EXPECT_EQ(std::string(part, 5), "ond\r\n");
+  EXPECT_EQ(reader->readAt(100, part, sizeof part), 0u);
+  EXPECT_EQ(reader->size(), 8u);
+  folder.truncate("test.txt", 3);
+  uint64_t size = 0;
+  EXPECT_EQ(folder.readTail("test.txt", 2, size), "ec");
+  EXPECT_EQ(size, 3u);
+}
+
+TEST(MemoryFolder, AFailedWriteNamesTheFileAndTheReason) {
+  MemoryFolder folder;
+  folder.failWrite(2, ENOSPC);
+  folder.create("a.txt").writeLine("fits").close();  // write 1
+  TextWriter out = folder.create("b.txt");
+  out.writeLine("does not");
+  EXPECT_EQ(messageOf([&] { out.close(); }), "cannot write 'b.txt': No space left on device");
+  folder.create("c.txt").writeLine("later writes go through").close();
+  EXPECT_EQ(folder.read("a.txt"), "fits\r\n");
+  EXPECT_EQ(folder.read("b.txt"), "");
+  EXPECT_EQ(folder.read("c.txt"), "later writes go through\r\n");
+  EXPECT_EQ(folder.writeCalls(), 3);
+}
+
+TEST(MemoryFolder, AShortOrInterruptedWriteIsCarriedOnToTheEnd) {
+  MemoryFolder folder;
+  folder.shortWrite(1, 3);
+  TextWriter out = folder.create("a.txt");
+  out.write("0123456789");
+  out.close();
+  EXPECT_EQ(folder.read("a.txt"), "0123456789");
+  EXPECT_EQ(folder.writeCalls(), 2);
+  folder.failWrite(1, EINTR);
+  folder.replace("c.txt", "whole");
+  EXPECT_EQ(folder.read("c.txt"), "whole");
+}
+
+TEST(MemoryFolder, AFullFolderTakesWhatFitsThenRefuses) {
+  MemoryFolder folder;
+  folder.write("old.txt", "12345");
+  folder.setCapacity(8);
+  TextWriter out = folder.create("a.txt");
+  out.write("abcdef");
+  EXPECT_EQ(messageOf([&] { out.close(); }), "cannot write 'a.txt': No space left on device");
+  EXPECT_EQ(folder.read("a.txt"), "abc");
+  // A replace that does not fit keeps the old version.
+  EXPECT_EQ(messageOf([&] { folder.replace("old.txt", "a longer text"); }),
+            "cannot write 'old.txt': No space left on device");
+  EXPECT_EQ(folder.read("old.txt"), "12345");
+  EXPECT_FALSE(folder.has("old.txt.tmp"));
+}
+
+TEST(MemoryFolder, WithoutHardLinksLinkSaysNo) {
+  MemoryFolder folder;
+  folder.write("a.txt", "x");
+  folder.setHardLinks(false);
+  EXPECT_FALSE(folder.link("a.txt", "b.txt"));
+  EXPECT_FALSE(folder.has("b.txt"));
+}
+
+TEST(RecordingFolder, KeepsFilesInTheOrderTheyCloseAndReplaysThem) {
+  FileLog log;
+  RecordingFolder recording(log);
+  TextWriter report = recording.create("run1.txt");
+  report.writeLine("HELLO");
+  TextWriter record = recording.append("solrun.txt");
+  record.writeLine("a record");
+  record.close();
+  report.writeLine("the rest");
+  report.close();
+  EXPECT_THROW(recording.readAll("run1.txt"), std::logic_error);
+  ASSERT_EQ(log.entries.size(), 2u);
+  EXPECT_EQ(log.entries[0].name, "solrun.txt");
+
+  MemoryFolder folder;
+  folder.write("solrun.txt", "header\r\n");
+  folder.write("run1.txt", "an old report");
+  log.replayInto(folder);
+  EXPECT_EQ(folder.read("solrun.txt"), "header\r\na record\r\n");
+  EXPECT_EQ(folder.read("run1.txt"), "HELLO\r\nthe rest\r\n");
+}
+
+}  // namespace
+}  // namespace sudoku

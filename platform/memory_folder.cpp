@@ -1,0 +1,176 @@
+#include "platform/memory_folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/file_error.h"
+
+namespace sudoku {
+
+struct MemoryFolder::Node {
+  std::string data;
+  int64_t modified = 0;
+};
+
+class MemoryFile : public File {
+ public:
+  MemoryFile(MemoryFolder& folder, std::shared_ptr<MemoryFolder::Node> node, OpenMode mode,
+             std::string shownName)
+      : File(std::move(shownName)), folder_(folder), node_(std::move(node)), mode_(mode) {}
+
+  void truncate(uint64_t size) override {
+    requireWritable();
+    node_->data.resize(size);
+    node_->modified = folder_.tick();
+  }
+  void sync() override {}
+  uint64_t size() override { return node_->data.size(); }
+  void close() override { closed_ = true; }
+
+ protected:
+  IoResult readSome(uint64_t offset, char* data, size_t size) override {
+    if (closed_) return IoResult{0, EBADF};
+    const std::string& held = node_->data;
+    if (offset >= held.size()) return IoResult{0, 0};
+    size_t count = std::min<uint64_t>(size, held.size() - offset);
+    std::memcpy(data, held.data() + offset, count);
+    return IoResult{count, 0};
+  }
+
+  IoResult writeSome(const char* data, size_t size) override {
+    uint64_t at = mode_ == OpenMode::Append ? node_->data.size() : position_;
+    IoResult result = writeSomeAt(at, data, size);
+    position_ = at + result.bytes;
+    return result;
+  }
+
+  IoResult writeSomeAt(uint64_t offset, const char* data, size_t size) override {
+    if (closed_ || readOnly()) return IoResult{0, EBADF};
+    IoResult result = folder_.nextWrite(size);
+    if (result.error != 0) return result;
+    std::string& held = node_->data;
+    if (held.size() < offset + result.bytes) held.resize(offset + result.bytes);
+    held.replace(offset, result.bytes, data, result.bytes);
+    node_->modified = folder_.tick();
+    return result;
+  }
+
+ private:
+  bool readOnly() const { return mode_ == OpenMode::Read || mode_ == OpenMode::ReadOwn; }
+  void requireWritable() {
+    if (closed_ || readOnly()) throw FileError::cannotWrite(name(), EBADF);
+  }
+
+  MemoryFolder& folder_;
+  std::shared_ptr<MemoryFolder::Node> node_;
+  OpenMode mode_;
+  uint64_t position_ = 0;
+  bool closed_ = false;
+};
+
+namespace {
+// The folder holds no folders: a name with a slash lies in a missing one.
+bool inSubfolder(const std::string& name) { return name.find('/') != std::string::npos; }
+}  // namespace
+
+std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode mode,
+                                             const std::string& shownName) {
+  if (inSubfolder(name)) throw FileError::cannotOpen(shownName, ENOENT);
+  auto found = files_.find(name);
+  std::shared_ptr<Node> node;
+  bool existing = mode == OpenMode::Read || mode == OpenMode::ReadOwn || mode == OpenMode::Update;
+  if (existing) {
+    if (found == files_.end()) throw FileError::cannotOpen(shownName, ENOENT);
+    node = found->second;
+  } else if (mode == OpenMode::Create || found == files_.end()) {
+    // Written anew: a fresh file under the name; handles open on the old one keep it.
+    node = std::make_shared<Node>();
+    node->modified = tick();
+    files_[name] = node;
+  } else {
+    node = found->second;
+  }
+  return std::make_unique<MemoryFile>(*this, std::move(node), mode, shownName);
+}
+
+void MemoryFolder::rename(const std::string& from, const std::string& to) {
+  auto found = files_.find(from);
+  if (found == files_.end() || inSubfolder(to)) throw FileError::cannotWrite(to, ENOENT);
+  std::shared_ptr<Node> node = found->second;
+  files_.erase(found);
+  files_[to] = std::move(node);
+}
+
+bool MemoryFolder::link(const std::string& from, const std::string& to) {
+  auto found = files_.find(from);
+  if (!hardLinks_ || found == files_.end() || files_.count(to) != 0 || inSubfolder(to))
+    return false;
+  files_[to] = found->second;
+  return true;
+}
+
+void MemoryFolder::remove(const std::string& name) { files_.erase(name); }
+
+FileStamp MemoryFolder::stamp(const std::string& name) {
+  auto found = files_.find(name);
+  if (found == files_.end()) throw FileError::cannotOpen(name, ENOENT);
+  return FileStamp{found->second->data.size(), found->second->modified};
+}
+
+void MemoryFolder::checkWritable(const std::string& name) {
+  if (!exists(name)) throw FileError::cannotOpen(name, ENOENT);
+}
+
+void MemoryFolder::write(const std::string& name, const std::string& content) {
+  auto node = std::make_shared<Node>();
+  node->data = content;
+  node->modified = tick();
+  files_[name] = std::move(node);
+}
+
+std::string MemoryFolder::read(const std::string& name) const {
+  auto found = files_.find(name);
+  return found == files_.end() ? std::string() : found->second->data;
+}
+
+std::map<std::string, std::string> MemoryFolder::files() const {
+  std::map<std::string, std::string> all;
+  for (const auto& [name, node] : files_) all[name] = node->data;
+  return all;
+}
+
+void MemoryFolder::failWrite(int nth, int error) {
+  failAt_ = writeCalls_ + nth;
+  failError_ = error;
+}
+
+void MemoryFolder::shortWrite(int nth, size_t bytes) {
+  shortAt_ = writeCalls_ + nth;
+  shortBytes_ = bytes;
+}
+
+uint64_t MemoryFolder::bytesHeld() const {
+  std::set<const Node*> counted;
+  uint64_t total = 0;
+  for (const auto& entry : files_) {
+    if (counted.insert(entry.second.get()).second) total += entry.second->data.size();
+  }
+  return total;
+}
+
+IoResult MemoryFolder::nextWrite(size_t size) {
+  int call = ++writeCalls_;
+  if (call == failAt_) return IoResult{0, failError_};
+  if (call == shortAt_) size = std::min(size, shortBytes_);
+  if (capacity_ != UINT64_MAX) {
+    uint64_t held = bytesHeld();
+    uint64_t room = held < capacity_ ? capacity_ - held : 0;
+    if (room == 0 && size > 0) return IoResult{0, ENOSPC};
+    size = static_cast<size_t>(std::min<uint64_t>(size, room));
+  }
+  return IoResult{size, 0};
+}
+
+}  // namespace sudoku

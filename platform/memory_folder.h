@@ -1,0 +1,89 @@
+// MemoryFolder: a Folder held in memory, for tests and for work that must not
+// touch the disk, with fault injection.
+//
+// It behaves as DiskFolder does on a local file system: a file opened before
+// it is replaced, renamed or removed keeps its content; a name written anew
+// gets a fresh file; link() gives one file two names. Stamps change with
+// every write (the modification time is a counter). It holds no subfolders:
+// a name with a slash lies in a missing folder.
+//
+// Faults are injected at the level of the single transfers beneath File
+// (what one write(2) would do), so the retries of File are exercised as on
+// disk: a failed write, a short write, a full folder (ENOSPC).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/files.h"
+
+namespace sudoku {
+
+class MemoryFolder : public Folder {
+ public:
+  MemoryFolder() = default;
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+  void rename(const std::string& from, const std::string& to) override;
+  bool link(const std::string& from, const std::string& to) override;
+  void remove(const std::string& name) override;
+  bool exists(const std::string& name) override { return files_.count(name) != 0; }
+  bool isRegularFile(const std::string& name) override { return exists(name); }
+  FileStamp stamp(const std::string& name) override;
+  /// Files in memory have no permissions: only a missing file is refused.
+  void checkWritable(const std::string& name) override;
+  /// A folder in memory belongs to one run: the lock holds nothing.
+  FolderLock lock() override { return FolderLock(); }
+
+  // --- the test's side: files put in place and read back directly ----------
+  /// Puts `content` under `name`, as the user would before a run.
+  void write(const std::string& name, const std::string& content);
+  /// The content of `name`; "" when it is missing.
+  std::string read(const std::string& name) const;
+  bool has(const std::string& name) const { return files_.count(name) != 0; }
+  /// Every file, by name.
+  std::map<std::string, std::string> files() const;
+
+  // --- fault injection -------------------------------------------------------
+  /// Write transfers made so far (each File::append or writeAt makes one or more).
+  int writeCalls() const { return writeCalls_; }
+  /// The `nth` write transfer from now (1: the next) fails with `error` and
+  /// writes nothing.
+  void failWrite(int nth, int error);
+  /// The `nth` write transfer from now takes only `bytes` bytes and succeeds.
+  void shortWrite(int nth, size_t bytes);
+  /// All files together hold at most `bytes`: a write past it takes what fits
+  /// and the write after fails with ENOSPC.
+  void setCapacity(uint64_t bytes) { capacity_ = bytes; }
+  /// Without hard links link() returns false, as on file systems that lack them.
+  void setHardLinks(bool supported) { hardLinks_ = supported; }
+
+  struct Node;  // one file's content, shared by its names and open Files
+
+ protected:
+  std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
+                                 const std::string& shownName) override;
+
+ private:
+  friend class MemoryFile;
+  // The outcome of the next write transfer of `size` bytes: how many it may
+  // take, or an error.
+  IoResult nextWrite(size_t size);
+  uint64_t bytesHeld() const;
+  int64_t tick() { return ++clock_; }
+
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  int writeCalls_ = 0;
+  int failAt_ = 0;  // write call number that fails, 0 for none
+  int failError_ = 0;
+  int shortAt_ = 0;  // write call number that is cut short, 0 for none
+  size_t shortBytes_ = 0;
+  uint64_t capacity_ = UINT64_MAX;
+  bool hardLinks_ = true;
+  int64_t clock_ = 0;
+};
+
+}  // namespace sudoku
