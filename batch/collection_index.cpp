@@ -19,6 +19,17 @@ void CollectionIndex::note(uint64_t position, uint64_t offset) {
 }
 
 std::string CollectionIndex::fieldAt(Folder& folder, const std::string& name, uint64_t position) {
+  std::vector<std::string> fields = read(folder, name, position, 1, true);
+  return std::move(fields.front());
+}
+
+std::vector<std::string> CollectionIndex::fieldsFrom(Folder& folder, const std::string& name,
+                                                     uint64_t position, size_t count) {
+  return read(folder, name, position, count, false);
+}
+
+std::vector<std::string> CollectionIndex::read(Folder& folder, const std::string& name,
+                                               uint64_t position, size_t count, bool strict) {
   FieldReader reader = folder.openForReading(name);
   checkStamp(folder, name);
   // Start from the nearest known field start at or before `position`.
@@ -31,18 +42,23 @@ std::string CollectionIndex::fieldAt(Folder& folder, const std::string& name, ui
     offset = nextOffset_;
   }
   reader.seek(offset);
+  std::vector<std::string> fields;
   for (; current < position; ++current) {
+    if (!strict && reader.atEnd()) return fields;
     reader.skipField();
     note(current + 1, reader.offset());
   }
   // Only the start of a line can be a puzzle; a line of any length is read
   // in bounded memory.
-  std::string field;
-  reader.readField(field, kLongestLine);
-  nextPosition_ = position + 1;
-  nextOffset_ = reader.offset();
-  note(nextPosition_, nextOffset_);
-  return field;
+  for (size_t k = 0; k < count; ++k) {
+    if (!strict && reader.atEnd()) break;
+    fields.emplace_back();
+    reader.readField(fields.back(), kLongestLine);
+    nextPosition_ = position + k + 1;
+    nextOffset_ = reader.offset();
+    note(nextPosition_, nextOffset_);
+  }
+  return fields;
 }
 
 uint64_t CollectionIndex::countPuzzles(Folder& folder, const std::string& name) {

@@ -25,12 +25,20 @@ class CollectionIndex {
   /// kLongestLine bytes; throws FileError when the file holds fewer fields.
   std::string fieldAt(Folder& folder, const std::string& name, uint64_t position);
 
+  /// The fields at `position` (from 1) and the `count - 1` after it, each as
+  /// fieldAt returns it, in one read; fewer where the file ends first.
+  std::vector<std::string> fieldsFrom(Folder& folder, const std::string& name, uint64_t position,
+                                      size_t count);
+
   /// Fields of `name` that are not empty and do not begin with a blank.
   uint64_t countPuzzles(Folder& folder, const std::string& name);
 
  private:
   static constexpr uint64_t kStride = 1024;
   void checkStamp(Folder& folder, const std::string& name);
+  /// `count` fields from `position`; `strict`: as fieldAt, else up to the end.
+  std::vector<std::string> read(Folder& folder, const std::string& name, uint64_t position,
+                                size_t count, bool strict);
   // Records the start of field `position` when it is a stride boundary.
   void note(uint64_t position, uint64_t offset);
 

@@ -148,7 +148,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     ahead_->queue({std::move(key)});
   }
   queueAhead();
-  ahead_->commitFront(session_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
+  ahead_->commitFront(session_, records_,
+                      [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
   return CycleEnd::NextPuzzle;
 }
 
@@ -156,24 +157,32 @@ void BatchDriver::queueAhead() {
   size_t room = ahead_->room();
   if (room < kQueueBatch) return;
   std::vector<AheadKey> keys;
+  AheadKey last = lastQueued_;
   while (keys.size() < room) {
     // The cycle after the last one queued, as it will read the control file
     // that cycle saves.
-    AheadKey next = lastQueued_;
-    next.control = controlLinesAsSaved(lastQueued_.control);
+    AheadKey next = last;
+    next.control = controlLinesAsSaved(last.control);
     next.position = wantedPosition(next.control);
-    if (next.position == 0) break;
+    // Only a run of consecutive positions is read ahead.
+    if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;
     next.reportName = advance(next.control);
     if (endsBatch(next.control)) break;
-    try {
-      next.line =
-          aheadIndex_.fieldAt(session_.folder, next.control.collectionFileName(), next.position);
-    } catch (const FileError&) {
-      break;  // the cycle itself reads it again and reports the failure
-    }
-    lastQueued_ = next;
+    last = next;
     keys.push_back(std::move(next));
   }
+  if (keys.empty()) return;
+  std::vector<std::string> lines;
+  try {
+    lines = aheadIndex_.fieldsFrom(session_.folder, keys.front().control.collectionFileName(),
+                                   keys.front().position, keys.size());
+  } catch (const FileError&) {
+    return;  // the cycle itself reads the line again and reports the failure
+  }
+  keys.resize(lines.size());
+  if (keys.empty()) return;
+  for (size_t k = 0; k < keys.size(); ++k) keys[k].line = std::move(lines[k]);
+  lastQueued_ = keys.back();
   ahead_->queue(std::move(keys));
 }
 
@@ -201,6 +210,7 @@ void BatchDriver::endBatch() {
     terminal::setStopMessage(stopMessage(BatchPoint::Done, control));
   }
 
+  session_.workFile.close();
   session_.folder.remove(kWorkFileName);
   session_.folder.remove(kBufferFileName);
   if (control.outputName() == kNoPrintOutput) session_.folder.remove(kNoPrintFileName);

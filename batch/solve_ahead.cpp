@@ -63,7 +63,6 @@ void SolveAhead::dropAll() {
 
 void SolveAhead::queue(std::vector<AheadKey> keys) {
   if (keys.empty()) return;
-  const size_t count = keys.size();
   {
     std::lock_guard lock(mutex_);
     for (AheadKey& key : keys) {
@@ -72,11 +71,9 @@ void SolveAhead::queue(std::vector<AheadKey> keys) {
       line_.push_back(std::move(job));
     }
   }
-  if (count == 1) {
-    wake_.notify_one();
-  } else {
-    wake_.notify_all();
-  }
+  // One worker is woken; each worker that takes a job wakes the next while
+  // jobs are waiting, so the batch thread pays for one wake-up only.
+  wake_.notify_one();
 }
 
 size_t SolveAhead::room() {
@@ -84,7 +81,7 @@ size_t SolveAhead::room() {
   return line_.size() < window_ ? window_ - line_.size() : 0;
 }
 
-void SolveAhead::commitFront(Session& session,
+void SolveAhead::commitFront(Session& session, RecordWriter& records,
                              const std::function<void(const FinishedPuzzle&)>& recorded) {
   std::shared_ptr<Job> job;
   {
@@ -98,7 +95,15 @@ void SolveAhead::commitFront(Session& session,
   if (job->workFile) session.workFile.writeFinal(*job->workFile);
   {
     terminal::StopsDeferred stops;
-    job->log.replayInto(session.folder);
+    // The record goes through the batch's writer, which keeps the result
+    // file open; everything else is written as the worker wrote it.
+    for (const FileLog::Entry& entry : job->log.entries) {
+      if (entry.append && entry.name == records.resultFile()) {
+        records.appendToResultFile(entry.content);
+      } else {
+        FileLog::replay(entry, session.folder);
+      }
+    }
     recorded(job->result);
   }
   session.screen.present();
@@ -110,30 +115,29 @@ void SolveAhead::work() {
   auto puzzle = std::make_unique<Puzzle>();
   while (true) {
     std::shared_ptr<Job> job;
+    bool more = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] {
-        if (stopping_) return true;
+      auto waiting = [&]() -> std::shared_ptr<Job> {
         for (const auto& queued : line_) {
-          if (!queued->started) return true;
+          if (!queued->started) return queued;
         }
-        return false;
-      });
+        return nullptr;
+      };
+      wake_.wait(lock, [&] { return stopping_ || waiting() != nullptr; });
       if (stopping_) return;
-      for (const auto& queued : line_) {
-        if (!queued->started) {
-          job = queued;
-          break;
-        }
-      }
+      job = waiting();
       job->started = true;
+      more = waiting() != nullptr;
     }
+    if (more) wake_.notify_one();
     try {
       RecordingFolder folder(job->log);
       Session session(folder, job->screen, clock_, random, keyboard);
       session.workFile.holdFinalInMemory();
       const ControlLines& control = job->key.control;
-      RecordWriter records(session.folder);
+      // A recording folder takes a file when it is closed.
+      RecordWriter records(session.folder, false);
       records.setOutputName(control.outputName());
       startPuzzle(*puzzle, clock_);
       puzzle->collectionLine = job->key.line;

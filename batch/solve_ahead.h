@@ -28,6 +28,7 @@
 #include "batch/batch_observer.h"
 #include "batch/control_file.h"
 #include "board/session.h"
+#include "report/records.h"
 
 namespace sudoku {
 
@@ -68,7 +69,8 @@ class SolveAhead {
   /// session.folder and its last picture on session.screen; rethrows what
   /// its solving threw. Stops are held back until `recorded` has run too; it
   /// is told what became of the puzzle.
-  void commitFront(Session& session, const std::function<void(const FinishedPuzzle&)>& recorded);
+  void commitFront(Session& session, RecordWriter& records,
+                   const std::function<void(const FinishedPuzzle&)>& recorded);
 
  private:
   struct Job;

@@ -10,9 +10,19 @@ void WorkFile::writeFinal(std::string_view content) {
     final_ = std::string(content);
     return;
   }
-  TextWriter writer = folder_->create(kWorkFileName);
-  writer.write(content);
-  writer.close();
+  if (!file_) {
+    file_ = folder_->open(kWorkFileName, OpenMode::Create);
+    fileSize_ = 0;
+  }
+  file_->writeAt(0, content);
+  if (content.size() < fileSize_) file_->truncate(content.size());
+  fileSize_ = content.size();
+}
+
+void WorkFile::close() {
+  if (!file_) return;
+  std::unique_ptr<File> file = std::move(file_);
+  file->close();
 }
 
 FieldReader WorkFile::open() {

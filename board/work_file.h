@@ -4,9 +4,11 @@
 // them are read back by the very next step (the collection line, the parsed
 // rows, a crusher trial grid). Those are handed over in memory and read
 // through the same field reader, so every quirk of reading stays; only the
-// version that stays on disk (the loader's 20 lines) is written to the file.
+// version that stays on disk (the loader's 20 lines) is written to the file,
+// which stays open and is rewritten in place.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,8 @@ class WorkFile {
   void writeFinal(std::string_view content);
   /// Reads the latest version.
   FieldReader open();
+  /// Closes the work file, which stays open from one version to the next.
+  void close();
   /// From now on the version that stays is kept here instead of written, for
   /// a worker that solves ahead: the thread that puts the puzzle's files into
   /// the folder writes it.
@@ -36,6 +40,8 @@ class WorkFile {
   std::optional<std::string> transient_;
   std::optional<std::string> final_;
   bool holdFinal_ = false;
+  std::unique_ptr<File> file_;  // the work file, rewritten in place
+  uint64_t fileSize_ = 0;       // of the version in it
 };
 
 }  // namespace sudoku

@@ -45,12 +45,14 @@ class RecordingFile : public File {
 
 }  // namespace
 
+void FileLog::replay(const Entry& entry, Folder& folder) {
+  TextWriter writer = entry.append ? folder.append(entry.name) : folder.create(entry.name);
+  writer.write(entry.content);
+  writer.close();
+}
+
 void FileLog::replayInto(Folder& folder) const {
-  for (const Entry& entry : entries) {
-    TextWriter writer = entry.append ? folder.append(entry.name) : folder.create(entry.name);
-    writer.write(entry.content);
-    writer.close();
-  }
+  for (const Entry& entry : entries) replay(entry, folder);
 }
 
 std::unique_ptr<File> RecordingFolder::openFile(const std::string& name, OpenMode mode,

@@ -27,6 +27,8 @@ struct FileLog {
 
   /// Writes every entry to `folder` in order: create or append, then close.
   void replayInto(Folder& folder) const;
+  /// Writes one entry so.
+  static void replay(const Entry& entry, Folder& folder);
 };
 
 class RecordingFolder : public Folder {

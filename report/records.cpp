@@ -90,6 +90,8 @@ uint64_t wholeRecordsSize(Folder& folder, const std::string& name, uint64_t& siz
 }  // namespace
 
 void RecordWriter::startResultFile(bool continuing) {
+  if (result_) result_->close();
+  result_.reset();
   if (continuing && folder_.exists(resultFile())) {
     uint64_t size = 0;
     uint64_t keep = wholeRecordsSize(folder_, resultFile(), size);
@@ -106,10 +108,22 @@ void RecordWriter::startResultFile(bool continuing) {
 }
 
 void RecordWriter::appendRecord(const std::string& first, const std::string& second) {
-  TextWriter result = folder_.append(resultFile());
-  result.writeLine(first);
-  result.writeLine(second);
-  result.close();
+  appendToResultFile(first + "\r\n" + second + "\r\n");
+}
+
+void RecordWriter::appendToResultFile(std::string_view text) {
+  if (!keepResultOpen_) {
+    TextWriter result = folder_.append(resultFile());
+    result.write(text);
+    result.close();
+    return;
+  }
+  if (!result_ || resultName_ != resultFile()) {
+    if (result_) result_->close();
+    resultName_ = resultFile();
+    result_ = folder_.open(resultName_, OpenMode::Append);
+  }
+  result_->append(text);
 }
 
 void RecordWriter::writeRejected(const Puzzle& puzzle) {

@@ -8,7 +8,9 @@
 // batch driver hands the puzzle to this writer.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "board/puzzle.h"
 #include "platform/clock.h"
@@ -21,7 +23,11 @@ constexpr const char* kVersionDate = "07-01-2008";
 
 class RecordWriter {
  public:
-  explicit RecordWriter(Folder& folder) : folder_(folder) {}
+  /// With `keepResultOpen`, the result file stays open for appending from
+  /// the first record on; without, every record opens and closes it (for a
+  /// folder that takes a file when it is closed).
+  explicit RecordWriter(Folder& folder, bool keepResultOpen = true)
+      : folder_(folder), keepResultOpen_(keepResultOpen) {}
 
   /// The output name of control line 3, read anew in every cycle.
   void setOutputName(const std::string& outputName) { outputName_ = outputName; }
@@ -51,6 +57,10 @@ class RecordWriter {
   /// The class code of the record written last (" s" ... " n").
   const std::string& lastClassCode() const { return lastClassCode_; }
 
+  /// Appends text recorded for the result file elsewhere (a puzzle solved
+  /// ahead) as a record is appended.
+  void appendToResultFile(std::string_view text);
+
   /// The name of a solved puzzle's report: noprint.txt for the output "not",
   /// else reportName with the crusher and built-in prefixes.
   std::string solvedReportFile(const Puzzle& puzzle) const;
@@ -60,6 +70,9 @@ class RecordWriter {
   void appendRecord(const std::string& first, const std::string& second);
 
   Folder& folder_;
+  bool keepResultOpen_;
+  std::unique_ptr<File> result_;  // open for appending, named resultName_
+  std::string resultName_;
   std::string outputName_;
   std::string lastClassCode_;
 };
