@@ -30,7 +30,7 @@ void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records
   ScreenPassDisplay display(session, std::move(progress));
   while (true) {
     clearTables(puzzle, session);
-    bool firstLoad = puzzle.guessAnswer != "y";
+    bool firstLoad = !puzzle.guessingEntered;
     if (firstLoad) {
       puzzle.startTime = session.clock.centisecondsSinceMidnight();
       parsePuzzleText(puzzle, session);

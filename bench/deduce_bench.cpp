@@ -19,7 +19,6 @@ void restore(Puzzle& puzzle, const Puzzle& from) {
   puzzle.trialCount = from.trialCount;
   puzzle.trialLimit = from.trialLimit;
   puzzle.actualCells = from.actualCells;
-  puzzle.notSolved = from.notSolved;
 }
 
 /// The first easy puzzle after `counted` counted passes.

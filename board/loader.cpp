@@ -25,7 +25,6 @@ void clearTables(Puzzle& puzzle, Session& session) {
   }
   puzzle.snapshotTaken = 0;
   puzzle.savedActualCells = 0;
-  puzzle.notSolved = 0;
   puzzle.actualCells = 0;
   puzzle.guessCount = 0;
   puzzle.trialCount = 0;
@@ -74,7 +73,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
       work += ' ';
       work += static_cast<char>('0' + value);
       work += ' ';
-      if (puzzle.hasStalled == 0) puzzle.givenValues[r][c] = static_cast<uint8_t>(value);
+      if (!puzzle.guessingEntered) puzzle.givenValues[r][c] = static_cast<uint8_t>(value);
     }
     work.append("\r\n");
   }

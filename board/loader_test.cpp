@@ -110,7 +110,7 @@ TEST(LoadPuzzle, KnownSolutionFillsRowOneAfterTheCount) {
 
 TEST(LoadPuzzle, ReloadKeepsTheFirstLoadsCountAndLine) {
   Loaded l(rowsOf(kPuzzle));
-  l.puzzle.hasStalled = 1;
+  l.puzzle.guessingEntered = true;
   std::string trial = kPuzzle;
   trial[0] = '1';
   clearTables(l.puzzle, l.t.session);

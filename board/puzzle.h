@@ -46,7 +46,6 @@ struct Puzzle {
   int trialCount = 0;        ///< counted passes
   int trialLimit = 0;        ///< bound on trialCount: 15, or 8 once the crusher has run
   int actualCells = 0;       ///< filled cells at the last counted pass
-  int notSolved = 0;         ///< 0 solved, 1 not solved
   int hiddenSingleTurn = 0;  ///< 1 rows, 2 columns, 3 boxes
   int nakedSinglesFound = 0;
 
@@ -56,9 +55,9 @@ struct Puzzle {
   std::array<std::array<int, 5>, 84>
       pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
   int pairCellCount = 0;
-  int hasStalled = 0;
-  std::string guessAnswer;                    ///< "y" once guessing is on
-  int guessingEntered = 0;                    ///< 10 once guessing is on
+  /// Set at the first stall, when guessing is turned on (the answer to its
+  /// prompt is always yes); it stays on through every reload of the puzzle.
+  bool guessingEntered = false;
   std::array<CellText, 83> firstStallText{};  ///< cell texts at the first stall, by cell index
   int guessCount = 0;
   int guessLimit = 0;

@@ -281,7 +281,6 @@ void expectSameState(const Puzzle& puzzle, const Literal& literal, const std::st
   SCOPED_TRACE(line);
   EXPECT_EQ(puzzle.trialCount, literal.trialCount);
   EXPECT_EQ(puzzle.actualCells, literal.actualCells);
-  EXPECT_EQ(puzzle.notSolved, literal.notSolved);
   EXPECT_EQ(puzzle.hiddenSingleTurn, literal.hiddenSingleTurn);
   EXPECT_EQ(puzzle.nakedSinglesFound, literal.nakedSinglesFound);
   int differing = 0;

@@ -33,7 +33,7 @@ bool unitHoldsEachDigitOnce(const CellText* const* texts) {
 
 }  // namespace
 
-void checkConsistency(Puzzle& puzzle) {
+bool isConsistent(const Puzzle& puzzle) {
   bool ok = true;
   const CellText* unit[9];
   for (int r = 1; r <= 9; ++r) {
@@ -53,7 +53,7 @@ void checkConsistency(Puzzle& puzzle) {
       ok = unitHoldsEachDigitOnce(unit) && ok;
     }
   }
-  puzzle.notSolved = ok ? 0 : 1;
+  return ok;
 }
 
 namespace {
@@ -124,9 +124,8 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
   for (;;) {
     if (runPass(puzzle, display) == PassEnd::Restarted) continue;
     if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) continue;
-    puzzle.notSolved = 1;
-    if (puzzle.actualCells == 81) checkConsistency(puzzle);
-    return puzzle.notSolved == 0 ? PassOutcome::Solved : PassOutcome::Stalled;
+    if (puzzle.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
+    return PassOutcome::Stalled;
   }
 }
 

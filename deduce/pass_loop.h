@@ -36,8 +36,7 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);
 /// Rebuilds cellText for all 81 cells from the values and candidate flags.
 void refreshCellTexts(Puzzle& puzzle);
 
-/// Sets notSolved to 0 when every row, column and box of the (full) grid
-/// holds each digit once, else to 1.
-void checkConsistency(Puzzle& puzzle);
+/// True when every row, column and box of the (full) grid holds each digit once.
+bool isConsistent(const Puzzle& puzzle);
 
 }  // namespace sudoku

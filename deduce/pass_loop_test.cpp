@@ -61,7 +61,6 @@ TEST_P(PassLoopCase, CountsPassesAndDecides) {
   puzzle.hiddenSingleTurn = test.turnBefore;
   Recorder recorder;
   EXPECT_EQ(runPassLoop(puzzle, &recorder), test.outcome);
-  EXPECT_EQ(puzzle.notSolved, test.outcome == PassOutcome::Solved ? 0 : 1);
   EXPECT_EQ(puzzle.trialCount, test.trialCount);
   EXPECT_EQ(puzzle.actualCells, test.actualCells);
   EXPECT_EQ(recorder.passes, test.passes);
@@ -143,7 +142,7 @@ struct CheckCase {
   std::string line;
   int row, column;  ///< a cell whose text is then replaced, 0 for none
   const char* text;
-  int notSolved;
+  bool consistent;
 };
 
 class ConsistencyCase : public ::testing::TestWithParam<CheckCase> {};
@@ -153,9 +152,7 @@ TEST_P(ConsistencyCase, AcceptsEachDigitOncePerUnit) {
   Puzzle puzzle = puzzleFromLine(test.line);
   refreshCellTexts(puzzle);
   if (test.row != 0) puzzle.cellText[test.row][test.column] = testing::digitsOf(test.text);
-  puzzle.notSolved = 1 - test.notSolved;
-  checkConsistency(puzzle);
-  EXPECT_EQ(puzzle.notSolved, test.notSolved);
+  EXPECT_EQ(isConsistent(puzzle), test.consistent);
 }
 
 std::string swapped(std::string line, int a, int b) {
@@ -165,17 +162,17 @@ std::string swapped(std::string line, int a, int b) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConsistencyCase,
-    ::testing::Values(CheckCase{"Valid", kSolved, 0, 0, "", 0},
-                      CheckCase{"BoxesBroken", kBoxesBroken, 0, 0, "", 1},
+    ::testing::Values(CheckCase{"Valid", kSolved, 0, 0, "", true},
+                      CheckCase{"BoxesBroken", kBoxesBroken, 0, 0, "", false},
                       // Rows stay clean, two columns break.
-                      CheckCase{"SwapInARow", swapped(kSolved, 1, 2), 0, 0, "", 1},
+                      CheckCase{"SwapInARow", swapped(kSolved, 1, 2), 0, 0, "", false},
                       // Two rows of one band exchanged: still a solution.
                       CheckCase{"RowsOfABandSwapped",
                                 kSolved.substr(9, 9) + kSolved.substr(0, 9) + kSolved.substr(18), 0,
-                                0, "", 0},
-                      CheckCase{"TwoDigitText", kSolved, 5, 5, "59", 1},
-                      CheckCase{"EmptyText", kSolved, 9, 9, "", 1},
-                      CheckCase{"TextIsWhatCounts", kSolved, 1, 1, "6", 1}),
+                                0, "", true},
+                      CheckCase{"TwoDigitText", kSolved, 5, 5, "59", false},
+                      CheckCase{"EmptyText", kSolved, 9, 9, "", false},
+                      CheckCase{"TextIsWhatCounts", kSolved, 1, 1, "6", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 /// Brute force on the values alone: full, every unit a permutation, the clues kept.
@@ -213,10 +210,7 @@ TEST_P(SolvedCollection, EverySolvedGridIsASolution) {
   int solved = 0;
   for (const std::string& line : lines) {
     Puzzle puzzle = puzzleFromLine(line);
-    if (runPassLoop(puzzle, nullptr) != PassOutcome::Solved) {
-      EXPECT_EQ(puzzle.notSolved, 1);
-      continue;
-    }
+    if (runPassLoop(puzzle, nullptr) != PassOutcome::Solved) continue;
     ++solved;
     EXPECT_EQ(puzzle.actualCells, 81);
     EXPECT_TRUE(isSolutionOf(puzzle, line)) << line;

@@ -183,7 +183,7 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
       d.puzzle.outerCellRow = 7, d.puzzle.outerCellCol = 8;
     }
     if (c.guesses) {
-      d.puzzle.guessingEntered = 10;
+      d.puzzle.guessingEntered = true;
       d.puzzle.guessCount = 5;
       d.puzzle.guessRow1 = 8, d.puzzle.guessCol1 = 8, d.puzzle.guessValue1 = 6;
       d.puzzle.guessRow2 = 5, d.puzzle.guessCol2 = 3, d.puzzle.guessValue2 = 4;

@@ -40,7 +40,7 @@ std::string countFormat(int64_t value) {
 std::string statusTextFor(const Puzzle& puzzle) {
   std::string text;
   if (puzzle.guessCount == 0) text = "   WITHOUT GAMBLING";
-  if (puzzle.guessingEntered == 10) text = "   GAMBLING WAS REQUIRED";
+  if (puzzle.guessingEntered) text = "   GAMBLING WAS REQUIRED";
   if (puzzle.guessCount > 0) text = "     GAMBLING WAS REQUIRED";
   if (puzzle.crusherOuterIndex > 0) text = "   USING SUDOKU CRUSHER";
   return text;
@@ -54,7 +54,7 @@ std::string outerCellNoteFor(const Puzzle& puzzle) {
 
 std::string classCodeFor(const Puzzle& puzzle) {
   std::string code;
-  if (puzzle.guessingEntered == 10) code = " g";
+  if (puzzle.guessingEntered) code = " g";
   if (puzzle.extraCellCol != 0) code = " d";
   if (puzzle.statusText.compare(0, 4, "   W") == 0) code = " s";
   if (puzzle.crusherOuterIndex > 0) code = " k";

@@ -147,7 +147,7 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        [](Puzzle& p) {
          p.trialCount = 3;
          p.powerTrials = 36;
-         p.guessingEntered = 10;
+         p.guessingEntered = true;
          p.guessCount = 2;
          p.guessRow1 = 8, p.guessCol1 = 7, p.guessValue1 = 6;
          p.guessRow2 = 3, p.guessCol2 = 6, p.guessValue2 = 4;
@@ -160,7 +160,7 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        [](Puzzle& p) {
          p.trialCount = 2;
          p.powerTrials = 1474;
-         p.guessingEntered = 10;
+         p.guessingEntered = true;
          p.guessCount = 5;
          p.guessRow1 = 6, p.guessCol1 = 3, p.guessValue1 = 7;
          p.guessRow2 = 4, p.guessCol2 = 5, p.guessValue2 = 2;
@@ -193,17 +193,17 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
     const char* classCode;
   } cases[] = {
       {"deduction alone", [](Puzzle&) {}, "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
-      {"guessing on, solved before a guess", [](Puzzle& p) { p.guessingEntered = 10; },
+      {"guessing on, solved before a guess", [](Puzzle& p) { p.guessingEntered = true; },
        "   GAMBLING WAS REQUIRED", "   GAMBLING WAS REQUIRED", " g"},
       {"guesses",
        [](Puzzle& p) {
-         p.guessingEntered = 10;
+         p.guessingEntered = true;
          p.guessCount = 3;
        },
        "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " g"},
       {"crusher cell without outer cell",
        [](Puzzle& p) {
-         p.guessingEntered = 10;
+         p.guessingEntered = true;
          p.guessCount = 49;
          p.extraCellRow = 2, p.extraCellCol = 5;
        },
@@ -212,7 +212,7 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
        "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
       {"outer cell",
        [](Puzzle& p) {
-         p.guessingEntered = 10;
+         p.guessingEntered = true;
          p.guessCount = 2;
          p.extraCellRow = 2, p.extraCellCol = 5;
          p.crusherOuterIndex = 4, p.outerCellRow = 1, p.outerCellCol = 4;
@@ -223,7 +223,7 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
       {"built-in with guesses",
        [](Puzzle& p) {
          p.knownSolution = kSolution;
-         p.guessingEntered = 10;
+         p.guessingEntered = true;
          p.guessCount = 1;
        },
        "     GAMBLING WAS REQUIRED", "   SUPER CRUSH REQUIRED", " k+"},

@@ -42,9 +42,7 @@ Puzzle stageFixture(const std::map<int, std::string>& open) {
   puzzle.reportName = "run7.txt";
   puzzle.guessLimit = 50;
   puzzle.trialLimit = 15;
-  puzzle.hasStalled = 1;
-  puzzle.guessAnswer = "y";
-  puzzle.guessingEntered = 10;
+  puzzle.guessingEntered = true;
   return puzzle;
 }
 
@@ -400,7 +398,7 @@ End solveLikeTheBatch(Puzzle& puzzle, SearchSession& s, const std::string& line)
   puzzle.reportName = "run7.txt";
   for (int load = 0; load < 2000; ++load) {
     clearTables(puzzle, s.session);
-    if (loadPuzzle(puzzle, s.session, puzzle.guessAnswer != "y") == LoadOutcome::Rejected) {
+    if (loadPuzzle(puzzle, s.session, !puzzle.guessingEntered) == LoadOutcome::Rejected) {
       s.records.writeRejected(puzzle);
       return End::Rejected;
     }
@@ -429,7 +427,7 @@ TEST(CrusherStep, AContradictoryPuzzleEndsWithItsReportAndNoTrial) {
   Puzzle puzzle{};
   EXPECT_EQ(solveLikeTheBatch(puzzle, s, line), End::GaveUp);
   EXPECT_EQ(puzzle.firstStallText[9], 0);
-  EXPECT_EQ(puzzle.guessingEntered, 10);
+  EXPECT_TRUE(puzzle.guessingEntered);
   EXPECT_EQ(puzzle.powerTrials, 0);
   EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({line + " n", kNines}));
   EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(line));

@@ -85,7 +85,7 @@ void makeGuess(Puzzle& puzzle, RandomSource& random) {
 
 StallOutcome enterStalledPath(Puzzle& puzzle, Session& session) {
   takeSnapshot(puzzle);
-  if (puzzle.hasStalled == 0 && puzzle.guessAnswer != "y") {
+  if (!puzzle.guessingEntered) {
     int64_t before = session.clock.centisecondsSinceMidnight();
     Screen& screen = session.screen;
     screen.endLine();
@@ -94,12 +94,10 @@ StallOutcome enterStalledPath(Puzzle& puzzle, Session& session) {
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c) puzzle.firstStallText[cellIndex(r, c)] = puzzle.cellText[r][c];
     }
-    puzzle.hasStalled = 1;
     // The answer is always yes; the time the prompt stands does not count.
     screen.present();
     puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
-    puzzle.guessAnswer = "y";
-    puzzle.guessingEntered = 10;
+    puzzle.guessingEntered = true;
   }
   if (puzzle.pairCellCount < 2) return StallOutcome::ToCrusher;
   makeGuess(puzzle, session.random);

@@ -248,9 +248,7 @@ TEST(EnterStalledPath, FirstStallShowsThePromptAndSwitchesGuessingOn) {
   EXPECT_EQ(s.screen.cursorRow(), 3);
   EXPECT_EQ(s.screen.cursorColumn(), 1);
   EXPECT_EQ(puzzle.startTime, 1000 + s.clock.step);
-  EXPECT_EQ(puzzle.hasStalled, 1);
-  EXPECT_EQ(puzzle.guessAnswer, "y");
-  EXPECT_EQ(puzzle.guessingEntered, 10);
+  EXPECT_TRUE(puzzle.guessingEntered);
   EXPECT_EQ(puzzle.guessCount, 1);
   EXPECT_EQ(puzzle.firstStallText[cellIndex(5, 7)], textOf("348"));
   EXPECT_EQ(puzzle.firstStallText[cellIndex(9, 4)], 0);
@@ -287,31 +285,27 @@ TEST(EnterStalledPath, ThePromptIsShownOncePerCycle) {
 }
 
 struct SkipCase {
-  int hasStalled;
-  const char* guessAnswer;
+  bool guessingBefore;
   int prompts;
 };
 
 class PromptCondition : public ::testing::TestWithParam<SkipCase> {};
 
-TEST_P(PromptCondition, EitherMarkOfAnEarlierStallSkipsThePrompt) {
+TEST_P(PromptCondition, AnEarlierStallSkipsThePrompt) {
   const SkipCase& test = GetParam();
   SearchSession s({0.3f, 0.8f}, true);
   Puzzle puzzle = stalledGrid({{2, 2, "16"}, {8, 1, "29"}});
-  puzzle.hasStalled = test.hasStalled;
-  puzzle.guessAnswer = test.guessAnswer;
+  puzzle.guessingEntered = test.guessingBefore;
   enterStalledPath(puzzle, s.session);
   EXPECT_EQ(s.rowsHolding(kPrompt), test.prompts);
   EXPECT_EQ(puzzle.firstStallText[cellIndex(2, 2)], test.prompts ? textOf("16") : 0);
-  EXPECT_EQ(puzzle.guessingEntered, test.prompts ? 10 : 0);
+  EXPECT_TRUE(puzzle.guessingEntered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PromptCondition,
-                         ::testing::Values(SkipCase{0, "", 1}, SkipCase{1, "", 0},
-                                           SkipCase{0, "y", 0}),
+                         ::testing::Values(SkipCase{false, 1}, SkipCase{true, 0}),
                          [](const auto& info) {
-                           return std::string(info.param.hasStalled     ? "StalledBefore"
-                                              : *info.param.guessAnswer ? "AnsweredBefore"
+                           return std::string(info.param.guessingBefore ? "StalledBefore"
                                                                         : "FirstStall");
                          });
 
@@ -326,8 +320,7 @@ TEST_P(FewPairCells, GoStraightToTheCrusherWithoutAGuess) {
   EXPECT_EQ(puzzle.comboStep, 0);
   EXPECT_EQ(s.random.used, 0);
   EXPECT_EQ(s.rowsHolding(kPrompt), 1);
-  EXPECT_EQ(puzzle.guessAnswer, "y");
-  EXPECT_EQ(puzzle.guessingEntered, 10);
+  EXPECT_TRUE(puzzle.guessingEntered);
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(puzzle.cells[r][c].value, before.cells[r][c].value);
   }
