@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "batch/account.h"
 #include "batch/command_line.h"
 #include "batch/driver.h"
+#include "batch/progress.h"
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
+#include "platform/status_line.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
 
@@ -113,24 +116,40 @@ int main(int argc, char** argv) {
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);
   account.reportOnStop();
+  sudoku::BatchObservers observers;
+  observers.add(&account);
+  // The progress goes where someone may watch it: beside the screen on a
+  // terminal, else on standard error when that is a terminal.
+  std::optional<sudoku::ErrorStreamStatusLine> errorLine;
+  if (!presenter.onTerminal() && sudoku::ErrorStreamStatusLine::fits(STDERR_FILENO)) {
+    errorLine.emplace(STDERR_FILENO);
+  }
+  sudoku::StatusLine* statusLine = presenter.onTerminal()
+                                       ? static_cast<sudoku::StatusLine*>(&presenter)
+                                       : (errorLine ? &*errorLine : nullptr);
+  std::optional<sudoku::ProgressReport> progress;
+  if (statusLine != nullptr) observers.add(&progress.emplace(*statusLine, stopwatch));
   try {
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
     sudoku::BatchDriver driver(session, jobs);
-    driver.setObserver(&account);
+    driver.setObserver(&observers);
     driver.run();
   } catch (const sudoku::FileError& error) {
     screen.present(true);
     presenter.restore();
+    if (errorLine) errorLine->clearStatus();
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
     return 2;
   } catch (const std::exception& error) {
     // Out of memory and the like: still leave the terminal usable.
     screen.present(true);
     presenter.restore();
+    if (errorLine) errorLine->clearStatus();
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
     return 3;
   }
   presenter.restore();
+  if (errorLine) errorLine->clearStatus();
   std::fputs(account.text().c_str(), stderr);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,8 +32,28 @@ char gStopMessages[2][kMessageSize];
 volatile sig_atomic_t gStopLength[2] = {0, 0};
 volatile sig_atomic_t gStopCurrent = 0;
 
+// The status line's places, for a stop to clear them.
+volatile sig_atomic_t gStatusRowShown = 0;
+volatile sig_atomic_t gTitlePushed = 0;
+volatile sig_atomic_t gErrorStreamStatus = 0;
+volatile sig_atomic_t gResized = 0;
+constexpr char kClearStatusRow[] = "\x1b[26;1H\x1b[2K";
+constexpr char kPopTitle[] = "\x1b[23;0t";
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kClearLine[] = "\r\x1b[K";
+constexpr int kStatusRow = Screen::kRows + 1;
+// The drawing thread looks for a resize this often when nothing else wakes it.
+constexpr auto kResizeCheck = std::chrono::milliseconds(100);
+
+void onResize(int) { gResized = 1; }
+
 void onSignal(int signalNumber) {
   int savedErrno = errno;
+  if (gScreenActive && gStatusRowShown) {
+    writeToDescriptor(gScreenFd, kClearStatusRow, sizeof kClearStatusRow - 1);
+  }
+  if (gScreenActive && gTitlePushed) writeToDescriptor(gScreenFd, kPopTitle, sizeof kPopTitle - 1);
+  if (gErrorStreamStatus) writeToDescriptor(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
   if (gScreenActive) writeToDescriptor(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
   terminal::discardTypeAhead();
@@ -124,6 +145,8 @@ void forgetInputMode() { gInputModeSaved = 0; }
 
 void setStopReport(void (*report)()) { gStopReport = report; }
 
+void setErrorStreamStatus(bool shown) { gErrorStreamStatus = shown ? 1 : 0; }
+
 }  // namespace terminal
 
 TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
@@ -132,7 +155,16 @@ TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
   bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
   if (dumb) terminal_ = false;
   colour_ = terminal_ && std::getenv("NO_COLOR") == nullptr;
+  // The Linux console shows no title and may print the sequence.
+  title_ = terminal_ && !(term != nullptr && std::strncmp(term, "linux", 5) == 0);
   if (terminal_) {
+    readSize();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onResize;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
     // The drawing thread inherits the blocked stop signals, so a stop is
     // always handled by the main thread.
     terminal::StopsDeferred stops;
@@ -191,7 +223,7 @@ void TerminalPresenter::frame(const Screen& screen, bool final) {
   if (final) {
     // Drawn here and now: the program is about to wait or to end.
     hasPending_ = false;
-    writeOut(render(pending_));
+    writeOut(render(pending_) + renderStatus(true));
     return;
   }
   hasPending_ = true;
@@ -199,17 +231,74 @@ void TerminalPresenter::frame(const Screen& screen, bool final) {
   wake_.notify_one();
 }
 
+void TerminalPresenter::showStatus(std::string_view text) {
+  std::lock_guard<std::mutex> lock(statusMutex_);
+  if (status_ == text) return;
+  status_ = text;
+  statusChanged_ = true;
+}
+
+void TerminalPresenter::readSize() {
+  struct winsize size {};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  }
+}
+
 void TerminalPresenter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    wake_.wait(lock, [this] { return hasPending_ || stopping_; });
+    wake_.wait_for(lock, kResizeCheck, [this] { return hasPending_ || stopping_ || gResized; });
     if (stopping_) return;
-    Picture picture = pending_;
-    hasPending_ = false;
     // render() and writeOut() run under the lock so that a final frame never
     // interleaves with an intermediate one.
-    writeOut(render(picture));
+    if (gResized && started_) {
+      // What the terminal kept of the old size is wiped: the whole picture again.
+      gResized = 0;
+      readSize();
+      std::string out = "\x1b[2J";
+      out += render(hasPending_ ? pending_ : shown_);
+      out += renderStatus(true);
+      hasPending_ = false;
+      writeOut(out);
+    } else if (hasPending_) {
+      Picture picture = pending_;
+      hasPending_ = false;
+      writeOut(render(picture) + renderStatus(false));
+    } else if (started_) {
+      std::string status = renderStatus(false);
+      if (!status.empty()) writeOut(status);
+    }
   }
+}
+
+std::string TerminalPresenter::renderStatus(bool always) {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    if (!statusChanged_ && !always) return "";
+    statusChanged_ = false;
+    text = status_;
+  }
+  if (text.empty()) return "";
+  std::string out;
+  if (rows_ > Screen::kRows) {
+    out += "\x1b[0m\x1b[" + std::to_string(kStatusRow) + ";1H";
+    out.append(text, 0, static_cast<size_t>(columns_));
+    out += "\x1b[K";
+    gStatusRowShown = 1;
+  }
+  if (title_ && (always || text != statusDrawn_)) {
+    if (!titlePushed_) {
+      out += kPushTitle;
+      titlePushed_ = true;
+      gTitlePushed = 1;
+    }
+    out += "\x1b]2;" + text + "\a";
+  }
+  statusDrawn_ = text;
+  return out;
 }
 
 std::string TerminalPresenter::render(const Picture& picture) {
@@ -234,6 +323,7 @@ std::string TerminalPresenter::render(const Picture& picture) {
     }
   }
   for (; beepsShown_ < picture.beeps; ++beepsShown_) out += '\a';
+  shown_ = picture;
   return out;
 }
 
@@ -262,7 +352,12 @@ void TerminalPresenter::restore() {
   terminal::discardTypeAhead();
   if (!started_ || restored_) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  writeOut(kRestoreSequence);
+  std::string out;
+  if (gStatusRowShown) out += kClearStatusRow;
+  if (titlePushed_) out += kPopTitle;
+  writeOut(out + kRestoreSequence);
+  gStatusRowShown = 0;
+  gTitlePushed = 0;
   restored_ = true;
   gScreenActive = 0;
 }

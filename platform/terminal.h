@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/screen.h"
+#include "platform/status_line.h"
 
 namespace sudoku {
 
@@ -57,6 +58,8 @@ void forgetInputMode();
 /// A report to write (to standard error) when a signal stops the program,
 /// after the terminal is restored. It must be safe in a signal handler.
 void setStopReport(void (*report)());
+/// A status line stands on standard error; a stop takes it away first.
+void setErrorStreamStatus(bool shown);
 }  // namespace terminal
 
 /// Shows a Screen on standard output.
@@ -66,13 +69,21 @@ void setStopReport(void (*report)());
 /// its own so that solving never waits for the terminal; final frames are
 /// always drawn. Elsewhere it writes no escape sequences and no intermediate
 /// frames: only final pictures, as plain rows with trailing blanks cut.
-class TerminalPresenter : public FrameSink {
+///
+/// On a terminal it also shows the status line: on row 26 when the terminal
+/// has more than 25 rows, and as the terminal's title (the earlier title is
+/// put back by restore()). A resized terminal gets the whole picture again.
+class TerminalPresenter : public FrameSink, public StatusLine {
  public:
   explicit TerminalPresenter(int fd);
   ~TerminalPresenter() override;
 
   bool wantsFrame(bool final) override;
   void frame(const Screen& screen, bool final) override;
+  /// Shown with the next picture, or within a tenth of a second.
+  void showStatus(std::string_view text) override;
+  /// True when the presenter draws on a terminal (and so shows the status).
+  bool onTerminal() const { return terminal_; }
   /// Shows the cursor again and leaves it below the picture.
   void restore();
 
@@ -84,6 +95,9 @@ class TerminalPresenter : public FrameSink {
   };
   static Picture capture(const Screen& screen);
   std::string render(const Picture& picture);
+  // Row 26 and the title, when the status changed or `always`.
+  std::string renderStatus(bool always);
+  void readSize();
   std::string plain(const Picture& picture) const;
   void writeOut(const std::string& text) const;
   void run();
@@ -103,6 +117,17 @@ class TerminalPresenter : public FrameSink {
   bool hasPending_ = false;
   bool stopping_ = false;
   std::thread thread_;
+
+  // The status line: set by the batch, drawn by whoever draws next.
+  std::mutex statusMutex_;
+  std::string status_;
+  bool statusChanged_ = false;
+  std::string statusDrawn_;
+  bool title_ = false;  // the terminal takes a title
+  bool titlePushed_ = false;
+  int rows_ = Screen::kRows;
+  int columns_ = Screen::kColumns;
+  Picture shown_;  // the last picture drawn, for a repaint after a resize
 };
 
 }  // namespace sudoku

@@ -1,0 +1,51 @@
+// The progress of a run for the status line (platform/status_line.h): the
+// puzzle being solved among those of the batch, the time so far, puzzles per
+// second, the time likely left and the totals per class of this run, for
+// example "puzzle 38 of 375 | 0:42 | 0.9/s | 6:14 left | s 0 g 3 d 20 k 12 k+ 0 n 2".
+//
+// The text is made anew at most a few times a second (and always for the
+// last puzzle), so that easy puzzles at thousands a second pay nothing for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "batch/batch_observer.h"
+#include "platform/status_line.h"
+#include "platform/stopwatch.h"
+
+namespace sudoku {
+
+struct ProgressFigures {
+  uint64_t position = 0;              ///< of the puzzle being solved, from 1
+  uint64_t count = 0;                 ///< puzzles of the batch
+  uint64_t finished = 0;              ///< puzzles finished in this run
+  int64_t elapsedMs = 0;              ///< since the first puzzle of this run started
+  std::array<uint64_t, 6> classes{};  ///< s, g, d, k, k+, n of this run
+  bool done = false;                  ///< the last puzzle is finished
+};
+
+/// The status text for `figures`.
+std::string progressStatus(const ProgressFigures& figures);
+
+class ProgressReport : public BatchObserver {
+ public:
+  ProgressReport(StatusLine& line, Stopwatch& stopwatch) : line_(line), stopwatch_(stopwatch) {}
+
+  void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) override;
+  void puzzleFinished(const FinishedPuzzle& puzzle) override;
+  void batchEnding() override;
+
+ private:
+  static constexpr int64_t kIntervalMs = 250;
+  void show(bool now);
+
+  StatusLine& line_;
+  Stopwatch& stopwatch_;
+  ProgressFigures figures_;
+  int64_t startMs_ = -1;
+  int64_t shownMs_ = 0;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,42 @@
+// A status line outside the 80x25 screen: how far the batch is, for a user
+// who watches it. It never touches a file of the batch and never a row of the
+// screen; where there is no place for it, it is simply not shown.
+//
+// On a terminal the presenter (terminal.h) shows it on row 26 when the
+// terminal has more than 25 rows, and in the terminal's title. When standard
+// output is not a terminal but standard error is, ErrorStreamStatusLine
+// rewrites one line on standard error in place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sudoku {
+
+class StatusLine {
+ public:
+  virtual ~StatusLine() = default;
+  /// The text to show now (one line, no line end).
+  virtual void showStatus(std::string_view text) = 0;
+  /// Takes the line away, before other text follows on the same stream.
+  virtual void clearStatus() {}
+};
+
+/// One self-rewriting line on a terminal's stream (standard error), cut to
+/// the terminal's width so that it never wraps.
+class ErrorStreamStatusLine : public StatusLine {
+ public:
+  explicit ErrorStreamStatusLine(int fd);
+  ~ErrorStreamStatusLine() override;
+  void showStatus(std::string_view text) override;
+  void clearStatus() override;
+
+  /// True when `fd` is a terminal that can take the line (not TERM=dumb).
+  static bool fits(int fd);
+
+ private:
+  int fd_;
+  bool shown_ = false;
+};
+
+}  // namespace sudoku
