@@ -5,6 +5,7 @@
 #include "batch/control_file.h"
 #include "batch/preprocess.h"
 #include "batch/puzzle_solve.h"
+#include "batch/reserved_names.h"
 #include "batch/stop_message.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -44,6 +45,7 @@ void BatchDriver::startUp() {
   // Everything is checked before the first file is written, so that a start
   // refused for a typo leaves the folder as it was.
   readControlFile(session_, control_);
+  names_.checkAtStartUp(folder, control_);
   terminal::setStopMessage(stopMessage(BatchPoint::Before, control_));
   folder.openForReading(control_.collectionFileName());
   folder.checkWritable(control_.collectionFileName());
@@ -94,6 +96,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
 
   ControlLines& control = control_;
   readControlFile(session_, control);
+  names_.checkCycle(session_.folder, control);
   records_.setOutputName(control.outputName());
   if (control.puzzleCount() == "0") {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());

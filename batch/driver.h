@@ -15,6 +15,7 @@
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
 #include "batch/control_file.h"
+#include "batch/reserved_names.h"
 #include "batch/solve_ahead.h"
 #include "board/puzzle.h"
 #include "board/session.h"
@@ -49,6 +50,7 @@ class BatchDriver {
 
   Session& session_;
   FolderLock lock_;  // held from start-up to the end of the run
+  ReservedNames names_;
   int jobs_;
   ControlLines control_;
   RecordWriter records_;

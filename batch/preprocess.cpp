@@ -10,6 +10,7 @@
 #include "batch/collection_files.h"
 #include "batch/control_file.h"
 #include "board/file_names.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 
@@ -491,12 +492,30 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
   if (unchanged) return;
   // The user's version first, so that one of the two files always holds it.
   std::string backup = backupFileName(state.collectionName);
+  // A backup already there may be the user's own file or the version of an
+  // earlier start: it is kept under a free name, never written over. (A start
+  // killed while it put the collection in place leaves a backup that holds the
+  // collection as it is now; that one is simply made again.)
+  std::string earlier;
+  if (!folder.sameFile(backup, collectionFile)) {
+    bool sameContent = false;
+    try {
+      sameContent = folder.exists(backup) && sameFileContent(folder, backup, collectionFile);
+    } catch (const FileError&) {
+      // Not a file that can be read: set aside like any other.
+    }
+    if (!sameContent) earlier = folder.setAside(backup);
+  }
   keepEarlierVersion(folder, collectionFile, backup);
   commitTemporary(folder, state.versionFile, collectionFile);
   Screen& screen = session.screen;
   screen.moveTo(8, 1);
-  screen.write("your own version of the collection is kept in " + backup);
+  screen.write("your own version of the collection is kept in " + escapedText(backup));
   screen.endLine();
+  if (!earlier.empty()) {
+    screen.moveTo(Screen::kRows, 1);
+    screen.write("the earlier " + escapedText(backup) + " is kept as " + escapedText(earlier));
+  }
   screen.present();
 }
 

@@ -318,15 +318,21 @@ TEST(Preprocess, KeepsTheUsersVersionAndLeavesAPreparedCollectionAlone) {
   test.scratch.write("coll.txt", original);
   test.scratch.write("coll.bak", "an older backup");
 
+  test.scratch.write("coll.bak.1", "an even older one");
+
   preprocessCollection(test.session);
   const std::string prepared = crlf({puzzle(1), puzzle(2), puzzle(2)});
   EXPECT_EQ(test.scratch.read("coll.txt"), prepared);
   EXPECT_EQ(test.scratch.read("coll.bak"), original);
   EXPECT_EQ(test.screen.trimmedRow(8), "your own version of the collection is kept in coll.bak");
+  // The backup that was there is kept under the first free name.
+  EXPECT_EQ(test.screen.trimmedRow(Screen::kRows), "the earlier coll.bak is kept as coll.bak.2");
   std::map<std::string, std::string> expectedFiles = {
       {"contsusc.txt", testing::controlFile("coll", "run")},
       {"coll.txt", prepared},
       {"coll.bak", original},
+      {"coll.bak.1", "an even older one"},
+      {"coll.bak.2", "an older backup"},
       {"buffer.txt", ""},
       {"test.txt", ""}};
   EXPECT_EQ(test.scratch.files(), expectedFiles);
@@ -339,7 +345,7 @@ TEST(Preprocess, KeepsTheUsersVersionAndLeavesAPreparedCollectionAlone) {
   EXPECT_TRUE(test.session.folder.stamp("coll.txt") == before);
   EXPECT_EQ(test.scratch.read("coll.bak"), "the user's later copy");
   EXPECT_EQ(test.screen.trimmedRow(8), "");
-  EXPECT_EQ(test.scratch.files().size(), 5u);
+  EXPECT_EQ(test.scratch.files().size(), 7u);
 }
 
 TEST(Preprocess, NoBackupWhenTheCollectionIsAlreadyPrepared) {

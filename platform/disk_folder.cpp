@@ -1,6 +1,7 @@
 #include "platform/disk_folder.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,17 +77,13 @@ int flagsOf(OpenMode mode) {
     case OpenMode::ReadOwn:
       return O_RDONLY | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::Create:
-      return O_WRONLY | O_CREAT | O_TRUNC;
+      return O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::Append:
-      return O_WRONLY | O_CREAT | O_APPEND;
+      return O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::Update:
       return O_RDWR | O_NONBLOCK | O_NOFOLLOW;
   }
   return O_RDONLY;
-}
-
-bool mustBeRegular(OpenMode mode) {
-  return mode == OpenMode::Read || mode == OpenMode::ReadOwn || mode == OpenMode::Update;
 }
 
 }  // namespace
@@ -94,20 +91,32 @@ bool mustBeRegular(OpenMode mode) {
 std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mode,
                                            const std::string& shownName) {
   const std::string full = path(name);
+  const bool writing = mode == OpenMode::Create || mode == OpenMode::Append;
   if (mode == OpenMode::Create) {
     struct stat info;
-    if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(full.c_str());
+    if (::lstat(full.c_str(), &info) == 0) {
+      if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
+      ::unlink(full.c_str());
+    }
   }
   int fd = retryInterrupted([&] { return ::open(full.c_str(), flagsOf(mode) | O_CLOEXEC, 0666); });
-  if (fd < 0) throw FileError::cannotOpen(shownName, errno);
-  auto file = std::make_unique<DiskFile>(fd, shownName);
-  if (mustBeRegular(mode)) {
+  if (fd < 0) {
+    int error = errno;
     struct stat info;
-    int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-    if (error != 0) throw FileError::cannotOpen(shownName, error);
-    if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // ELOOP for a link, ENXIO for a FIFO without a reader: say what is there.
+    bool wrongKind = error == ELOOP || error == ENXIO || (writing && error == EISDIR);
+    if (wrongKind && ::lstat(full.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+      throw FileError::notRegular(shownName, info.st_mode);
+    throw FileError::cannotOpen(shownName, error);
   }
+  auto file = std::make_unique<DiskFile>(fd, shownName);
+  // Every file read or written must be a regular file, checked on the file
+  // that was opened.
+  struct stat info;
+  int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (error != 0 && !(writing && error == EISDIR)) throw FileError::cannotOpen(shownName, error);
+  if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
 
@@ -144,6 +153,27 @@ void DiskFolder::checkWritable(const std::string& name) {
   if (::access(full.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) {
     throw FileError::cannotWrite(name, errno);
   }
+}
+
+std::optional<FileIdentity> DiskFolder::identity(const std::string& name) {
+  struct stat info;
+  if (::lstat(path(name).c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                      static_cast<unsigned>(info.st_mode)};
+}
+
+bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
+  const std::string source = path(from);
+  const std::string target = path(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) throw FileError::cannotWrite(to, errno);
+  // A file system without the no-replace rename: look first.
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0) return false;
+  rename(from, to);
+  return true;
 }
 
 FolderLock DiskFolder::lock() { return FolderLock(directory_); }

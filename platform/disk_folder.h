@@ -1,9 +1,10 @@
 // DiskFolder: the Folder of a directory on disk, through POSIX calls.
 //
-// Files written anew are removed and created afresh when they are regular
-// files (cheaper than truncating on ext4); anything else in their place, a
-// link to a device for example, is opened and truncated. Reads use pread, so
-// one open file serves reads at any offset.
+// Files written anew are removed and created afresh (cheaper than truncating
+// on ext4). Nothing is ever written through a symbolic link or into a FIFO,
+// a device or a directory: such a thing in place of a file is refused with an
+// error that names it. Reads use pread, so one open file serves reads at any
+// offset.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,8 @@ class DiskFolder : public Folder {
   bool isRegularFile(const std::string& name) override;
   FileStamp stamp(const std::string& name) override;
   void checkWritable(const std::string& name) override;
+  std::optional<FileIdentity> identity(const std::string& name) override;
+  bool renameIfFree(const std::string& from, const std::string& to) override;
   FolderLock lock() override;
 
  protected:

@@ -30,19 +30,53 @@ TEST(DiskFolder, FailuresNameTheFile) {
   folder.remove("missing.txt");  // already missing is fine
 }
 
-TEST(DiskFolder, WritingToAFullDeviceThroughALinkFails) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+TEST(DiskFolder, NeverWritesThroughALinkOrIntoAFileOfTheWrongKind) {
+  testing::ScratchFolder scratch;
+  testing::ScratchFolder outside;
+  outside.write("target.txt", "the user's file");
+  DiskFolder folder(scratch.path());
+  std::filesystem::create_symlink(outside.path() / "target.txt", scratch.path() / "link.txt");
+  std::filesystem::create_symlink("/dev/full", scratch.path() / "full.txt");
+  ASSERT_EQ(::mkfifo((scratch.path() / "fifo.txt").c_str(), 0644), 0);
+  std::filesystem::create_directory(scratch.path() / "folder.txt");
+  struct Case {
+    const char* name;
+    const char* kind;
+  } cases[] = {{"link.txt", "a symbolic link"},
+               {"full.txt", "a symbolic link"},
+               {"fifo.txt", "a FIFO"},
+               {"folder.txt", "a directory"}};
+  for (const Case& c : cases) {
+    std::string expected = std::string("'") + c.name + "': it is " + c.kind;
+    for (int way = 0; way < 3; ++way) {
+      try {
+        if (way == 0) folder.create(c.name).writeLine("x").close();
+        if (way == 1) folder.append(c.name).writeLine("x").close();
+        if (way == 2) folder.checkPlainOrMissing(c.name);
+        ADD_FAILURE() << c.name << " written, way " << way;
+      } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+      }
+    }
+  }
+  EXPECT_EQ(outside.read("target.txt"), "the user's file");
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "link.txt"));
+}
+
+TEST(DiskFolder, SetsAsideUnderTheFirstFreeNameAndTellsFilesApart) {
   testing::ScratchFolder scratch;
   DiskFolder folder(scratch.path());
-  std::filesystem::create_symlink("/dev/full", scratch.path() / "sol.txt");
-  TextWriter out = folder.create("sol.txt");
-  out.writeLine("x");
-  try {
-    out.close();
-    FAIL() << "no error";
-  } catch (const FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("'sol.txt'"), std::string::npos) << error.what();
-  }
+  EXPECT_EQ(folder.setAside("x.bak"), "");
+  scratch.write("x.bak", "newest");
+  scratch.write("x.bak.1", "older");
+  EXPECT_EQ(folder.setAside("x.bak"), "x.bak.2");
+  EXPECT_FALSE(scratch.has("x.bak"));
+  EXPECT_EQ(scratch.read("x.bak.1"), "older");
+  EXPECT_EQ(scratch.read("x.bak.2"), "newest");
+  std::filesystem::create_hard_link(scratch.path() / "x.bak.1", scratch.path() / "again.txt");
+  EXPECT_TRUE(folder.sameFile("x.bak.1", "again.txt"));
+  EXPECT_FALSE(folder.sameFile("x.bak.1", "x.bak.2"));
+  EXPECT_FALSE(folder.sameFile("x.bak.1", "missing.txt"));
 }
 
 // What each mode accepts in place of a regular file: a FIFO is refused at
@@ -59,8 +93,12 @@ TEST(DiskFolder, ModesRefuseWhatIsNotTheirs) {
     const char* error;  // "" when the open succeeds
   } cases[] = {
       {"link.txt", OpenMode::Read, ""},
-      {"link.txt", OpenMode::ReadOwn, "Too many levels of symbolic links"},
-      {"link.txt", OpenMode::Update, "Too many levels of symbolic links"},
+      {"link.txt", OpenMode::ReadOwn, "it is a symbolic link, not a regular file"},
+      {"link.txt", OpenMode::Update, "it is a symbolic link, not a regular file"},
+      {"link.txt", OpenMode::Create, "it is a symbolic link, not a regular file"},
+      {"link.txt", OpenMode::Append, "it is a symbolic link, not a regular file"},
+      {"fifo.txt", OpenMode::Create, "it is a FIFO, not a regular file"},
+      {"fifo.txt", OpenMode::Append, "it is a FIFO, not a regular file"},
       {"fifo.txt", OpenMode::Read, "it is a FIFO, not a regular file"},
       {"fifo.txt", OpenMode::Update, "it is a FIFO, not a regular file"},
       {"real.txt", OpenMode::Update, ""},

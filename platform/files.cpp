@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/file_error.h"
@@ -115,6 +117,25 @@ void Folder::replace(const std::string& name, std::string_view content, bool flu
       // The first failure is the one to report; a stray temporary is rewritten next time.
     }
     throw;
+  }
+}
+
+void Folder::checkPlainOrMissing(const std::string& name) {
+  std::optional<FileIdentity> what = identity(name);
+  if (what && !S_ISREG(what->mode)) throw FileError::notRegular(name, what->mode);
+}
+
+bool Folder::sameFile(const std::string& first, const std::string& second) {
+  std::optional<FileIdentity> a = identity(first);
+  std::optional<FileIdentity> b = identity(second);
+  return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+std::string Folder::setAside(const std::string& name) {
+  if (!identity(name)) return "";
+  for (int n = 1;; ++n) {
+    std::string aside = name + "." + std::to_string(n);
+    if (renameIfFree(name, aside)) return aside;
   }
 }
 

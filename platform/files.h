@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,14 @@ struct FileStamp {
   uint64_t size = 0;
   int64_t modifiedNanoseconds = 0;
   bool operator==(const FileStamp&) const = default;
+};
+
+/// What a name is in its folder, as the file system tells without following
+/// a link: two names are the same file when device and inode agree.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  unsigned mode = 0;  ///< st_mode: the kind of file and its permissions
 };
 
 /// How Folder::open opens a file.
@@ -167,11 +176,27 @@ class Folder {
   /// may not write `name` or has taken every write permission away from it,
   /// so that a file the user made read-only is not replaced behind their back.
   virtual void checkWritable(const std::string& name) = 0;
+  /// The identity of `name` itself (a link is not followed); std::nullopt
+  /// when it is missing.
+  virtual std::optional<FileIdentity> identity(const std::string& name) = 0;
+  /// Renames `from` to `to` only when `to` does not exist; false, with
+  /// nothing changed, when it does.
+  virtual bool renameIfFree(const std::string& from, const std::string& to) = 0;
   /// Locks the folder against a second batch for as long as the lock lives
   /// (see FolderLock); a folder that cannot be locked gives an empty lock.
   virtual FolderLock lock() = 0;
 
-  // Conveniences built on open().
+  // Conveniences built on the calls above.
+  /// Throws FileError when `name` is there and is not a regular file (a
+  /// symbolic link, a FIFO, a device, a directory): a file the batch is about
+  /// to write, checked before anything is written.
+  void checkPlainOrMissing(const std::string& name);
+  /// True when both names are there and are the same file.
+  bool sameFile(const std::string& first, const std::string& second);
+  /// Renames `name`, when it is there, to the first free `name`.1,
+  /// `name`.2, ..., never over an existing file; returns the new name, or ""
+  /// when `name` is missing.
+  std::string setAside(const std::string& name);
   /// A field reader over `name`.
   FieldReader openForReading(const std::string& name);
   /// Opens `name` to be written anew (its old content is lost).

@@ -1,5 +1,7 @@
 #include "platform/memory_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -112,6 +114,18 @@ bool MemoryFolder::link(const std::string& from, const std::string& to) {
 }
 
 void MemoryFolder::remove(const std::string& name) { files_.erase(name); }
+
+std::optional<FileIdentity> MemoryFolder::identity(const std::string& name) {
+  auto found = files_.find(name);
+  if (found == files_.end()) return std::nullopt;
+  return FileIdentity{1, reinterpret_cast<uintptr_t>(found->second.get()), S_IFREG | 0644};
+}
+
+bool MemoryFolder::renameIfFree(const std::string& from, const std::string& to) {
+  if (files_.count(to) != 0) return false;
+  rename(from, to);
+  return true;
+}
 
 FileStamp MemoryFolder::stamp(const std::string& name) {
   auto found = files_.find(name);

@@ -35,6 +35,9 @@ class MemoryFolder : public Folder {
   FileStamp stamp(const std::string& name) override;
   /// Files in memory have no permissions: only a missing file is refused.
   void checkWritable(const std::string& name) override;
+  /// Every file is a regular file; its node tells two names of one file apart.
+  std::optional<FileIdentity> identity(const std::string& name) override;
+  bool renameIfFree(const std::string& from, const std::string& to) override;
   /// A folder in memory belongs to one run: the lock holds nothing.
   FolderLock lock() override { return FolderLock(); }
 

@@ -70,6 +70,12 @@ bool RecordingFolder::link(const std::string& from, const std::string&) {
 void RecordingFolder::remove(const std::string& name) { notRecorded("remove", name); }
 bool RecordingFolder::exists(const std::string& name) { notRecorded("look up", name); }
 bool RecordingFolder::isRegularFile(const std::string& name) { notRecorded("look up", name); }
+std::optional<FileIdentity> RecordingFolder::identity(const std::string& name) {
+  notRecorded("look up", name);
+}
+bool RecordingFolder::renameIfFree(const std::string& from, const std::string& to) {
+  notRecorded("rename", from + " to " + to);
+}
 FileStamp RecordingFolder::stamp(const std::string& name) { notRecorded("stamp", name); }
 void RecordingFolder::checkWritable(const std::string& name) { notRecorded("check", name); }
 

@@ -42,6 +42,8 @@ class RecordingFolder : public Folder {
   bool isRegularFile(const std::string& name) override;
   FileStamp stamp(const std::string& name) override;
   void checkWritable(const std::string& name) override;
+  std::optional<FileIdentity> identity(const std::string& name) override;
+  bool renameIfFree(const std::string& from, const std::string& to) override;
   FolderLock lock() override { return FolderLock(); }
 
  protected:

@@ -67,9 +67,11 @@ struct FullDiskCase {
 
 void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
 
-class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+class LinkToFullDevice : public ::testing::TestWithParam<FullDiskCase> {};
 
-TEST_P(FullDisk, StopsNamingTheFileAndKeepsTheControlFileWhole) {
+// A link in place of a file the batch writes is refused, never written
+// through: here a link to /dev/full, where a write would fail for want of space.
+TEST_P(LinkToFullDevice, IsRefusedNamingTheFileAndKeepsTheControlFileWhole) {
   const FullDiskCase& c = GetParam();
   ScratchFolder folder;
   folder.write("contsusc.txt", kFreshControl);
@@ -78,7 +80,7 @@ TEST_P(FullDisk, StopsNamingTheFileAndKeepsTheControlFileWhole) {
 
   RunResult run = runBatch(folder.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.errors.find(std::string("'") + c.linkedFile + "': No space left on device"),
+  EXPECT_NE(run.errors.find(std::string("'") + c.linkedFile + "': it is a symbolic link"),
             std::string::npos)
       << run.errors;
   std::string control = folder.read("contsusc.txt");
@@ -86,18 +88,16 @@ TEST_P(FullDisk, StopsNamingTheFileAndKeepsTheControlFileWhole) {
   EXPECT_EQ(control, c.controlAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FullDisk,
-    ::testing::Values(
-        // The result file is created before any puzzle is taken.
-        FullDiskCase{"result_file", "solrun1.txt", kFreshControl},
-        // The first puzzle is taken (position saved) before its work file and
-        // its report are written.
-        FullDiskCase{"work_file", "test.txt",
-                     "mypuzzles\r\n-\r\nrun1\r\n-\r\n 2\r\n-\r\n 2\r\n-\r\n 4\r\n-\r\n"},
-        FullDiskCase{"solution_report", "run11.txt",
-                     "mypuzzles\r\n-\r\nrun1\r\n-\r\n 2\r\n-\r\n 2\r\n-\r\n 4\r\n-\r\n"}),
-    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, LinkToFullDevice,
+                         ::testing::Values(
+                             // The files of fixed names are checked at start-up.
+                             FullDiskCase{"result_file", "solrun1.txt", kFreshControl},
+                             FullDiskCase{"work_file", "test.txt", kFreshControl},
+                             // So are the names of the first puzzle's reports.
+                             FullDiskCase{"solution_report", "run11.txt", kFreshControl}),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& info) {
+                           return info.param.name;
+                         });
 
 // A small file system that fills up in the middle of a batch: wherever the
 // write fails, the error names a file and the control file stays whole.

@@ -1,0 +1,171 @@
+#include "batch/reserved_names.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/escape.h"
+#include "platform/file_error.h"
+#include "platform/number_text.h"
+
+namespace sudoku {
+
+namespace {
+
+// A file the batch writes, replaces or deletes.
+struct Written {
+  std::string name;
+  std::string what;   // "the work file", "the report of puzzle number 12", ...
+  std::string lines;  // the control lines that make its name ("" for a fixed name)
+};
+
+// A file the batch must never write that way.
+struct Protected {
+  std::string name;
+  std::string what;
+  std::string lines;
+};
+
+const char* const kReportPrefixes[] = {"", kUnsolvedPrefix, kCrusherPrefix, kKnownPrefix, "sk"};
+
+std::vector<Protected> protectedFiles(const ControlLines& control) {
+  return {{control.collectionFileName(), "the collection", "1"},
+          {kControlFileName, "the control file", ""},
+          {temporaryFileName(kControlFileName), "the control file's temporary", ""}};
+}
+
+// The fixed and derived names, without the reports. (The backup of the
+// collection is not among them: it is only ever put in place by a rename, and
+// one already there is set aside first.)
+std::vector<Written> writtenFiles(const ControlLines& control) {
+  std::vector<Written> files = {
+      {kWorkFileName, "the work file", ""},
+      {kBufferFileName, "the buffer file", ""},
+      {control.resultFileName(), "the result file", "3"},
+  };
+  if (control.outputName() == kNoPrintOutput) {
+    files.push_back({kNoPrintFileName, "the file of every solution report", "3"});
+  }
+  return files;
+}
+
+// The prefixes that reports of the output can have: with the output "not"
+// only the reports of puzzles not solved have names of their own.
+std::vector<std::string> reportPrefixes(const ControlLines& control) {
+  if (control.outputName() == kNoPrintOutput) return {kUnsolvedPrefix};
+  return std::vector<std::string>(std::begin(kReportPrefixes), std::end(kReportPrefixes));
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The report number whose report, with one of the prefixes, is named `name`,
+// when the batch can still reach it (this cycle's number or a later one);
+// "" when none.
+std::string reportNumberNaming(const std::string& name, const ControlLines& control,
+                               bool foldCase) {
+  const std::string target = foldCase ? lower(name) : name;
+  const std::string suffix = ".txt";
+  const std::string& current = control.reportNumber();
+  for (const std::string& prefix : reportPrefixes(control)) {
+    std::string head = prefix + control.outputName();
+    if (foldCase) head = lower(head);
+    if (target.size() <= head.size() + suffix.size()) continue;
+    if (target.compare(0, head.size(), head) != 0) continue;
+    if (target.compare(target.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    std::string digits = target.substr(head.size(), target.size() - head.size() - suffix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (digits == current) return digits;
+    // Later numbers are written as number text, without leading zeros.
+    bool later = digits[0] != '0' && digits.size() < 16 && std::stod(digits) > numberValue(current);
+    if (later) return digits;
+  }
+  return "";
+}
+
+std::string linesText(const std::string& first, const std::string& second) {
+  std::string all = first + second;
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  if (all.empty()) return "";
+  std::string text = all.size() == 1 ? "line " : "lines ";
+  for (size_t k = 0; k < all.size(); ++k) {
+    if (k > 0) text += k + 1 == all.size() ? " and " : ", ";
+    text += all[k];
+  }
+  return text;
+}
+
+[[noreturn]] void refuse(const Protected& kept, const Written& written) {
+  std::string lines = linesText(kept.lines, written.lines);
+  std::string message = kept.what + " '" + escapedText(kept.name) + "' would be " + written.what;
+  if (written.name != kept.name) message += " '" + escapedText(written.name) + "'";
+  message += ", which the batch writes over or deletes";
+  if (!lines.empty()) message += "; change " + lines + " so that the names differ";
+  throw FileError::invalid(kControlFileName, message);
+}
+
+using Identity = std::optional<FileIdentity>;
+
+bool same(const Identity& a, const Identity& b) {
+  return a && b && a->device == b->device && a->inode == b->inode;
+}
+
+// True when the file system finds the control file under a name in other case.
+bool foldsCase(Folder& folder) { return folder.sameFile(kControlFileName, "CONTSUSC.TXT"); }
+
+void checkTexts(const ControlLines& control, bool foldCase) {
+  std::vector<Protected> kept = protectedFiles(control);
+  // The collection is read, prepared and replaced: it must not be the control file.
+  const Protected& collection = kept[0];
+  for (size_t k = 1; k < kept.size(); ++k) {
+    bool same =
+        foldCase ? lower(kept[k].name) == lower(collection.name) : kept[k].name == collection.name;
+    if (same) refuse(collection, {kept[k].name, kept[k].what, kept[k].lines});
+  }
+  for (const Protected& file : kept) {
+    for (const Written& written : writtenFiles(control)) {
+      bool same = foldCase ? lower(written.name) == lower(file.name) : written.name == file.name;
+      if (same) refuse(file, written);
+    }
+    std::string number = reportNumberNaming(file.name, control, foldCase);
+    if (!number.empty()) refuse(file, {file.name, "the report of number " + number, "35"});
+  }
+}
+
+}  // namespace
+
+void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control, bool everyName) {
+  std::vector<Written> written;
+  if (everyName) written = writtenFiles(control);
+  for (const std::string& prefix : reportPrefixes(control)) {
+    written.push_back({prefix + reportFileName(control.outputName(), control.reportNumber()),
+                       "the report of number " + control.reportNumber(), "35"});
+  }
+  std::vector<Protected> kept = protectedFiles(control);
+  std::vector<Identity> identities;
+  for (const Protected& file : kept) identities.push_back(folder.identity(file.name));
+  for (const Written& file : written) {
+    if (everyName) folder.checkPlainOrMissing(file.name);
+    Identity identity = folder.identity(file.name);
+    for (size_t k = 0; k < kept.size(); ++k) {
+      if (same(identities[k], identity)) refuse(kept[k], file);
+    }
+  }
+}
+
+void ReservedNames::checkAtStartUp(Folder& folder, const ControlLines& control) {
+  foldsCase_ = foldsCase(folder);
+  checkTexts(control, foldsCase_);
+  checkIdentities(folder, control, true);
+}
+
+void ReservedNames::checkCycle(Folder& folder, const ControlLines& control) {
+  checkTexts(control, foldsCase_);
+  if (foldsCase_) checkIdentities(folder, control, false);
+}
+
+}  // namespace sudoku

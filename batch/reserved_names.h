@@ -1,0 +1,34 @@
+// The names the batch writes, replaces or deletes, checked against the files
+// it must never touch that way: the collection and the control file.
+//
+// A control file whose names would make one of the batch's own files land on
+// the collection or the control file (a collection named "test", an output
+// name and a report number that spell the collection's name, and so on) is
+// refused before anything is written, at start-up and again in every cycle,
+// since the file may be edited while the batch runs. Names are compared as
+// the folder's file system compares them: as strings, and by the identity
+// (device and inode) of the files they open, which also catches a
+// case-insensitive file system and a second name of the same file.
+#pragma once
+
+#include "batch/control_file.h"
+#include "platform/files.h"
+
+namespace sudoku {
+
+class ReservedNames {
+ public:
+  /// Checks every name the batch writes for the lines in `control`; throws
+  /// FileError naming the control lines involved. Also refuses a link, a
+  /// FIFO, a device or a directory in place of a file the batch writes.
+  void checkAtStartUp(Folder& folder, const ControlLines& control);
+  /// The same for a cycle: every name by its text, and the names of this
+  /// cycle's reports by identity where the file system folds case.
+  void checkCycle(Folder& folder, const ControlLines& control);
+
+ private:
+  void checkIdentities(Folder& folder, const ControlLines& control, bool everyName);
+  bool foldsCase_ = false;
+};
+
+}  // namespace sudoku

@@ -1,0 +1,151 @@
+// No name in the control file can make the batch write over, delete or write
+// through one of the user's files: the observed ways of losing a collection
+// or a control file, each refused before anything is written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "tests/batch_runner.h"
+#include "tests/folder_snapshot.h"
+
+namespace sudoku::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPuzzle =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+
+std::string controlOf(const std::string& collection, const std::string& output,
+                      const std::string& report = "1") {
+  return collection + "\r\n-\r\n" + output + "\r\n-\r\n" + report + "\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+}
+
+struct NameCase {
+  const char* name;
+  std::string collection;  // without ".txt"
+  std::string output;
+  std::string report;
+  std::function<void(const fs::path&)> setup;  // more in the folder; may be empty
+  std::string message;                         // "" when the batch runs
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+// A link target that the batch must never create or write.
+const std::string kOutside = "/nonexistent/sudoku-batch-names-test.txt";
+
+class ReservedName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ReservedName, IsRefusedBeforeAnythingIsWritten) {
+  const NameCase& c = GetParam();
+  ScratchFolder folder;
+  if (c.collection + ".txt" != "contsusc.txt")
+    folder.write(c.collection + ".txt", kPuzzle + "\r\n");
+  folder.write("contsusc.txt", controlOf(c.collection, c.output, c.report));
+  if (c.setup) c.setup(folder.path());
+  auto before = folderState(folder.path());
+  RunResult run = runBatch(folder.path());
+  if (c.message.empty()) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return;
+  }
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "sudoku-batch: " + c.message + "\n");
+  EXPECT_EQ(folderState(folder.path()), before);
+}
+
+auto linkTo(const std::string& name, const fs::path& target) {
+  return [=](const fs::path& folder) { fs::create_symlink(target, folder / name); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Safety, ReservedName,
+    ::testing::Values(
+        // The collection under a name the batch writes.
+        NameCase{"collection_named_test", "test", "run1", "1", nullptr,
+                 "'contsusc.txt': the collection 'test.txt' would be the work file, which the "
+                 "batch writes over or deletes; change line 1 so that the names differ"},
+        NameCase{"collection_named_buffer", "buffer", "run1", "1", nullptr,
+                 "'contsusc.txt': the collection 'buffer.txt' would be the buffer file, which the "
+                 "batch writes over or deletes; change line 1 so that the names differ"},
+        NameCase{"collection_is_the_result_file", "solr", "r", "1", nullptr,
+                 "'contsusc.txt': the collection 'solr.txt' would be the result file, which the "
+                 "batch writes over or deletes; change lines 1 and 3 so that the names differ"},
+        NameCase{"collection_is_report_2", "set2", "set", "1", nullptr,
+                 "'contsusc.txt': the collection 'set2.txt' would be the report of number 2, "
+                 "which the batch writes over or deletes; change lines 1, 3 and 5 so that the "
+                 "names differ"},
+        NameCase{"collection_is_an_unsolvable_report", "nrun1", "run", "1", nullptr,
+                 "'contsusc.txt': the collection 'nrun1.txt' would be the report of number 1, "
+                 "which the batch writes over or deletes; change lines 1, 3 and 5 so that the "
+                 "names differ"},
+        NameCase{"collection_is_a_later_crusher_report", "kset15", "set", "3", nullptr,
+                 "'contsusc.txt': the collection 'kset15.txt' would be the report of number 15, "
+                 "which the batch writes over or deletes; change lines 1, 3 and 5 so that the "
+                 "names differ"},
+        NameCase{"collection_is_the_control_file", "contsusc", "run1", "1", nullptr,
+                 "'contsusc.txt': the collection 'contsusc.txt' would be the control file, which "
+                 "the batch writes over or deletes; change line 1 so that the names differ"},
+        // A report number the batch has passed is no longer written.
+        NameCase{"report_already_passed", "set2", "set", "3", nullptr, ""},
+        // The same file under two names.
+        NameCase{"result_file_a_second_name_of_the_collection", "mine", "run1", "1",
+                 [](const fs::path& folder) {
+                   fs::create_hard_link(folder / "mine.txt", folder / "solrun1.txt");
+                 },
+                 "'contsusc.txt': the collection 'mine.txt' would be the result file "
+                 "'solrun1.txt', which the batch writes over or deletes; change lines 1 and 3 so "
+                 "that the names differ"},
+        // Links and files of the wrong kind in place of a file the batch writes.
+        NameCase{"result_file_is_a_link", "mine", "run1", "1", linkTo("solrun1.txt", kOutside),
+                 "cannot open 'solrun1.txt': it is a symbolic link, not a regular file"},
+        NameCase{"work_file_is_a_link", "mine", "run1", "1", linkTo("test.txt", kOutside),
+                 "cannot open 'test.txt': it is a symbolic link, not a regular file"},
+        NameCase{"report_is_a_link", "mine", "run1", "1", linkTo("nrun11.txt", kOutside),
+                 "cannot open 'nrun11.txt': it is a symbolic link, not a regular file"},
+        NameCase{"noprint_is_a_link", "mine", "not", "1", linkTo("noprint.txt", "/dev/null"),
+                 "cannot open 'noprint.txt': it is a symbolic link, not a regular file"},
+        NameCase{"buffer_is_a_fifo", "mine", "run1", "1",
+                 [](const fs::path& folder) {
+                   ASSERT_EQ(::mkfifo((folder / "buffer.txt").c_str(), 0644), 0);
+                 },
+                 "cannot open 'buffer.txt': it is a FIFO, not a regular file"},
+        NameCase{"result_file_is_a_directory", "mine", "run1", "1",
+                 [](const fs::path& folder) { fs::create_directory(folder / "solrun1.txt"); },
+                 "cannot open 'solrun1.txt': it is a directory, not a regular file"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+TEST(ReservedName, LinkTargetOutsideTheFolderIsNeverWritten) {
+  ScratchFolder folder;
+  ScratchFolder outside;
+  outside.write("results.txt", "the user's results");
+  outside.write("report.txt", "the user's report");
+  folder.write("contsusc.txt", controlOf("mine", "run1"));
+  folder.write("mine.txt", kPuzzle + "\r\n");
+  fs::create_symlink(outside.path() / "results.txt", folder.path() / "solrun1.txt");
+  fs::create_symlink(outside.path() / "report.txt", folder.path() / "run12.txt");
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(outside.read("results.txt"), "the user's results");
+  EXPECT_EQ(outside.read("report.txt"), "the user's report");
+}
+
+TEST(ReservedName, AnEarlierBackupIsKeptUnderAFreeName) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlOf("mine", "run1"));
+  folder.write("mine.txt", kPuzzle + "\r\n");
+  folder.write("mine.bak", "the user's own backup");
+  folder.write("mine.bak.1", "an older one");
+  RunResult run = runBatch(folder.path());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("mine.bak"), kPuzzle + "\r\n");
+  EXPECT_EQ(folder.read("mine.bak.1"), "an older one");
+  EXPECT_EQ(folder.read("mine.bak.2"), "the user's own backup");
+  EXPECT_EQ(folder.read("mine.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
+}
+
+}  // namespace
+}  // namespace sudoku::testing
