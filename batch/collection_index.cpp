@@ -1,5 +1,7 @@
 #include "batch/collection_index.h"
 
+#include "platform/file_error.h"
+
 namespace sudoku {
 
 void CollectionIndex::checkStamp(Folder& folder, const std::string& name) {
@@ -7,6 +9,7 @@ void CollectionIndex::checkStamp(Folder& folder, const std::string& name) {
   if (name == name_ && now == stamp_) return;
   name_ = name;
   stamp_ = now;
+  reader_.reset();
   strideStarts_.assign(1, 0);
   nextPosition_ = 0;
   nextOffset_ = 0;
@@ -30,8 +33,21 @@ std::vector<std::string> CollectionIndex::fieldsFrom(Folder& folder, const std::
 
 std::vector<std::string> CollectionIndex::read(Folder& folder, const std::string& name,
                                                uint64_t position, size_t count, bool strict) {
-  FieldReader reader = folder.openForReading(name);
-  checkStamp(folder, name);
+  // The reader stays open while the file keeps its size and time.
+  bool unchanged = false;
+  if (reader_ && name == name_) {
+    try {
+      unchanged = folder.stamp(name) == stamp_;
+    } catch (const FileError&) {
+      // Opened again below, which reports what became of the file.
+    }
+  }
+  if (!unchanged) {
+    auto fresh = std::make_unique<FieldReader>(folder.openForReading(name));
+    checkStamp(folder, name);
+    reader_ = std::move(fresh);
+  }
+  FieldReader& reader = *reader_;
   // Start from the nearest known field start at or before `position`.
   uint64_t stride = (position - 1) / kStride;
   if (stride >= strideStarts_.size()) stride = strideStarts_.size() - 1;

@@ -2,13 +2,15 @@
 // from the start in every cycle.
 //
 // It remembers where every 1024th field starts and where the field after the
-// last one read starts, so a cycle reads only the field it needs. The index is
+// last one read starts, so a cycle reads only the field it needs, and keeps
+// the file open between reads. The index is
 // checked against the file's size and modification time before each use and
 // rebuilt when they change. The field returned, and every error for a
 // position past the end, are those of reading the file from its start.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,7 @@ class CollectionIndex {
   std::vector<uint64_t> strideStarts_;  // start of field 1 + k * kStride
   uint64_t nextPosition_ = 0;           // field whose start is nextOffset_
   uint64_t nextOffset_ = 0;
+  std::unique_ptr<FieldReader> reader_;  // over name_, as of stamp_
 };
 
 }  // namespace sudoku

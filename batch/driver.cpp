@@ -1,6 +1,7 @@
 #include "batch/driver.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "batch/control_file.h"
 #include "batch/preprocess.h"
@@ -30,10 +31,6 @@ BatchDriver::~BatchDriver() = default;
 
 void BatchDriver::run() {
   startUp();
-  if (jobs_ > 1) {
-    ahead_ = std::make_unique<SolveAhead>(jobs_, static_cast<size_t>(jobs_) + kAheadWindow,
-                                          session_.clock);
-  }
   while (runPuzzleCycle() == CycleEnd::NextPuzzle) {
   }
   ahead_.reset();
@@ -133,6 +130,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // The end marker is counted but never solved.
   observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
                            puzzle_.reportName);
+  if (jobs_ > 1 && !ahead_) startWorkers();
   if (!ahead_) {
     auto start = std::chrono::steady_clock::now();
     solveCollectionLine(
@@ -154,6 +152,22 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   ahead_->commitFront(session_, records_,
                       [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
   return CycleEnd::NextPuzzle;
+}
+
+void BatchDriver::startWorkers() {
+  // No more workers than puzzles left (this one included), so that a short
+  // batch starts none.
+  const double left =
+      numberValue(control_.puzzleCount()) - numberValue(control_.puzzlePosition()) + 1;
+  const int workers = left < jobs_ ? static_cast<int>(left) : jobs_;
+  jobs_ = 1;  // decided once per run
+  if (workers < 2) return;
+  try {
+    ahead_ = std::make_unique<SolveAhead>(workers, static_cast<size_t>(workers) + kAheadWindow,
+                                          session_.clock);
+  } catch (const std::system_error&) {
+    // No thread to be had: the batch thread solves every puzzle itself.
+  }
 }
 
 void BatchDriver::queueAhead() {

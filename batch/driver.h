@@ -41,6 +41,8 @@ class BatchDriver {
   enum class CycleEnd { NextPuzzle, EndOfBatch };
   void startUp();
   CycleEnd runPuzzleCycle();
+  /// Starts the workers that solve ahead, at the first puzzle of the run.
+  void startWorkers();
   /// Queues the cycles after the last one queued while there is room.
   void queueAhead();
   /// The record of the cycle's puzzle is written: a stop from now on says so.

@@ -1,5 +1,7 @@
 #include "batch/solve_ahead.h"
 
+#include <system_error>
+
 #include "batch/puzzle_solve.h"
 #include "board/puzzle.h"
 #include "platform/recording_folder.h"
@@ -38,7 +40,14 @@ struct SolveAhead::Job {
 };
 
 SolveAhead::SolveAhead(int workers, size_t window, Clock& clock) : clock_(clock), window_(window) {
-  for (int k = 0; k < workers; ++k) threads_.push_back(startWorkerThread([this] { work(); }));
+  for (int k = 0; k < workers; ++k) {
+    try {
+      threads_.push_back(startWorkerThread([this] { work(); }));
+    } catch (const std::system_error&) {
+      if (threads_.empty()) throw;
+      break;  // the system gives no more threads: go on with those there are
+    }
+  }
 }
 
 SolveAhead::~SolveAhead() {

@@ -50,7 +50,9 @@ struct AheadKey {
 
 class SolveAhead {
  public:
-  /// Starts `workers` threads; `clock` must be safe to read from all of them.
+  /// Starts `workers` threads (fewer when the system gives no more; throws
+  /// std::system_error when it gives none); `clock` must be safe to read
+  /// from all of them.
   SolveAhead(int workers, size_t window, Clock& clock);
   ~SolveAhead();
   SolveAhead(const SolveAhead&) = delete;
