@@ -50,10 +50,11 @@ FieldReader openControlFile(const Session& session) {
 
 void readControlFile(Session& session, ControlLines& control) {
   FieldReader reader = openControlFile(session);
-  for (int i = 1; i <= 10; ++i) {
+  for (int i = 1; i <= ControlLines::kCount; ++i) {
     if (reader.atEnd()) {
       throw FileError(std::string(kControlFileName) + " has " + std::to_string(i - 1) +
-                      (i == 2 ? " line" : " lines") + "; it needs 10");
+                      (i == 2 ? " line" : " lines") + "; it needs " +
+                      std::to_string(ControlLines::kCount));
     }
     if (!reader.readField(control.line[i], kLongestLine)) {
       throw FileError::invalid(kControlFileName, lineText(i) + " is longer than " +
@@ -74,7 +75,7 @@ void readControlFile(Session& session, ControlLines& control) {
 }
 
 void showControlLines(Session& session, const ControlLines& control) {
-  for (int i = 1; i <= 10; ++i) {
+  for (int i = 1; i <= ControlLines::kCount; ++i) {
     session.screen.write(control.line[i]);
     session.screen.endLine();
   }
@@ -84,7 +85,7 @@ namespace {
 
 std::string controlFileContent(const ControlLines& control) {
   std::string content;
-  for (int i = 1; i <= 10; ++i) content.append(control.line[i]).append("\r\n");
+  for (int i = 1; i <= ControlLines::kCount; ++i) content.append(control.line[i]).append("\r\n");
   return content;
 }
 
@@ -98,7 +99,7 @@ void writeControlFile(Session& session, const ControlLines& control, bool show) 
 ControlLines controlLinesAsSaved(const ControlLines& control) {
   FieldReader reader = FieldReader::fromText(controlFileContent(control), kControlFileName);
   ControlLines read = control;
-  for (int i = 1; i <= 10; ++i) reader.readField(read.line[i]);
+  for (int i = 1; i <= ControlLines::kCount; ++i) reader.readField(read.line[i]);
   return read;
 }
 

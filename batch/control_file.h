@@ -19,7 +19,8 @@ namespace sudoku {
 
 /// The ten control lines, positions 1..10 in file order.
 struct ControlLines {
-  std::array<std::string, 13> line;
+  static constexpr int kCount = 10;
+  std::array<std::string, kCount + 1> line;  ///< line[0] unused
 
   const std::string& collectionName() const { return line[1]; }
   const std::string& outputName() const { return line[3]; }

@@ -17,6 +17,8 @@
 namespace sudoku {
 
 namespace {
+/// The screen row of the end-of-batch message.
+constexpr int kEndMessageRow = 10;
 /// Puzzles queued, being solved or finished ahead, beyond one per worker: room
 /// for the quick puzzles that follow a slow one.
 constexpr size_t kAheadWindow = 64;
@@ -213,7 +215,7 @@ void BatchDriver::endBatch() {
   ControlLines& control = control_;
   screen.clear();
   screen.beep();
-  screen.moveTo(10, 1);
+  screen.moveTo(kEndMessageRow, 1);
   screen.write(control.puzzleCount() +
                " sudokus have been elaborated, hit any key to stop the program");
   screen.endLine();

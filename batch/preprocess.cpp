@@ -22,6 +22,11 @@ constexpr size_t kPuzzleLength = 81;
 // The progress lines are rewritten every this many fields and after the last;
 // counts only grow, so the last picture is the one of showing every field.
 constexpr uint64_t kProgressEvery = 1024;
+// Screen rows of the kept count (extraction rounds), the duplicate check's
+// progress and the note on the user's version.
+constexpr int kKeptCountRow = 3;
+constexpr int kCheckedRow = 6;
+constexpr int kBackupNoteRow = 8;
 
 // The file a step reads: this start's newest version of the collection.
 std::string currentVersion(const PreprocessState& state) {
@@ -42,13 +47,13 @@ std::string readCollectionName(const Session& session) {
 }
 
 void showKeptCount(Screen& screen, int keptCount) {
-  screen.moveTo(3, 1);
+  screen.moveTo(kKeptCountRow, 1);
   screen.write(numberFormat(keptCount));
   screen.endLine();
 }
 
 void showChecked(Screen& screen, uint64_t line, int duplicateCount) {
-  screen.moveTo(6, 1);
+  screen.moveTo(kCheckedRow, 1);
   screen.write("nr " + numberFormat(static_cast<double>(line)) +
                " is checked; amount of duplications: " + numberFormat(duplicateCount));
   screen.endLine();
@@ -509,7 +514,7 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
   keepEarlierVersion(folder, collectionFile, backup);
   commitTemporary(folder, state.versionFile, collectionFile);
   Screen& screen = session.screen;
-  screen.moveTo(8, 1);
+  screen.moveTo(kBackupNoteRow, 1);
   screen.write("your own version of the collection is kept in " + escapedText(backup));
   screen.endLine();
   if (!earlier.empty()) {

@@ -16,8 +16,8 @@ void startPuzzle(Puzzle& puzzle, Clock& clock) {
   puzzle = Puzzle{};
   fillKnownPuzzles(puzzle);
   puzzle.versionText = std::string("version ") + kVersionDate;
-  puzzle.guessLimit = 50;
-  puzzle.trialLimit = 15;
+  puzzle.guessLimit = kGuessLimit;
+  puzzle.trialLimit = kTrialLimit;
   puzzle.startTime = clock.centisecondsSinceMidnight();
 }
 

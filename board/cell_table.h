@@ -24,6 +24,9 @@ namespace sudoku {
 using DigitSet = uint16_t;
 constexpr DigitSet kAllDigits = 0x3FE;
 
+/// Cells of the grid.
+constexpr int kCellCount = 81;
+
 template <typename T>
 using Grid = std::array<std::array<T, 10>, 10>;
 

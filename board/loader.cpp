@@ -18,7 +18,7 @@ int digitValue(const std::string& text, int position) {
 void clearTables(Puzzle& puzzle, Session& session) {
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
-      puzzle.cellColour[r][c] = 7;
+      puzzle.cellColour[r][c] = kPlainCellColour;
       puzzle.cells[r][c] = Cell{};
       puzzle.cellText[r][c] = 0;
     }
@@ -42,7 +42,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
         cell.value = static_cast<uint8_t>(digitValue(puzzle.puzzleRows[r], c));
         if (cell.value != 0) {
           ++puzzle.loadedClues;
-          puzzle.cellColour[r][c] = 10;
+          puzzle.cellColour[r][c] = kClueColour;
         }
         cell.boxBoundsSet = true;
       }
@@ -79,7 +79,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
   }
   session.workFile.writeFinal(work);
 
-  if (puzzle.knownCells < 17) return LoadOutcome::Rejected;
+  if (puzzle.knownCells < kFewestClues) return LoadOutcome::Rejected;
 
   // The load listing, cleared again at once as the first pass redraws anyway.
   Screen& screen = session.screen;

@@ -13,8 +13,11 @@ void clearTables(Puzzle& puzzle, Session& session);
 
 enum class LoadOutcome { Loaded, Rejected };
 
+/// A puzzle with fewer clues is turned away unsolved: no valid one is known.
+constexpr int kFewestClues = 17;
+
 /// Reads the nine rows of the work file into the table, rewrites the work file
-/// with its 20 lines and turns away a puzzle with fewer than 17 clues, whose
+/// with its 20 lines and turns away a puzzle with fewer than kFewestClues clues, whose
 /// record and report the driver then writes. `firstLoad` is true for the load
 /// that follows parsing.
 LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad);

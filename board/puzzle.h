@@ -10,8 +10,23 @@
 #include <string>
 
 #include "board/cell_table.h"
+#include "platform/screen.h"
 
 namespace sudoku {
+
+/// Colours of the cells on the pass screen.
+constexpr uint8_t kPlainCellColour = Screen::kPlainColour;
+constexpr uint8_t kClueColour = Screen::kLightGreen;
+/// The cell the crusher set last, and its outer cell while it is in use.
+constexpr uint8_t kTrialCellColour = Screen::kLightRed;
+constexpr uint8_t kOuterCellColour = Screen::kLightMagenta;
+
+/// Guesses on one load before the crusher stage takes over, and counted
+/// passes in one pass loop; a crusher trial gets tighter bounds for both.
+constexpr int kGuessLimit = 50;
+constexpr int kTrialLimit = 15;
+constexpr int kCrusherGuessLimit = 15;
+constexpr int kCrusherTrialLimit = 8;
 
 /// Rows 1..10 of the built-in table; rows 0 and 11..15 stay "".
 using KnownPuzzleTable = std::array<std::array<std::string, 2>, 16>;
@@ -33,7 +48,7 @@ struct Puzzle {
   CellTable savedCells{};     ///< the guessing snapshot
   Grid<CellText> cellText{};  ///< rebuilt once per pass
   Grid<CellText> savedCellText{};
-  Grid<uint8_t> cellColour{};              ///< 7 normal, 10 clue, 12 / 13 crusher highlights
+  Grid<uint8_t> cellColour{};              ///< one of the cell colours above
   Grid<uint8_t> givenValues{};             ///< the grid as first loaded
   std::array<std::string, 10> puzzleRows;  ///< rows 1..9 as the last load read them
   int loadedClues = 0;                     ///< filled cells of the latest load
@@ -44,7 +59,7 @@ struct Puzzle {
 
   // --- deduction -----------------------------------------------------------
   int trialCount = 0;        ///< counted passes
-  int trialLimit = 0;        ///< bound on trialCount: 15, or 8 once the crusher has run
+  int trialLimit = 0;        ///< bound on trialCount: kTrialLimit or kCrusherTrialLimit
   int actualCells = 0;       ///< filled cells at the last counted pass
   int hiddenSingleTurn = 0;  ///< 1 rows, 2 columns, 3 boxes
   int nakedSinglesFound = 0;
@@ -60,7 +75,7 @@ struct Puzzle {
   bool guessingEntered = false;
   std::array<CellText, 83> firstStallText{};  ///< cell texts at the first stall, by cell index
   int guessCount = 0;
-  int guessLimit = 0;
+  int guessLimit = 0;  ///< kGuessLimit, or kCrusherGuessLimit once the crusher has run
   int comboStep = 0;
   int pickFirst = 0;
   int pickSecond = 0;

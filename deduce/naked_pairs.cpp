@@ -60,8 +60,9 @@ void pairsInBox(Cell* const* cells, const CellText* texts, int size) {
 }  // namespace
 
 void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
-  Cell* cells[100];
-  CellText texts[100];
+  // A box of any bounds lies within the grid.
+  Cell* cells[kCellCount];
+  CellText texts[kCellCount];
   int size = 0;
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {

@@ -10,7 +10,7 @@ void Screen::clear() {
   if (deferred_ != nullptr) {
     // The picture would be wiped at once; only the colour it leaves matters.
     deferred_ = nullptr;
-    colour_ = 7;
+    colour_ = kPlainColour;
   }
   for (auto& row : characters_) row.fill(' ');
   for (auto& row : colours_) row.fill(colour_);

@@ -2,8 +2,8 @@
 //
 // Writing never clears the rest of a row; text past column 80 continues on
 // the next row, and moving past row 25 scrolls the screen up one row. Only the
-// foreground colour is kept per character (the 16-colour text palette; 7 is
-// normal). A FrameSink shows the screen on a terminal; the batch calls
+// foreground colour is kept per character (the 16-colour text palette;
+// kPlainColour is normal). A FrameSink shows the screen on a terminal; the batch calls
 // present() wherever a complete picture stands.
 #pragma once
 
@@ -41,15 +41,21 @@ class Screen {
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
+  /// Numbers of the 16-colour text palette that the program uses.
+  static constexpr uint8_t kPlainColour = 7;  ///< light grey, the normal text
+  static constexpr uint8_t kLightGreen = 10;
+  static constexpr uint8_t kLightRed = 12;
+  static constexpr uint8_t kLightMagenta = 13;
+
   Screen();
 
   /// Registers a paint that stands for a whole new picture (it begins by
-  /// clearing the screen and leaves the colour at 7): it is done right before
+  /// clearing the screen and leaves the colour plain): it is done right before
   /// the next operation that writes to or reads from the screen, and dropped
   /// when the screen is cleared or another such paint comes first. Solving
   /// draws a picture every pass, most of which nobody would ever see.
   void defer(DeferredPaint* paint) {
-    if (deferred_ != nullptr) colour_ = 7;
+    if (deferred_ != nullptr) colour_ = kPlainColour;
     deferred_ = paint;
   }
   /// Does a deferred paint now.
@@ -133,7 +139,7 @@ class Screen {
   int top_ = 0;
   int row_ = 0;
   int column_ = 0;
-  uint8_t colour_ = 7;
+  uint8_t colour_ = kPlainColour;
   int beeps_ = 0;
   FrameSink* sink_ = nullptr;
   mutable DeferredPaint* deferred_ = nullptr;

@@ -10,6 +10,12 @@ namespace sudoku {
 
 namespace {
 
+// Rows of the pass screen below the grid: the counters, the SOLVED line (with
+// the found-cell and guess lines after it) and the crusher banner.
+constexpr int kCountersRow = 19;
+constexpr int kSolvedRow = 21;
+constexpr int kCrusherBannerRow = 23;
+
 // Seconds rounded down, also for a negative time across midnight.
 int64_t wholeSeconds(int64_t centiseconds) {
   int64_t seconds = centiseconds / 100;
@@ -20,9 +26,9 @@ int64_t wholeSeconds(int64_t centiseconds) {
 }  // namespace
 
 void applyPassHighlights(Puzzle& puzzle) {
-  puzzle.cellColour[puzzle.extraCellRow][puzzle.extraCellCol] = 12;
+  puzzle.cellColour[puzzle.extraCellRow][puzzle.extraCellCol] = kTrialCellColour;
   if (puzzle.crusherOuterIndex > 0) {
-    puzzle.cellColour[puzzle.outerCellRow][puzzle.outerCellCol] = 13;
+    puzzle.cellColour[puzzle.outerCellRow][puzzle.outerCellCol] = kOuterCellColour;
   }
 }
 
@@ -77,16 +83,16 @@ void paintPassScreen(const PassView& puzzle, const std::string& progress, Sessio
       screen.endLine();
     }
   }
-  screen.setColour(7);
+  screen.setColour(Screen::kPlainColour);
 
-  screen.moveTo(19, 1);
+  screen.moveTo(kCountersRow, 1);
   screen.write("known cells:" + countFormat(puzzle.knownCells) + " actual cells:" +
                countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.trialCount) +
                " power trials:" + countFormat(puzzle.powerTrials) +
                " guess:" + countFormat(puzzle.guessCount));
   screen.endLine();
 
-  screen.moveTo(23, 1);
+  screen.moveTo(kCrusherBannerRow, 1);
   if (puzzle.crusherOuterIndex > 0) {
     screen.write("SUDOKU CRUSHER IS ACTIVE; THIS CAN TAKE UP TO 30 MINUTES");
     screen.write("   timer (s): ");
@@ -98,11 +104,11 @@ void paintPassScreen(const PassView& puzzle, const std::string& progress, Sessio
 
 void showSolvedLines(Puzzle& puzzle, Session& session) {
   Screen& screen = session.screen;
-  screen.moveTo(19, 1);
+  screen.moveTo(kCountersRow, 1);
   screen.write(solvedCountersLine(puzzle));
   screen.endLine();
 
-  screen.moveTo(21, 1);
+  screen.moveTo(kSolvedRow, 1);
   screen.write(solvedLine(puzzle, elapsedCentiseconds(puzzle, session.clock), 3));
   screen.endLine();
   screen.endLine();

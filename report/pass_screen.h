@@ -22,8 +22,8 @@ struct PassView {
   int64_t startTime = 0;
 };
 
-/// Puts the crusher's highlight colours into cellColour (12 for the cell set
-/// last, 13 for the outer cell while it is in use).
+/// Puts the crusher's highlight colours into cellColour (kTrialCellColour for
+/// the cell set last, kOuterCellColour for the outer cell while it is in use).
 void applyPassHighlights(Puzzle& puzzle);
 
 PassView passViewOf(const Puzzle& puzzle);
@@ -41,7 +41,7 @@ void paintPassScreen(const PassView& view, const std::string& progress, Session&
 void drawPassScreen(Puzzle& puzzle, const std::string& progress, Session& session);
 
 /// The counters line, the SOLVED line and the optional found-cell and guess
-/// lines, from row 19 on, over the last pass screen.
+/// lines, from the counters row on, over the last pass screen.
 void showSolvedLines(Puzzle& puzzle, Session& session);
 
 /// Draws each pass on the session's screen and presents it. The painting is

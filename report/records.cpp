@@ -29,7 +29,7 @@ constexpr const char* kNines =
 
 std::string solvedDigits(const Puzzle& puzzle) {
   std::string digits;
-  digits.reserve(81);
+  digits.reserve(kCellCount);
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) digits += static_cast<char>('0' + puzzle.cells[r][c].value);
   }

@@ -132,8 +132,8 @@ CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
       grid += "\r\n";
     }
     session.workFile.writeTransient(std::move(grid));
-    puzzle.guessLimit = 15;
-    puzzle.trialLimit = 8;
+    puzzle.guessLimit = kCrusherGuessLimit;
+    puzzle.trialLimit = kCrusherTrialLimit;
     ++puzzle.powerTrials;
     return CrusherOutcome::TrialWritten;
   }
