@@ -4,8 +4,10 @@
 // batch, and a stop by a signal says where the batch stands.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <csignal>
 #include <fstream>
@@ -500,6 +502,96 @@ TEST(FolderLock, TwoBatchesInOneFolderLeaveTheFirstWhole) {
   EXPECT_EQ(ended.status, 0) << ended.errors;
   EXPECT_EQ(folder.read("solrun1.txt"), reference.result);
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+}
+
+// --- on a terminal ---------------------------------------------------------------
+
+// Runs a small batch with a pseudo-terminal as its standard input and output
+// and `typed` waiting in the terminal's input; `background` runs it in a
+// process group of its own that is not the terminal's foreground, with
+// TOSTOP set. Returns how it ended and how many typed bytes are left unread.
+struct OnTerminal {
+  Ended ended;
+  int leftUnread = -1;
+};
+
+OnTerminal runOnTerminal(const std::string& typed, bool background) {
+  OnTerminal result;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
+  std::string slaveName = ::ptsname(master);
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
+  pid_t leader = ::fork();
+  if (leader == 0) {
+    // A session of its own whose controlling terminal is the pseudo-terminal.
+    ::setsid();
+    int slave = ::open(slaveName.c_str(), O_RDWR);
+    if (slave < 0) ::_exit(126);
+    struct termios mode;
+    ::tcgetattr(slave, &mode);
+    mode.c_lflag |= TOSTOP;
+    ::tcsetattr(slave, TCSANOW, &mode);
+    pid_t program = ::fork();
+    if (program == 0) {
+      if (background) ::setpgid(0, 0);
+      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(slave, 0);
+      ::dup2(slave, 1);
+      ::dup2(err, 2);
+      if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
+      ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int raw = 0;
+    // Stopped (SIGTTOU, SIGTTIN) counts as an end too: it must not happen.
+    ::waitpid(program, &raw, WUNTRACED);
+    if (WIFSTOPPED(raw)) {
+      ::kill(program, SIGKILL);
+      ::_exit(100);
+    }
+    // How much typed input the program left for the shell.
+    int unread = 0;
+    ::ioctl(slave, FIONREAD, &unread);
+    ::_exit(WIFEXITED(raw) ? (WEXITSTATUS(raw) == 0 ? 10 + unread : 90) : 91);
+  }
+  if (!typed.empty()) {
+    ssize_t written = ::write(master, typed.data(), typed.size());
+    EXPECT_EQ(written, static_cast<ssize_t>(typed.size()));
+  }
+  // The screen goes to the master side: read it away so the program never
+  // waits on a full terminal.
+  std::thread drain([master] {
+    char chunk[4096];
+    while (::read(master, chunk, sizeof chunk) > 0) {
+    }
+  });
+  result.ended = waitForProgram(leader, errors);
+  ::close(master);
+  drain.join();
+  fs::remove(errors);
+  if (result.ended.status >= 10 && result.ended.status < 90) {
+    result.leftUnread = result.ended.status - 10;
+    result.ended.status = 0;
+  }
+  return result;
+}
+
+TEST(Terminal, KeysTypedDuringTheRunDoNotReachTheShell) {
+  // The first key ends the wait at the end of the batch; the rest is thrown away.
+  OnTerminal run = runOnTerminal("qwerty", false);
+  EXPECT_FALSE(run.ended.hung);
+  EXPECT_EQ(run.ended.status, 0) << run.ended.errors;
+  EXPECT_EQ(run.leftUnread, 0);
+}
+
+TEST(Terminal, InTheBackgroundItIsNeverStoppedAndDoesNotWaitForAKey) {
+  OnTerminal run = runOnTerminal("", true);
+  EXPECT_FALSE(run.ended.hung);
+  EXPECT_EQ(run.ended.status, 0) << "100: stopped by the terminal; " << run.ended.errors;
 }
 
 }  // namespace
