@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "batch/control_file.h"
+#include "batch/reserved_names.h"
 #include "board/file_names.h"
 
 namespace sudoku {
@@ -448,6 +450,12 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
       }
     }
   }
+
+  // The batch's own check as a second guard: it also refuses a link or a
+  // special file in place of a file the batch would write.
+  ControlLines lines;
+  lines.line = {"", batch.collectionName, "-", batch.outputName, "-", "1", "-", "1", "-", "0", "-"};
+  ReservedNames().checkAtStartUp(folder, lines);
 
   std::string collection;
   collection.reserve(batch.imported.puzzles.size() * (kCells + 2));

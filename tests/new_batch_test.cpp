@@ -259,6 +259,17 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST(NewBatch, ALinkInPlaceOfAFileOfTheBatchIsRefused) {
+  ScratchFolder folder;
+  folder.write("in.src", kDotted);
+  std::filesystem::create_symlink("/nonexistent/elsewhere", folder.path() / "solin.txt");
+  RunResult run = runBatch(folder.path(), "--new in.src");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("'solin.txt': it is a symbolic link"), std::string::npos) << run.errors;
+  EXPECT_FALSE(folder.has("in.txt"));
+  EXPECT_FALSE(folder.has("contsusc.txt"));
+}
+
 TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
   ScratchFolder folder;
   folder.write("in.src", kDotted);
