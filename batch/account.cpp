@@ -9,6 +9,7 @@
 #include "platform/file_error.h"
 #include "platform/system_call.h"
 #include "platform/terminal.h"
+#include "report/class_codes.h"
 
 namespace sudoku {
 
@@ -18,11 +19,8 @@ constexpr size_t kPuzzleLength = 81;
 constexpr const char* kClassNames[] = {"s", "g", "d", "k", "k+", "n"};
 
 int classIndex(std::string_view code) {
-  static constexpr std::string_view kCodes[] = {" s", " g", " d", " k", " k+", " n"};
-  for (int k = 0; k < 6; ++k) {
-    if (code == kCodes[k]) return k;
-  }
-  return 6;
+  int index = classCodeIndex(code);
+  return index < 0 ? static_cast<int>(kClassCodes.size()) : index;
 }
 
 // Text built in a fixed buffer: no allocation, so a signal handler may use it.

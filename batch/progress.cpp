@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "report/class_codes.h"
+
 namespace sudoku {
 
 namespace {
@@ -21,13 +23,7 @@ std::string clockText(int64_t milliseconds) {
   return text;
 }
 
-int classIndex(std::string_view code) {
-  static constexpr std::string_view kCodes[] = {" s", " g", " d", " k", " k+", " n"};
-  for (int k = 0; k < 6; ++k) {
-    if (code == kCodes[k]) return k;
-  }
-  return -1;
-}
+int classIndex(std::string_view code) { return classCodeIndex(code); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "board/file_names.h"
 #include "platform/number_text.h"
+#include "report/class_codes.h"
 #include "report/framed_grid.h"
 #include "report/solved_lines.h"
 #include "report/solved_result.h"
@@ -16,10 +17,6 @@ constexpr const char* kClassLegend =
     "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
     "solved";
 
-// The record's class code of a puzzle that was not solved; " k+" marks a
-// built-in puzzle, whose record carries the known solution instead.
-constexpr const char* kNotSolvedCode = " n";
-constexpr const char* kKnownCode = " k+";
 // The second record line of a puzzle without a solution: sixteen for one
 // with too few clues, nines for one the crusher gave up on.
 constexpr const char* kSixteenFiller =
@@ -139,13 +136,13 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
   std::string joined;
   for (int r = 1; r <= 9; ++r) joined += puzzle.puzzleRows[r];
   lastClassCode_ = kNotSolvedCode;
-  appendRecord(joined + kNotSolvedCode, kSixteenFiller);
+  appendRecord(joined.append(kNotSolvedCode), kSixteenFiller);
 }
 
 void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   bool known = !puzzle.knownSolution.empty();
   lastClassCode_ = known ? kKnownCode : kNotSolvedCode;
-  appendRecord(puzzle.puzzleLine + (known ? kKnownCode : kNotSolvedCode),
+  appendRecord(puzzle.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
                known ? puzzle.knownSolution : kNines);
 
   TextWriter report = folder_.create(kUnsolvedPrefix + puzzle.reportName);

@@ -1,6 +1,7 @@
 #include "report/solved_lines.h"
 
 #include "platform/number_text.h"
+#include "report/class_codes.h"
 
 namespace sudoku {
 
@@ -53,13 +54,13 @@ std::string outerCellNoteFor(const Puzzle& puzzle) {
 }
 
 std::string classCodeFor(const Puzzle& puzzle) {
-  std::string code;
-  if (puzzle.guessingEntered) code = " g";
-  if (puzzle.extraCellCol != 0) code = " d";
-  if (puzzle.statusText.compare(0, 4, "   W") == 0) code = " s";
-  if (puzzle.crusherOuterIndex > 0) code = " k";
-  if (!puzzle.knownSolution.empty()) code = " k+";
-  return code;
+  std::string_view code;
+  if (puzzle.guessingEntered) code = kGuessingCode;
+  if (puzzle.extraCellCol != 0) code = kDifficultCode;
+  if (puzzle.statusText.compare(0, 4, "   W") == 0) code = kSimpleCode;
+  if (puzzle.crusherOuterIndex > 0) code = kCrusherCode;
+  if (!puzzle.knownSolution.empty()) code = kKnownCode;
+  return std::string(code);
 }
 
 std::string solvedCountersLine(const Puzzle& puzzle) {
