@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Whole batches side by side: sudoku-batch on public collections, on the disk
-# and on /dev/shm, against `qqwing --solve` on the same distinct puzzles and
-# against the file floor of one cycle (bench/file_floor.c). Prints a table.
+# Whole batches side by side: sudoku-batch on public collections as they are
+# published (brought into a batch by `sudoku-batch --new`), on the disk and on
+# /dev/shm, with one job and with one job per processor thread, against
+# `qqwing --solve --one-line` on the same distinct puzzles and against the
+# file floor of one cycle (bench/file_floor.c). Prints a table, then the
+# peak memory of preparing a collection of a million lines.
 #
 #   bench/batch_compare.sh
 #
@@ -10,14 +13,18 @@
 #
 # Environment: BUILD (build folder, default build-e2e), DISK_DIR (scratch
 # folder on the disk, default <BUILD>/bench-scratch), SHM_DIR (default
-# /dev/shm/sudoku-bench), SUDOKU_DATA_DIR (default ../shared).
+# /dev/shm/sudoku-bench), SUDOKU_DATA_DIR (default ../shared/data),
+# COLLECTIONS (default "easy clue17 top1465 hardest"), JOBS (default: the
+# processor threads), MILLION=0 to leave out the million-line preparation.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-e2e}
-data=${SUDOKU_DATA_DIR:-$root/../shared}/data
+data=${SUDOKU_DATA_DIR:-$root/../shared/data}
 disk=${DISK_DIR:-$build/bench-scratch}
 shm=${SHM_DIR:-/dev/shm/sudoku-bench}
 repeat=${REPEAT:-3}
+collections=${COLLECTIONS:-easy clue17 top1465 hardest}
+all=${JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target sudoku-batch >/dev/null
@@ -30,40 +37,39 @@ if ! command -v qqwing >/dev/null; then
 fi
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
-# The collections, written once into the scratch folder (the shared data
-# stays where it is).
+# The published files; a part of one is cut into the scratch folder (the
+# shared data stays where it is).
 sources=$disk/collections
 mkdir -p "$sources"
-cut -d, -f1 "$data/puzzles_5000.csv" | grep -E '^[0-9.]{81}$' >"$sources/easy.txt"
-tr . 0 <"$data/top95.txt" >"$sources/hard.txt"
-head -n 1000 "$data/sudoku17.txt" >"$sources/clue17.txt"
-cp "$data/p096_sudoku.txt" "$sources/free.txt"
-# qqwing's own easy puzzles: generating them takes a while, so they are kept.
-if [ ! -s "$sources/qqwing_easy.txt" ]; then
-  qqwing --generate 1000 --difficulty easy --one-line | tr . 0 >"$sources/qqwing_easy.txt"
-fi
+head -n 2000 "$data/17puz49158.txt" >"$sources/clue17.txt"
+source_of() {
+  case $1 in
+    easy) echo "$data/puzzles_5000.csv" ;;
+    clue17) echo "$sources/clue17.txt" ;;
+    top1465) echo "$data/top1465.txt" ;;
+    hardest) echo "$data/HardestDatabase110626.txt" ;;
+  esac
+}
 
 now() { date +%s%N; }
 
-# Runs the batch on collection $1 in folder $2; sets the measured values.
+# Runs the batch of collection $1 in folder $2 with --jobs $3; sets the
+# measured values.
 run_batch() {
-  local name=$1 dir=$2
+  local name=$1 dir=$2 jobs=$3
   rm -rf "$dir" && mkdir -p "$dir"
-  cp "$sources/$name.txt" "$dir/c.txt"
-  printf 'c\r\n-\r\nrun1\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n' >"$dir/contsusc.txt"
+  (cd "$dir" && "$binary" --new "$(source_of "$name")" --name c --output run1 >/dev/null)
   local start end
   start=$(now)
-  (cd "$dir" && /usr/bin/time -f %M -o "$dir/.peak" "$binary" </dev/null >/dev/null)
+  (cd "$dir" && /usr/bin/time -f %M -o "$dir/.peak" "$binary" --jobs "$jobs" </dev/null >/dev/null 2>&1)
   end=$(now)
   seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
   peak=$(awk '{ printf "%.1f", $1 / 1024 }' "$dir/.peak")
   puzzles=$(awk 'NR > 3 && NR % 2 == 0' "$dir/solrun1.txt" | wc -l)
   shares=$(tr -d '\r' <"$dir/solrun1.txt" | awk 'NR > 3 && NR % 2 == 0 { n[$NF]++; t++ }
     END { split("s g d k n k+", c, " "); s = "";
-          for (i = 1; i <= 6; i++) s = s sprintf("%s%s %.0f%%", i > 1 ? ", " : "", c[i], t ? 100 * n[c[i]] / t : 0);
+          for (i = 1; i <= 6; i++) if (n[c[i]]) s = s sprintf("%s%s %.0f", s != "" ? ", " : "", c[i], 100 * n[c[i]] / t);
           print s }')
-  slowest=$({ grep -h -r '^SOLVED by' "$dir" --include='*.txt' || true; } |
-    awk '{ for (i = 1; i < NF; i++) if ($i == "in") { v = $(i + 1) + 0; if (v > m) m = v } } END { printf "%.2f", m }')
   # The distinct puzzles of the prepared collection (its last line is the end marker).
   head -n -1 "$dir/c.txt" | tr -d '\r' >"$dir/.distinct"
 }
@@ -71,7 +77,6 @@ run_batch() {
 # qqwing on the distinct puzzles of the last run, fastest of $repeat; sets qq_rate.
 run_qqwing() {
   local dir=$1 start end solved best=
-  if [ ! -s "$dir/.distinct" ]; then qq_rate=-; return; fi
   for _ in $(seq "$repeat"); do
     start=$(now)
     solved=$(qqwing --solve --one-line <"$dir/.distinct" | grep -c -E '^[1-9]{81}$' || true)
@@ -85,14 +90,14 @@ run_qqwing() {
 best_batch() {
   local best='' keep
   for _ in $(seq "$repeat"); do
-    run_batch "$1" "$2"
+    run_batch "$1" "$2" "$3"
     if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
       best=$seconds
-      keep="$puzzles|$peak|$shares|$slowest"
+      keep="$puzzles|$peak|$shares"
     fi
   done
   seconds=$best
-  IFS='|' read -r puzzles peak shares slowest <<<"$keep"
+  IFS='|' read -r puzzles peak shares <<<"$keep"
 }
 
 floor_us() {
@@ -104,23 +109,52 @@ floor_us() {
   rm -rf "$dir"
 }
 
-printf '%-12s %-8s %7s %10s %9s %8s %-38s %10s %7s %9s %9s %7s\n' \
-  collection fs puzzles puzzles/s slowest_s peak_MB "classes" qqwing/s ratio us/puzzle floor_us xfloor
-for fs in disk shm; do
+printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %7s %9s %9s %7s\n' \
+  collection fs jobs puzzles puzzles/s peak_MB "classes %" qqwing/s ratio us/puzzle floor_us xfloor
+for fs in shm disk; do
   base=$disk
   [ $fs = shm ] && base=$shm
   floor=$(floor_us "$base")
-  for name in easy qqwing_easy hard clue17 free; do
-    best_batch "$name" "$base/$name"
-    run_qqwing "$base/$name"
-    rate=$(awk -v n="$puzzles" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
-    ratio=$(awk -v a="$rate" -v b="$qq_rate" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }')
-    per=$(awk -v n="$puzzles" -v s="$seconds" 'BEGIN { if (n > 0) printf "%.0f", s * 1e6 / n; else printf "-" }')
-    times="-"
-    case $name in easy | qqwing_easy) times=$(awk -v p="$per" -v f="$floor" 'BEGIN { printf "%.2f", p / f }') ;; esac
-    printf '%-12s %-8s %7s %10s %9s %8s %-38s %10s %7s %9s %9s %7s\n' \
-      "$name" "$fs" "$puzzles" "$rate" "$slowest" "$peak" "$shares" "$qq_rate" "$ratio" "$per" "$floor" "$times"
-    rm -rf "${base:?}/$name"
+  for name in $collections; do
+    for jobs in 1 "$all"; do
+      best_batch "$name" "$base/$name" "$jobs"
+      [ "$jobs" = 1 ] && run_qqwing "$base/$name"
+      rate=$(awk -v n="$puzzles" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
+      ratio=$(awk -v a="$rate" -v b="$qq_rate" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }')
+      per=$(awk -v n="$puzzles" -v s="$seconds" 'BEGIN { if (n > 0) printf "%.0f", s * 1e6 / n; else printf "-" }')
+      times="-"
+      [ "$name" = easy ] && times=$(awk -v p="$per" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')
+      printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %7s %9s %9s %7s\n' \
+        "$name" "$fs" "$jobs" "$puzzles" "$rate" "$peak" "$shares" "$qq_rate" "$ratio" "$per" "$floor" "$times"
+      rm -rf "${base:?}/$name"
+    done
   done
 done
 rm -rf "$shm"
+
+# Preparing a collection of a million distinct lines (the 17-clue puzzles
+# under digit relabellings), then a batch that ends at once.
+if [ "${MILLION:-1}" = 1 ]; then
+  dir=$disk/million
+  rm -rf "$dir" && mkdir -p "$dir"
+  tr . 0 <"$data/17puz49158.txt" | tr -d '\r' | awk '
+    { line[NR] = $0 }
+    END {
+      split("123456789 234567891 345678912 456789123 567891234 678912345 789123456 891234567 912345678 213456789 324567891 435678912 546789123 657891234 768912345 879123456 981234567 192345678 132456789 243567891 354678912", map, " ")
+      for (m = 1; m <= 21; m++)
+        for (i = 1; i <= NR; i++) {
+          s = ""
+          for (k = 1; k <= 81; k++) { d = substr(line[i], k, 1); s = s (d == "0" ? "0" : substr(map[m], d, 1)) }
+          print s "\r"
+          if (++n == 1000000) exit
+        }
+    }' >"$dir/m.txt"
+  printf 'm\r\n-\r\nrun1\r\n-\r\n1\r\n-\r\n1\r\n-\r\n1\r\n-\r\n' >"$dir/contsusc.txt"
+  start=$(now)
+  (cd "$dir" && /usr/bin/time -f %M -o "$dir/.peak" "$binary" --jobs 1 </dev/null >/dev/null 2>&1)
+  end=$(now)
+  printf 'prepare %s lines: %s puzzles kept, %.1f s, peak %.1f MB\n' "$(wc -l <"$dir/m.bak")" \
+    "$(($(wc -l <"$dir/m.txt") - 1))" "$(awk -v ns=$((end - start)) 'BEGIN { print ns / 1e9 }')" \
+    "$(awk '{ print $1 / 1024 }' "$dir/.peak")"
+  rm -rf "$dir"
+fi
