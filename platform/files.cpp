@@ -13,10 +13,12 @@ namespace {
 constexpr size_t kFlushSize = 1 << 16;
 constexpr size_t kReadChunk = 1 << 16;
 
-// Calls `transfer` until it moved `size` bytes, retrying interrupted and
-// short transfers; stops early only when a read reaches the end of the file.
+// The one retry loop of File: calls `transfer` until it moved `size` bytes
+// (or, unless `whole`, until one transfer moved some), retrying interrupted
+// and short transfers; a read stops early at the end of the file.
 template <typename Transfer>
-size_t transferAll(size_t size, bool reading, const std::string& name, Transfer transfer) {
+size_t transferAll(size_t size, bool reading, const std::string& name, Transfer transfer,
+                   bool whole = true) {
   size_t done = 0;
   while (done < size) {
     IoResult result = transfer(done);
@@ -31,6 +33,7 @@ size_t transferAll(size_t size, bool reading, const std::string& name, Transfer 
       throw FileError::cannotWrite(name, ENOSPC);
     }
     done += result.bytes;
+    if (!whole) break;
   }
   return done;
 }
@@ -44,12 +47,8 @@ size_t File::readAt(uint64_t offset, char* data, size_t size) {
 }
 
 size_t File::readSomeAt(uint64_t offset, char* data, size_t size) {
-  while (true) {
-    IoResult result = readSome(offset, data, size);
-    if (result.error == EINTR) continue;
-    if (result.error != 0) throw FileError::cannotRead(name_, result.error);
-    return result.bytes;
-  }
+  return transferAll(
+      size, true, name_, [&](size_t) { return readSome(offset, data, size); }, false);
 }
 
 void File::append(std::string_view data) {
