@@ -1,0 +1,76 @@
+#include "batch/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace sudoku {
+namespace {
+
+class RecordingLine : public StatusLine {
+ public:
+  void showStatus(std::string_view text) override { shown.emplace_back(text); }
+  std::vector<std::string> shown;
+};
+
+TEST(ProgressStatus, NamesThePuzzleTheTimeTheRateWhatIsLeftAndTheClasses) {
+  ProgressFigures figures;
+  figures.position = 38;
+  figures.count = 375;
+  figures.finished = 37;
+  figures.elapsedMs = 42'000;
+  figures.classes = {0, 3, 20, 12, 0, 2};
+  // 37 puzzles in 42 s: 0.88 a second; 338 puzzles left take 384 s.
+  EXPECT_EQ(progressStatus(figures),
+            "puzzle 38 of 375 | 0:42 | 0.9/s | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2");
+  figures.position = 375;
+  figures.finished = 5000;
+  figures.elapsedMs = 3'723'000;
+  figures.done = true;
+  EXPECT_EQ(progressStatus(figures),
+            "puzzle 375 of 375 done | 1:02:03 | 1.3/s | s 0 g 3 d 20 k 12 k+ 0 n 2");
+  ProgressFigures first;
+  first.position = 1;
+  first.count = 3;
+  EXPECT_EQ(progressStatus(first), "puzzle 1 of 3 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
+}
+
+TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {
+  RecordingLine line;
+  FakeStopwatch stopwatch;
+  ProgressReport progress(line, stopwatch);
+  stopwatch.now = 1'000;
+  progress.puzzleStarted(1, 4, "run11.txt");
+  ASSERT_EQ(line.shown.size(), 1u);
+  EXPECT_EQ(line.shown.back(), "puzzle 1 of 4 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
+
+  stopwatch.now = 1'100;  // too soon after the last one
+  progress.puzzleFinished({"run11.txt", " s", 100});
+  progress.puzzleStarted(2, 4, "run12.txt");
+  EXPECT_EQ(line.shown.size(), 1u);
+
+  stopwatch.now = 1'300;
+  progress.puzzleFinished({"run12.txt", " g", 200});
+  ASSERT_EQ(line.shown.size(), 2u);
+  EXPECT_EQ(line.shown.back(),
+            "puzzle 2 of 4 | 0:00 | 6.7/s | 0:00 left | s 1 g 1 d 0 k 0 k+ 0 n 0");
+
+  stopwatch.now = 1'400;
+  progress.puzzleStarted(3, 4, "run13.txt");
+  progress.puzzleFinished({"run13.txt", " n", 100});
+  EXPECT_EQ(line.shown.size(), 2u);
+  progress.batchEnding();  // always shown
+  ASSERT_EQ(line.shown.size(), 3u);
+  EXPECT_EQ(line.shown.back(), "puzzle 3 of 4 done | 0:00 | 7.5/s | s 1 g 1 d 0 k 0 k+ 0 n 1");
+}
+
+TEST(ProgressReport, AnEmptyRunShowsNothing) {
+  RecordingLine line;
+  FakeStopwatch stopwatch;
+  ProgressReport progress(line, stopwatch);
+  progress.batchEnding();
+  EXPECT_TRUE(line.shown.empty());
+}
+
+}  // namespace
+}  // namespace sudoku
