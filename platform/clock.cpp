@@ -24,26 +24,31 @@ LocalTime now() {
 }
 }  // namespace
 
+std::string dateTextOf(const std::tm& local) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return text;
+}
+
+std::string timeTextOf(const std::tm& local) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+int64_t centisecondsOf(const std::tm& local, long microseconds) {
+  int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return seconds * 100 + microseconds / 10000;
+}
+
 int64_t SystemClock::centisecondsSinceMidnight() {
   LocalTime t = now();
-  int64_t seconds = t.parts.tm_hour * 3600 + t.parts.tm_min * 60 + t.parts.tm_sec;
-  return seconds * 100 + t.microseconds / 10000;
+  return centisecondsOf(t.parts, t.microseconds);
 }
 
-std::string SystemClock::dateText() {
-  LocalTime t = now();
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.parts.tm_mon + 1, t.parts.tm_mday,
-                t.parts.tm_year + 1900);
-  return text;
-}
+std::string SystemClock::dateText() { return dateTextOf(now().parts); }
 
-std::string SystemClock::timeText() {
-  LocalTime t = now();
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.parts.tm_hour, t.parts.tm_min,
-                t.parts.tm_sec);
-  return text;
-}
+std::string SystemClock::timeText() { return timeTextOf(now().parts); }
 
 }  // namespace sudoku

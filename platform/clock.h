@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace sudoku {
@@ -17,6 +18,13 @@ class Clock {
   /// Local time of day as "HH:MM:SS".
   virtual std::string timeText() = 0;
 };
+
+/// The clock's readings of a local time (`microseconds` within its second):
+/// the date as "MM-DD-YYYY", the time of day as "HH:MM:SS", and the
+/// hundredths of a second since midnight.
+std::string dateTextOf(const std::tm& local);
+std::string timeTextOf(const std::tm& local);
+int64_t centisecondsOf(const std::tm& local, long microseconds);
 
 class SystemClock : public Clock {
  public:
