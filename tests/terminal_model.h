@@ -1,0 +1,181 @@
+// A model of the terminal that shows the batch: it plays the bytes the
+// presenter writes (cursor moves, clearing, colours, cursor on and off, bells,
+// plain text) onto 25 rows of 80 characters, so that a test can read the
+// picture a user would see. Anything else it meets (another escape sequence,
+// a move off the screen, a row written past column 80) is noted as a fault.
+// Also a pseudo-terminal pair for tests that need a real terminal.
+#pragma once
+
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sudoku::testing {
+
+class TerminalModel {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+
+  TerminalModel() { clear(); }
+
+  void play(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const char ch = bytes[i];
+      if (ch != '\x1b') {
+        put(ch);
+        continue;
+      }
+      // ESC [ parameters final-byte
+      size_t end = i + 1;
+      if (end >= bytes.size() || bytes[end] != '[') {
+        faults.push_back("escape without '[' at byte " + std::to_string(i));
+        continue;
+      }
+      ++end;
+      while (end < bytes.size() &&
+             (bytes[end] == '?' || bytes[end] == ';' || (bytes[end] >= '0' && bytes[end] <= '9'))) {
+        ++end;
+      }
+      if (end >= bytes.size()) {
+        faults.push_back("sequence cut short at byte " + std::to_string(i));
+        return;
+      }
+      sequence(std::string(bytes.substr(i + 2, end - i - 2)), bytes[end]);
+      ++sequences;
+      i = end;
+    }
+  }
+
+  /// Row `row` (from 1) with its trailing blanks cut.
+  std::string row(int row) const {
+    std::string text(cells_[row - 1].begin(), cells_[row - 1].end());
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  /// The ANSI foreground colour of the character at `row`, `column` (0: none set).
+  int colourAt(int row, int column) const { return colours_[row - 1][column - 1]; }
+
+  bool cursorShown = true;
+  int cursorRow = 1, cursorColumn = 1;  ///< where the next character goes
+  int colour = 0;                       ///< SGR foreground in force, 0 after a reset
+  int bells = 0;
+  int colourChanges = 0;  ///< SGR colour sequences (a reset not counted)
+  int sequences = 0;
+  int scrolls = 0;  ///< line feeds on the last row
+  std::vector<std::string> faults;
+
+ private:
+  void clear() {
+    for (auto& r : cells_) r.fill(' ');
+    for (auto& r : colours_) r.fill(0);
+  }
+
+  void put(char ch) {
+    switch (ch) {
+      case '\a':
+        ++bells;
+        return;
+      case '\r':
+        cursorColumn = 1;
+        return;
+      case '\n':
+        if (cursorRow == kRows) {
+          ++scrolls;
+        } else {
+          ++cursorRow;
+        }
+        return;
+      default:
+        break;
+    }
+    if (cursorColumn > kColumns) {
+      faults.push_back("text past column 80 on row " + std::to_string(cursorRow));
+      return;
+    }
+    cells_[cursorRow - 1][cursorColumn - 1] = ch;
+    colours_[cursorRow - 1][cursorColumn - 1] = colour;
+    ++cursorColumn;
+  }
+
+  void sequence(const std::string& parameters, char final) {
+    if (final == 'H') {
+      const size_t semicolon = parameters.find(';');
+      const int r = std::stoi(parameters.substr(0, semicolon));
+      const int c =
+          semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
+      if (r < 1 || r > kRows || c < 1 || c > kColumns) {
+        faults.push_back("cursor moved off the screen: " + parameters);
+        return;
+      }
+      cursorRow = r;
+      cursorColumn = c;
+    } else if (final == 'J' && parameters == "2") {
+      clear();
+    } else if (final == 'm') {
+      const int value = parameters.empty() ? 0 : std::stoi(parameters);
+      if (value != 0) ++colourChanges;
+      colour = value;
+    } else if (final == 'l' && parameters == "?25") {
+      cursorShown = false;
+    } else if (final == 'h' && parameters == "?25") {
+      cursorShown = true;
+    } else {
+      faults.push_back("unknown sequence: ESC [" + parameters + final);
+    }
+  }
+
+  std::array<std::array<char, kColumns>, kRows> cells_;
+  std::array<std::array<int, kColumns>, kRows> colours_;
+};
+
+/// A pseudo-terminal whose slave passes bytes unchanged (raw mode), as the
+/// presenter's unit tests need it. The end-to-end test uses forkpty instead.
+struct PseudoTerminal {
+  PseudoTerminal() {
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+    struct termios mode;
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+  }
+  ~PseudoTerminal() {
+    if (slave >= 0) ::close(slave);
+    if (master >= 0) ::close(master);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int master = -1, slave = -1;
+};
+
+/// Reads from `fd` into `into` until `done(into)` holds, the other side is
+/// closed, or `allowed` has passed; true when `done` held. The time only
+/// bounds a fault: sound output arrives long before it.
+template <typename Done>
+bool readUntil(int fd, std::string& into, Done done,
+               std::chrono::seconds allowed = std::chrono::seconds(60)) {
+  const auto until = std::chrono::steady_clock::now() + allowed;
+  while (!done(into)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    struct pollfd ready = {fd, POLLIN, 0};
+    const int got = ::poll(&ready, 1, 100);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done(into);  // EIO: every slave descriptor is closed
+    into.append(chunk, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace sudoku::testing
