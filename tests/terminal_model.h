@@ -1,8 +1,9 @@
 // A model of the terminal that shows the batch: it plays the bytes the
-// presenter writes (cursor moves, clearing, colours, cursor on and off, bells,
-// plain text) onto 25 rows of 80 characters, so that a test can read the
-// picture a user would see. Anything else it meets (another escape sequence,
-// a move off the screen, a row written past column 80) is noted as a fault.
+// presenter writes (cursor moves, clearing, erasing in a row, colours, cursor
+// on and off, bells, the window title and its save and restore, plain text)
+// onto 25 rows of 80 characters, so that a test can read the picture a user
+// would see. Anything else it meets (another escape sequence, a move off the
+// screen, a row written past column 80) is noted as a fault.
 // Also a pseudo-terminal pair for tests that need a real terminal.
 #pragma once
 
@@ -34,10 +35,22 @@ class TerminalModel {
         put(ch);
         continue;
       }
-      // ESC [ parameters final-byte
       size_t end = i + 1;
+      if (end < bytes.size() && bytes[end] == ']') {
+        // ESC ] 2 ; title BEL: the window title
+        const size_t bell = bytes.find('\a', end);
+        if (bell == std::string_view::npos || bytes.substr(end + 1, 2) != "2;") {
+          faults.push_back("unknown or unended ESC ] at byte " + std::to_string(i));
+          return;
+        }
+        title = std::string(bytes.substr(end + 3, bell - end - 3));
+        ++titles;
+        i = bell;
+        continue;
+      }
+      // ESC [ parameters final-byte
       if (end >= bytes.size() || bytes[end] != '[') {
-        faults.push_back("escape without '[' at byte " + std::to_string(i));
+        faults.push_back("escape without '[' or ']' at byte " + std::to_string(i));
         continue;
       }
       ++end;
@@ -70,6 +83,9 @@ class TerminalModel {
   int colourChanges = 0;  ///< SGR colour sequences (a reset not counted)
   int sequences = 0;
   int scrolls = 0;  ///< line feeds on the last row
+  std::string title;
+  int titles = 0;      ///< titles set
+  int titleStack = 0;  ///< titles saved (22;0t) less titles restored (23;0t)
   std::vector<std::string> faults;
 
  private:
@@ -123,6 +139,11 @@ class TerminalModel {
       const int value = parameters.empty() ? 0 : std::stoi(parameters);
       if (value != 0) ++colourChanges;
       colour = value;
+    } else if (final == 'K' && (parameters.empty() || parameters == "2")) {
+      const int from = parameters.empty() ? cursorColumn : 1;
+      for (int c = from; c <= kColumns; ++c) cells_[cursorRow - 1][c - 1] = ' ';
+    } else if (final == 't' && (parameters == "22;0" || parameters == "23;0")) {
+      titleStack += parameters == "22;0" ? 1 : -1;
     } else if (final == 'l' && parameters == "?25") {
       cursorShown = false;
     } else if (final == 'h' && parameters == "?25") {

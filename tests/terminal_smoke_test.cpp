@@ -1,0 +1,115 @@
+// The built program on a pseudo-terminal of 80x25, as a user at a console
+// runs it: the picture it leaves is its final frame, drawn with nothing
+// outside the screen and no sequence a console would not know, and once the
+// key is pressed the terminal is handed back as it was found (modes, cursor,
+// colour). Every wait has a generous limit against a hang; nothing depends on
+// how fast the batch runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/batch_runner.h"
+#include "tests/terminal_model.h"
+
+namespace sudoku::testing {
+namespace {
+
+const std::string kPuzzles =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300\r\n"
+    "200080300060070084030500209000105408000000000402706000301007040720040060004010003\r\n";
+
+bool sameModes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME] &&
+         a.c_cc[VINTR] == b.c_cc[VINTR];
+}
+
+// Waits until the terminal reads keys one at a time (the program waits for
+// its key); false after the limit, which only bounds a fault.
+bool waitForKeyMode(int master) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct termios mode;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTerminalAsItWas) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  const std::string errors = (folder.path() / ".stderr").string();
+
+  struct winsize size = {25, 80, 0, 0};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Standard error to a file, so that the terminal shows only the screen.
+    int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("NO_COLOR");
+    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  struct termios before;
+  ASSERT_EQ(::tcgetattr(master, &before), 0);
+
+  const std::string endMessage = "3 sudokus have been elaborated, hit any key to stop the program";
+  std::string output;
+  EXPECT_TRUE(readUntil(master, output, [&](const std::string& out) {
+    return out.find(endMessage) != std::string::npos;
+  })) << output;
+  EXPECT_TRUE(waitForKeyMode(master)) << "the program never waited for a key";
+  const size_t beforeKey = output.size();
+  ASSERT_EQ(::write(master, "@", 1), 1);
+  readUntil(master, output, [](const std::string&) { return false; });  // to the end
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  struct termios after;
+  ASSERT_EQ(::tcgetattr(master, &after), 0);
+  ::close(master);
+
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << folder.read(".stderr");
+  EXPECT_TRUE(sameModes(before, after)) << "terminal modes not restored";
+  // The key is read, not echoed.
+  EXPECT_EQ(output.find('@', beforeKey), std::string::npos) << output.substr(beforeKey);
+
+  TerminalModel model;
+  model.play(output);
+  EXPECT_TRUE(model.faults.empty()) << model.faults.front();
+  // The final frame: the end message on row 10 of a screen otherwise blank.
+  for (int row = 1; row <= TerminalModel::kRows; ++row) {
+    EXPECT_EQ(model.row(row), row == 10 ? endMessage : "") << "row " << row;
+  }
+  EXPECT_GE(model.bells, 1);
+  EXPECT_GT(model.colourChanges, 0);  // a terminal without NO_COLOR gets colours
+  // Handed back: cursor shown, colour reset, the cursor below the picture.
+  EXPECT_TRUE(model.cursorShown);
+  EXPECT_EQ(model.colour, 0);
+  EXPECT_EQ(model.cursorRow, 25);
+  EXPECT_EQ(model.cursorColumn, 1);
+  EXPECT_EQ(model.scrolls, 1);
+  EXPECT_EQ(model.titleStack, 0);  // a title set during the run is put back
+
+  // The batch itself is whole.
+  EXPECT_EQ(splitLines(folder.read("solrun1.txt")).size(), 3u + 2 * 2);
+  EXPECT_NE(folder.read(".stderr").find("sudoku-batch: results in solrun1.txt: 2 records"),
+            std::string::npos)
+      << folder.read(".stderr");
+}
+
+}  // namespace
+}  // namespace sudoku::testing
