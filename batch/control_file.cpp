@@ -48,8 +48,10 @@ FieldReader openControlFile(const Session& session) {
   return reader;
 }
 
-void readControlFile(Session& session, ControlLines& control) {
-  FieldReader reader = openControlFile(session);
+namespace {
+
+/// The ten lines from `reader`, with every check of the layout.
+void readControlLines(FieldReader& reader, ControlLines& control) {
   for (int i = 1; i <= ControlLines::kCount; ++i) {
     if (reader.atEnd()) {
       throw FileError(std::string(kControlFileName) + " has " + std::to_string(i - 1) +
@@ -72,6 +74,13 @@ void readControlFile(Session& session, ControlLines& control) {
   checkWholeNumber(control.reportNumber(), 5);
   checkWholeNumber(control.puzzlePosition(), 7);
   checkWholeNumber(control.puzzleCount(), 9);
+}
+
+}  // namespace
+
+void readControlFile(Session& session, ControlLines& control) {
+  FieldReader reader = openControlFile(session);
+  readControlLines(reader, control);
 }
 
 void showControlLines(Session& session, const ControlLines& control) {
@@ -99,7 +108,7 @@ void writeControlFile(Session& session, const ControlLines& control, bool show) 
 ControlLines controlLinesAsSaved(const ControlLines& control) {
   FieldReader reader = FieldReader::fromText(controlFileContent(control), kControlFileName);
   ControlLines read = control;
-  for (int i = 1; i <= ControlLines::kCount; ++i) reader.readField(read.line[i]);
+  readControlLines(reader, read);
   return read;
 }
 

@@ -50,7 +50,8 @@ void readControlFile(Session& session, ControlLines& control);
 void writeControlFile(Session& session, const ControlLines& control, bool show);
 
 /// The lines as the next cycle reads them back after writeControlFile saved
-/// `control` (the field reader normalises blanks).
+/// `control` (the field reader normalises blanks), checked as
+/// readControlFile checks them.
 ControlLines controlLinesAsSaved(const ControlLines& control);
 
 /// Shows lines 1..10 on the screen as writeControlFile does, without saving

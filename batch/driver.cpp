@@ -94,7 +94,22 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   startPuzzle(puzzle_, session_.clock);
 
   ControlLines& control = control_;
-  readControlFile(session_, control);
+  // The version this program saved last is still there, unless the file's
+  // size, times or identity say otherwise: then it is read as it stands.
+  bool unchanged = false;
+  if (savedControl_) {
+    try {
+      unchanged = session_.folder.stamp(kControlFileName) == *savedControl_;
+    } catch (const FileError&) {
+      // Read below, which reports what became of the file.
+    }
+    savedControl_.reset();
+  }
+  if (unchanged) {
+    control = controlLinesAsSaved(control);
+  } else {
+    readControlFile(session_, control);
+  }
   names_.checkCycle(session_.folder, control);
   records_.setOutputName(control.outputName());
   if (control.puzzleCount() == "0") {
@@ -123,6 +138,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     writeControlFile(session_, control, true);
     terminal::setStopMessage(stopMessage(BatchPoint::During, control));
   }
+  savedControl_ = session_.folder.stamp(kControlFileName);
 
   if (endsBatch(control)) {
     observer_->batchEnding();
@@ -181,7 +197,11 @@ void BatchDriver::queueAhead() {
     // The cycle after the last one queued, as it will read the control file
     // that cycle saves.
     AheadKey next = last;
-    next.control = controlLinesAsSaved(last.control);
+    try {
+      next.control = controlLinesAsSaved(last.control);
+    } catch (const FileError&) {
+      break;  // the cycle itself refuses the lines
+    }
     next.position = wantedPosition(next.control);
     // Only a run of consecutive positions is read ahead.
     if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
@@ -61,6 +62,7 @@ class BatchDriver {
   CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
   std::unique_ptr<SolveAhead> ahead_;
   AheadKey lastQueued_;
+  std::optional<FileStamp> savedControl_;  // of the control file as saved last
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

@@ -116,7 +116,8 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
   int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0 && !(writing && error == EISDIR)) throw FileError::cannotOpen(shownName, error);
   if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing on
+  // a regular file: it stays.
   return file;
 }
 
@@ -182,7 +183,9 @@ FileStamp DiskFolder::stamp(const std::string& name) {
   struct stat info;
   if (::stat(path(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
   return FileStamp{static_cast<uint64_t>(info.st_size),
-                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                   static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+                   static_cast<uint64_t>(info.st_dev) << 48 ^ static_cast<uint64_t>(info.st_ino)};
 }
 
 }  // namespace sudoku

@@ -38,10 +38,13 @@ namespace sudoku {
 /// renames over it; copies through a temporary use the same rule.
 constexpr const char* kTemporarySuffix = ".tmp";
 
-/// Size and modification time of a file, to notice that it has changed.
+/// Size, times and identity of a file, to notice that it has changed or that
+/// another file took its name.
 struct FileStamp {
   uint64_t size = 0;
   int64_t modifiedNanoseconds = 0;
+  int64_t changedNanoseconds = 0;  ///< status change (0 where there is none)
+  uint64_t identity = 0;           ///< device and inode (0 where there is none)
   bool operator==(const FileStamp&) const = default;
 };
 
