@@ -1,0 +1,75 @@
+#include "batch/collection_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "batch/preprocess.h"
+#include "platform/file_error.h"
+#include "platform/memory_folder.h"
+#include "tests/batch_runner.h"
+#include "tests/test_session.h"
+
+namespace sudoku {
+namespace {
+
+// The user's version is kept the same way whether the folder gives a file a
+// second name (a hard link) or only a copy can keep it: the backup holds the
+// bytes as they were, stays when the collection is replaced, and no
+// temporary is left behind.
+class KeptVersionOn : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KeptVersionOn, HoldsTheBytesAsTheyWereAndOutlivesTheReplacedCollection) {
+  MemoryFolder folder;
+  folder.setHardLinks(GetParam());
+  const std::string original = "my puzzles\r\n" + std::string(200000, '7') + "\r\n";
+  folder.write("c.txt", original);
+  keepEarlierVersion(folder, "c.txt", "c.bak");
+  folder.replace("c.txt", "prepared\r\n");
+  EXPECT_EQ(folder.files(),
+            (std::map<std::string, std::string>{{"c.txt", "prepared\r\n"}, {"c.bak", original}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, KeptVersionOn, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return std::string(info.param ? "HardLinks" : "CopyOnly");
+                         });
+
+// Only the copy writes: a failed write stops with the backup's name and leaves
+// neither a backup nor a temporary, and the collection as it was.
+TEST(KeptVersion, AFailedCopyNamesTheBackupAndLeavesNoPart) {
+  MemoryFolder folder;
+  folder.setHardLinks(false);
+  const std::string original = std::string(300000, '5') + "\r\n";
+  folder.write("c.txt", original);
+  folder.failWrite(2, ENOSPC);
+  try {
+    keepEarlierVersion(folder, "c.txt", "c.bak");
+    ADD_FAILURE() << "the failed write went unnoticed";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("c.bak"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("No space left on device"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(folder.files(), (std::map<std::string, std::string>{{"c.txt", original}}));
+}
+
+// The whole preparation on a folder without hard links: the collection is
+// rewritten and the user's version is in the backup.
+TEST(KeptVersion, PreparationWithoutHardLinksKeepsTheUsersVersion) {
+  testing::TestSession test;
+  test.scratch.setHardLinks(false);
+  const std::string puzzle =
+      "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+  const std::string original = "my puzzles\r\n" + puzzle + " a remark\r\n";
+  test.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+  test.scratch.write("coll.txt", original);
+  preprocessCollection(test.session);
+  EXPECT_EQ(test.scratch.read("coll.txt"), puzzle + "\r\n" + puzzle + "\r\n");
+  EXPECT_EQ(test.scratch.read("coll.bak"), original);
+}
+
+}  // namespace
+}  // namespace sudoku
