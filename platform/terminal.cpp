@@ -190,6 +190,10 @@ TerminalPresenter::Picture TerminalPresenter::capture(const Screen& screen) {
     std::string_view row = screen.rowText(r + 1);
     std::memcpy(picture.characters[r].data(), row.data(), Screen::kColumns);
     for (int c = 0; c < Screen::kColumns; ++c) {
+      // Control bytes from the user's files (an escape sequence in a control
+      // line) must not reach the terminal as commands.
+      char& ch = picture.characters[r][c];
+      if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
       picture.colours[r][c] = static_cast<uint8_t>(screen.colourAt(r + 1, c + 1));
     }
   }

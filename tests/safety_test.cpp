@@ -513,16 +513,18 @@ TEST(FolderLock, TwoBatchesInOneFolderLeaveTheFirstWhole) {
 struct OnTerminal {
   Ended ended;
   int leftUnread = -1;
+  std::string shown;  // what the terminal received
 };
 
-OnTerminal runOnTerminal(const std::string& typed, bool background) {
+OnTerminal runOnTerminal(const std::string& typed, bool background,
+                         const std::string& control = controlFile("mypuzzles", "run1")) {
   OnTerminal result;
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(master, 0);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
   std::string slaveName = ::ptsname(master);
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("contsusc.txt", control);
   folder.write("mypuzzles.txt", kPuzzle + "\r\n");
   fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
   pid_t leader = ::fork();
@@ -564,10 +566,10 @@ OnTerminal runOnTerminal(const std::string& typed, bool background) {
   }
   // The screen goes to the master side: read it away so the program never
   // waits on a full terminal.
-  std::thread drain([master] {
+  std::thread drain([master, &result] {
     char chunk[4096];
-    while (::read(master, chunk, sizeof chunk) > 0) {
-    }
+    ssize_t got;
+    while ((got = ::read(master, chunk, sizeof chunk)) > 0) result.shown.append(chunk, got);
   });
   result.ended = waitForProgram(leader, errors);
   ::close(master);
@@ -592,6 +594,21 @@ TEST(Terminal, InTheBackgroundItIsNeverStoppedAndDoesNotWaitForAKey) {
   OnTerminal run = runOnTerminal("", true);
   EXPECT_FALSE(run.ended.hung);
   EXPECT_EQ(run.ended.status, 0) << "100: stopped by the terminal; " << run.ended.errors;
+}
+
+TEST(Terminal, ControlBytesOfAFreeLineAreNotSentAsCommands) {
+  // An escape sequence that would retitle the window. The screen that an
+  // error leaves shows the control lines (the position is past the end).
+  const std::string line = "\x1b]0;owned\x07 note";
+  std::string control = controlWith(2, line);
+  control.replace(control.find("\r\n1\r\n-\r\n0\r\n"), 13, "\r\n9\r\n-\r\n20\r\n");
+  ScratchFolder folder;
+  folder.write("contsusc.txt", control);
+  folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  RunResult run = runBatch(folder.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("?]0;owned? note"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
 }
 
 }  // namespace
