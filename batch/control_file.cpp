@@ -100,9 +100,9 @@ std::string controlFileContent(const ControlLines& control) {
 
 }  // namespace
 
-void writeControlFile(Session& session, const ControlLines& control, bool show) {
+FileStamp writeControlFile(Session& session, const ControlLines& control, bool show) {
   if (show) showControlLines(session, control);
-  session.folder.replace(kControlFileName, controlFileContent(control), false);
+  return session.folder.replace(kControlFileName, controlFileContent(control), false);
 }
 
 ControlLines controlLinesAsSaved(const ControlLines& control) {

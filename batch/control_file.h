@@ -47,7 +47,8 @@ void readControlFile(Session& session, ControlLines& control);
 /// Replaces the control file by lines 1..10, each ended by CR LF, through a
 /// temporary file, so that no interruption leaves it half-written. When
 /// `show` is set, each line is also shown on the screen.
-void writeControlFile(Session& session, const ControlLines& control, bool show);
+/// Returns the stamp of the version written.
+FileStamp writeControlFile(Session& session, const ControlLines& control, bool show);
 
 /// The lines as the next cycle reads them back after writeControlFile saved
 /// `control` (the field reader normalises blanks), checked as

@@ -135,10 +135,9 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
-    writeControlFile(session_, control, true);
+    savedControl_ = writeControlFile(session_, control, true);
     terminal::setStopMessage(stopMessage(BatchPoint::During, control));
   }
-  savedControl_ = session_.folder.stamp(kControlFileName);
 
   if (endsBatch(control)) {
     observer_->batchEnding();

@@ -28,10 +28,11 @@ void putBatch(MemoryFolder& folder) {
   folder.write("coll.txt", kCollection);
 }
 
-// Runs the batch; the message of the FileError that stopped it, or "".
-std::string runBatchIn(testing::TestSession& t) {
+// Runs the batch with `jobs`; the message of the FileError that stopped it,
+// or "".
+std::string runBatchIn(testing::TestSession& t, int jobs = 1) {
   try {
-    BatchDriver(t.session).run();
+    BatchDriver(t.session, jobs).run();
   } catch (const FileError& error) {
     return error.what();
   }
@@ -45,10 +46,15 @@ bool isWholeControlFile(const std::string& text) {
          text.substr(text.size() - 2) == "\r\n";
 }
 
-TEST(BatchFaults, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes) {
+// With one job and with puzzles solved ahead, whose files the batch thread
+// writes.
+class BatchFaultsWithJobs : public ::testing::TestWithParam<int> {};
+
+TEST_P(BatchFaultsWithJobs, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes) {
+  const int jobs = GetParam();
   testing::TestSession clean;
   putBatch(clean.scratch);
-  ASSERT_EQ(runBatchIn(clean), "");
+  ASSERT_EQ(runBatchIn(clean, jobs), "");
   const int writes = clean.scratch.writeCalls();
   ASSERT_GT(writes, 10);
   const std::string records = clean.scratch.read("solrun.txt");
@@ -58,7 +64,7 @@ TEST(BatchFaults, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes) {
     testing::TestSession t;
     putBatch(t.scratch);
     t.scratch.failWrite(k, ENOSPC);
-    std::string message = runBatchIn(t);
+    std::string message = runBatchIn(t, jobs);
     ASSERT_NE(message.find("': No space left on device"), std::string::npos) << message;
     EXPECT_EQ(message.rfind("cannot write '", 0), 0u) << message;
     EXPECT_TRUE(isWholeControlFile(t.scratch.read("contsusc.txt")))
@@ -71,7 +77,7 @@ TEST(BatchFaults, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes) {
     // Started again, the batch runs to its end; the records it writes are
     // those of the clean run, less the puzzles skipped or lost with the stop.
     t.screen = Screen();
-    ASSERT_EQ(runBatchIn(t), "");
+    ASSERT_EQ(runBatchIn(t, jobs), "");
     EXPECT_EQ(t.keyboard.keysRead, 1);
     EXPECT_EQ(t.scratch.read("contsusc.txt"), kControl);
     std::vector<std::string> lines = testing::splitLines(t.scratch.read("solrun.txt"));
@@ -82,20 +88,23 @@ TEST(BatchFaults, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes) {
   }
 }
 
-TEST(BatchFaults, ShortWritesChangeNoByte) {
+TEST_P(BatchFaultsWithJobs, ShortWritesChangeNoByte) {
+  const int jobs = GetParam();
   testing::TestSession clean;
   putBatch(clean.scratch);
-  ASSERT_EQ(runBatchIn(clean), "");
+  ASSERT_EQ(runBatchIn(clean, jobs), "");
   const int writes = clean.scratch.writeCalls();
   for (int k = 1; k <= writes; ++k) {
     SCOPED_TRACE("write " + std::to_string(k));
     testing::TestSession t;
     putBatch(t.scratch);
     t.scratch.shortWrite(k, 1);
-    ASSERT_EQ(runBatchIn(t), "");
+    ASSERT_EQ(runBatchIn(t, jobs), "");
     EXPECT_EQ(t.scratch.files(), clean.scratch.files());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BatchFaultsWithJobs, ::testing::Values(1, 3));
 
 TEST(BatchFaults, AFolderThatFillsUpStopsWithTheFileNamed) {
   // From a folder too small for the preparation to one that nearly holds

@@ -184,7 +184,6 @@ FileStamp DiskFolder::stamp(const std::string& name) {
   if (::stat(path(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
   return FileStamp{static_cast<uint64_t>(info.st_size),
                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                   static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
                    static_cast<uint64_t>(info.st_dev) << 48 ^ static_cast<uint64_t>(info.st_ino)};
 }
 

@@ -101,14 +101,16 @@ void TextWriter::close() {
   file->close();
 }
 
-void Folder::replace(const std::string& name, std::string_view content, bool flush) {
+FileStamp Folder::replace(const std::string& name, std::string_view content, bool flush) {
   const std::string temporary = temporaryName(name);
   try {
     std::unique_ptr<File> file = open(temporary, OpenMode::Create, name);
     file->append(content);
     if (flush) file->sync();
     file->close();
+    const FileStamp written = stamp(temporary);
     rename(temporary, name);
+    return written;
   } catch (const FileError&) {
     try {
       remove(temporary);

@@ -38,13 +38,12 @@ namespace sudoku {
 /// renames over it; copies through a temporary use the same rule.
 constexpr const char* kTemporarySuffix = ".tmp";
 
-/// Size, times and identity of a file, to notice that it has changed or that
-/// another file took its name.
+/// Size, modification time and identity of a file, to notice that it has
+/// changed or that another file took its name.
 struct FileStamp {
   uint64_t size = 0;
   int64_t modifiedNanoseconds = 0;
-  int64_t changedNanoseconds = 0;  ///< status change (0 where there is none)
-  uint64_t identity = 0;           ///< device and inode (0 where there is none)
+  uint64_t identity = 0;  ///< device and inode (0 where there is none)
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -161,7 +160,9 @@ class Folder {
   /// the flush a file system like ext4 still writes the data before the
   /// rename takes effect, which is enough for a small file rewritten often.
   /// Failures name `name`, the file the user knows.
-  void replace(const std::string& name, std::string_view content, bool flush = true);
+  /// Returns the stamp of the new version as it was written, taken before the
+  /// rename, so that a change made to `name` after it shows.
+  FileStamp replace(const std::string& name, std::string_view content, bool flush = true);
   /// Renames `from` over `to` in one step; errors name `to`.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   /// Gives the regular file `from` the second name `to`, which must not

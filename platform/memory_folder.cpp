@@ -130,7 +130,7 @@ bool MemoryFolder::renameIfFree(const std::string& from, const std::string& to) 
 FileStamp MemoryFolder::stamp(const std::string& name) {
   auto found = files_.find(name);
   if (found == files_.end()) throw FileError::cannotOpen(name, ENOENT);
-  return FileStamp{found->second->data.size(), found->second->modified, 0, 0};
+  return FileStamp{found->second->data.size(), found->second->modified, 0};
 }
 
 void MemoryFolder::checkWritable(const std::string& name) {

@@ -1,0 +1,87 @@
+// Puzzles solved ahead while the user changes the control file by hand: the
+// batch follows the file at the next puzzle, and every file is what one job
+// writes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "batch/driver.h"
+#include "deduce/test_grid.h"
+#include "platform/memory_folder.h"
+#include "tests/batch_runner.h"
+
+namespace sudoku {
+namespace {
+
+// A folder in memory where, right after the batch's `editAfter`-th save of
+// the control file, the user puts in a control file of their own.
+class EditedFolder : public MemoryFolder {
+ public:
+  void rename(const std::string& from, const std::string& to) override {
+    MemoryFolder::rename(from, to);
+    if (to == "contsusc.txt" && ++saves == editAfter) write("contsusc.txt", edited);
+  }
+  int editAfter = 0;
+  int saves = 0;
+  std::string edited;
+};
+
+struct EditedSession {
+  EditedFolder folder;
+  Screen screen;
+  FixedClock clock;
+  MersenneRandomSource random;
+  FakeKeyboard keyboard;
+  Session session{folder, screen, clock, random, keyboard};
+};
+
+// The control file of a batch of `count` lines (end marker included) that
+// goes on at `position` with report number `report`.
+std::string controlAt(int report, int position, int count) {
+  return "coll\r\n-\r\nrun\r\n-\r\n" + std::to_string(report) + "\r\n-\r\n" +
+         std::to_string(position) + "\r\n-\r\n" + std::to_string(count) + "\r\n-\r\n";
+}
+
+TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
+  std::vector<std::string> lines = testing::readCollection("easy50_oneline.txt");
+  std::string collection;
+  for (size_t k = 0; k < 30; ++k) {
+    for (char& ch : lines.at(k)) ch = ch == '.' ? '0' : ch;
+    collection += lines.at(k) + "\r\n";
+  }
+  // After the save for puzzle 4 the user sends the batch on to puzzle 20,
+  // with report numbers from 100.
+  const std::string edited = controlAt(100, 20, 31);
+
+  std::map<std::string, std::string> single;
+  for (int jobs : {1, 2, 8}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    EditedSession t;
+    t.folder.write("contsusc.txt", testing::controlFile("coll", "run"));
+    t.folder.write("coll.txt", collection);
+    t.folder.editAfter = 4;
+    t.folder.edited = edited;
+    BatchDriver(t.session, jobs).run();
+
+    const std::vector<std::string> result = testing::splitLines(t.folder.read("solrun.txt"));
+    ASSERT_EQ(result.size(), 3 + 2 * (4 + 11u));
+    // Puzzles 1 to 4, then 20 to 30: the work done ahead for 5 and on is gone.
+    for (size_t k = 0; k < 15; ++k) {
+      const size_t position = k < 4 ? k + 1 : k + 16;
+      EXPECT_EQ(result[3 + 2 * k].substr(0, 81), lines.at(position - 1)) << k;
+    }
+    EXPECT_TRUE(t.folder.exists("run4.txt"));
+    EXPECT_FALSE(t.folder.exists("run5.txt"));
+    EXPECT_TRUE(t.folder.exists("run100.txt"));
+    if (jobs == 1) {
+      single = t.folder.files();
+    } else {
+      EXPECT_EQ(t.folder.files(), single);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sudoku
