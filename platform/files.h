@@ -4,9 +4,11 @@
 // does with them goes through a Folder: opening a file (File, below) to read,
 // to write anew, to append or to rewrite in place; replacing a file whole;
 // renaming, linking, removing; asking whether a file exists, what kind it is,
-// and its size and time. Two implementations exist: DiskFolder
-// (platform/disk_folder.h), the one the program runs on, and MemoryFolder
-// (platform/memory_folder.h), for tests, with fault injection.
+// and its size, time and identity; locking it against a second batch. Three
+// implementations exist: DiskFolder (platform/disk_folder.h), the one the
+// program runs on; MemoryFolder (platform/memory_folder.h), for tests, with
+// fault injection; RecordingFolder (platform/recording_folder.h), which only
+// records what a worker solving ahead writes.
 //
 // Rules every implementation keeps:
 // - Every failure throws FileError naming the file (by the name the caller
