@@ -438,8 +438,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   }
 
   std::string collectionFile = collectionFileName(batch.collectionName);
-  std::error_code error;
-  if (fs::equivalent(source, fs::path(folder.path(collectionFile)), error)) {
+  if (folder.holds(collectionFile, source)) {
     throw std::invalid_argument(request.source + " is the collection it would write; choose " +
                                 "another name with --name");
   }

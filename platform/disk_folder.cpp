@@ -177,6 +177,12 @@ bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool DiskFolder::holds(const std::string& name, const std::filesystem::path& other) const {
+  struct stat mine, theirs;
+  return ::stat(path(name).c_str(), &mine) == 0 && ::stat(other.c_str(), &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 FolderLock DiskFolder::lock() { return FolderLock(directory_); }
 
 FileStamp DiskFolder::stamp(const std::string& name) {

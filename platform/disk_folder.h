@@ -19,6 +19,10 @@ class DiskFolder : public Folder {
  public:
   explicit DiskFolder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
 
+  /// True when the file at `path` (anywhere, links followed) is the file
+  /// `name` of this folder.
+  bool holds(const std::string& name, const std::filesystem::path& path) const;
+
   /// Full path of `name` inside the folder.
   std::string path(const std::string& name) const { return (directory_ / name).string(); }
 

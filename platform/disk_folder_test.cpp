@@ -121,5 +121,17 @@ TEST(DiskFolder, ModesRefuseWhatIsNotTheirs) {
   EXPECT_EQ(scratch.read("real.txt"), "content");
 }
 
+TEST(DiskFolder, HoldsTellsAFileOfTheFolderByItsIdentity) {
+  testing::ScratchFolder scratch;
+  DiskFolder folder(scratch.path());
+  scratch.write("coll.txt", "x");
+  scratch.write("other.txt", "x");
+  std::filesystem::create_symlink(scratch.path() / "coll.txt", scratch.path() / "link.txt");
+  EXPECT_TRUE(folder.holds("coll.txt", scratch.path() / "coll.txt"));
+  EXPECT_TRUE(folder.holds("coll.txt", scratch.path() / "link.txt")) << "links are followed";
+  EXPECT_FALSE(folder.holds("coll.txt", scratch.path() / "other.txt"));
+  EXPECT_FALSE(folder.holds("missing.txt", scratch.path() / "coll.txt"));
+}
+
 }  // namespace
 }  // namespace sudoku
