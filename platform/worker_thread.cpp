@@ -9,9 +9,15 @@ std::thread startWorkerThread(std::function<void()> body) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  std::thread thread(std::move(body));  // inherits the blocked mask
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
+  try {
+    std::thread thread(std::move(body));  // inherits the blocked mask
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return thread;
+  } catch (...) {
+    // No thread to be had: the caller must still see its stop signals.
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
 }
 
 int hardwareThreads() {

@@ -8,7 +8,9 @@
 
 namespace sudoku {
 
-/// Starts `body` on a new thread with all signals blocked.
+/// Starts `body` on a new thread with all signals blocked. Throws
+/// std::system_error when the system gives no thread, with the caller's
+/// signal mask as it was.
 std::thread startWorkerThread(std::function<void()> body);
 
 /// The number of threads the machine runs at once (at least 1).
