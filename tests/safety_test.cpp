@@ -191,6 +191,8 @@ TEST_P(RefusedStart, SaysWhyAndLeavesTheFolderAsItWas) {
   ScratchFolder folder;
   folder.write("contsusc.txt", c.control);
   folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  // The results of the previous batch must survive a refused start.
+  folder.write("solrun1.txt", kHeader + kPuzzle + " s\r\n" + std::string(81, '1') + "\r\n");
   fs::path collection = folder.path() / "mypuzzles.txt";
   switch (c.setup) {
     case Setup::None:
@@ -259,6 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "'contsusc.txt': line 2 is longer than 65536 characters"},
         RefusalCase{"name_behind_a_second_mark", "\xEF\xBB\xBF" + controlWith(1, "\xEF\xBB\xBFmy"),
                     Setup::None, "cannot open '\\xEF\\xBB\\xBFmy.txt': No such file or directory"},
+        RefusalCase{"typo_in_the_collection_name", controlWith(1, "mypuzles"), Setup::None,
+                    "cannot open 'mypuzles.txt': No such file or directory"},
+        RefusalCase{"typo_in_a_continued_batch", control("7", "7", "9").replace(0, 9, "mypuzles"),
+                    Setup::None, "cannot open 'mypuzles.txt': No such file or directory"},
         RefusalCase{"nine_lines", firstLines(9), Setup::None,
                     "contsusc.txt has 9 lines; it needs 10"},
         RefusalCase{"one_line", firstLines(1), Setup::None, "contsusc.txt has 1 line; it needs 10"},
