@@ -30,6 +30,9 @@ bool ErrorStreamStatusLine::fits(int fd) {
 }
 
 void ErrorStreamStatusLine::showStatus(std::string_view text) {
+  // A batch in the background keeps quiet on the terminal the user works in.
+  pid_t foreground = ::tcgetpgrp(fd_);
+  if (foreground >= 0 && foreground != ::getpgrp()) return;
   struct winsize size {};
   size_t width = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
   std::string line = "\r";

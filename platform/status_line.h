@@ -5,7 +5,8 @@
 // On a terminal the presenter (terminal.h) shows it on row 26 when the
 // terminal has more than 25 rows, and in the terminal's title. When standard
 // output is not a terminal but standard error is, ErrorStreamStatusLine
-// rewrites one line on standard error in place.
+// rewrites one line on standard error in place, unless the batch runs in the
+// background of that terminal.
 #pragma once
 
 #include <string>

@@ -135,17 +135,21 @@ TEST(Progress, AnEightyByTwentyFiveTerminalGetsNothingOutsideTheScreen) {
   }
 }
 
-TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+// The batch in `folder` with standard output to `screenFile`, standard error
+// on a pseudo-terminal that is the program's controlling terminal, in the
+// foreground of it or, with `background`, in a process group of its own.
+// Returns the exit status; the terminal's output goes to `errors`.
+int runWithErrorsOnTerminal(const ScratchFolder& folder, const std::string& screenFile,
+                            bool background, std::string& errors) {
   int master = -1, slave = -1;
   struct winsize size = {30, 80, 0, 0};
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::string screenFile = (folder.path() / ".screen").string();
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(master);
+    // The terminal of standard error is the program's own, as in a shell.
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
     if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
     int in = ::open("/dev/null", O_RDONLY);
     int out = ::open(screenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -153,17 +157,34 @@ TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
     ::dup2(out, 1);
     ::dup2(slave, 2);
     ::setenv("TERM", "xterm", 1);
+    if (background) {
+      // Like `sudoku-batch > file &` in a shell: a job that is not the foreground.
+      pid_t job = ::fork();
+      if (job != 0) {
+        int status = 0;
+        ::waitpid(job, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+      }
+      ::setpgid(0, 0);
+    }
     ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(slave);
-  std::string errors;
   readUntil(master, errors, [] { return false; });
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(master);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  std::string screenFile = (folder.path() / ".screen").string();
+  std::string errors;
+  EXPECT_EQ(runWithErrorsOnTerminal(folder, screenFile, false, errors), 0) << errors;
 
   size_t last = errors.find("\rpuzzle 3 of 3 done | ");
   ASSERT_NE(last, std::string::npos) << errors;
@@ -182,6 +203,18 @@ TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
   plain.write("mypuzzles.txt", kPuzzles);
   RunResult unwatched = runBatch(plain.path());
   EXPECT_EQ(screen, unwatched.output);
+}
+
+TEST(Progress, ABatchInTheBackgroundKeepsQuietOnTheTerminal) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  std::string errors;
+  EXPECT_EQ(runWithErrorsOnTerminal(folder, (folder.path() / ".screen").string(), true, errors), 0)
+      << errors;
+  EXPECT_EQ(errors.find("puzzle 3 of 3"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sudoku-batch: results in solrun1.txt: 3 records"), std::string::npos)
+      << errors;
 }
 
 }  // namespace
