@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_error.h"
+#include "platform/memory_folder.h"
+#include "tests/batch_runner.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -55,6 +57,47 @@ TEST(ReservedNames, CycleRefusesTheNamesThatTheBatchCanStillReach) {
     }
     EXPECT_EQ(refused, c.refused) << c.collection << " " << c.output << " " << c.report;
   }
+}
+
+// On a file system that folds case, Test.txt is the work file test.txt.
+TEST(ReservedNames, FolderThatFoldsCaseComparesNamesAsItDoes) {
+  struct Case {
+    const char* collection;
+    const char* output;
+    bool refusedWhenFolding;
+  } cases[] = {
+      {"Test", "run1", true},       {"BUFFER", "run1", true}, {"SolRun", "run", true},
+      {"Set2", "SET", true},        {"NRUN1", "run", true},   {"Contsusc", "x", true},
+      {"mypuzzles", "run1", false},
+  };
+  for (bool folding : {false, true}) {
+    for (const Case& c : cases) {
+      MemoryFolder folder(folding);
+      folder.write("contsusc.txt", testing::controlFile(c.collection, c.output));
+      folder.write(std::string(c.collection) + ".txt", "puzzles");
+      bool refused = false;
+      try {
+        ReservedNames().checkAtStartUp(folder, linesOf(c.collection, c.output, "1"));
+      } catch (const FileError&) {
+        refused = true;
+      }
+      // Spelt as the batch spells them, the names differ: only a folder that
+      // folds case makes them one file.
+      EXPECT_EQ(refused, folding && c.refusedWhenFolding) << c.collection << " " << folding;
+    }
+  }
+}
+
+// A second name of the collection in the place of a file the batch writes is
+// found by identity, whatever the names.
+TEST(ReservedNames, SecondNameOfTheCollectionIsFoundByIdentity) {
+  MemoryFolder folder;
+  folder.write("contsusc.txt", testing::controlFile("mine", "run1"));
+  folder.write("mine.txt", "puzzles");
+  ASSERT_TRUE(folder.link("mine.txt", "test.txt"));
+  EXPECT_THROW(ReservedNames().checkAtStartUp(folder, linesOf("mine", "run1", "1")), FileError);
+  folder.remove("test.txt");
+  EXPECT_NO_THROW(ReservedNames().checkAtStartUp(folder, linesOf("mine", "run1", "1")));
 }
 
 }  // namespace

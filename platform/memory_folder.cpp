@@ -113,6 +113,13 @@ bool MemoryFolder::link(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool MemoryFolder::NameOrder::operator()(const std::string& a, const std::string& b) const {
+  if (!foldCase) return a < b;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char x, char y) { return lower(x) < lower(y); });
+}
+
 void MemoryFolder::remove(const std::string& name) { files_.erase(name); }
 
 std::optional<FileIdentity> MemoryFolder::identity(const std::string& name) {

@@ -23,7 +23,9 @@ namespace sudoku {
 
 class MemoryFolder : public Folder {
  public:
-  MemoryFolder() = default;
+  /// With `foldsCase`, names that differ only in the case of ASCII letters
+  /// are one file, as on a case-insensitive file system.
+  explicit MemoryFolder(bool foldsCase = false) : files_(NameOrder{foldsCase}) {}
   MemoryFolder(const MemoryFolder&) = delete;
   MemoryFolder& operator=(const MemoryFolder&) = delete;
 
@@ -78,7 +80,12 @@ class MemoryFolder : public Folder {
   uint64_t bytesHeld() const;
   int64_t tick() { return ++clock_; }
 
-  std::map<std::string, std::shared_ptr<Node>> files_;
+  // Orders names as the folder compares them.
+  struct NameOrder {
+    bool foldCase = false;
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::map<std::string, std::shared_ptr<Node>, NameOrder> files_;
   int writeCalls_ = 0;
   int failAt_ = 0;  // write call number that fails, 0 for none
   int failError_ = 0;
