@@ -222,7 +222,15 @@ size_t RunAccount::compose(char* out, size_t capacity) {
   text << "  this run: " << finished << (finished == 1 ? " puzzle in " : " puzzles in ");
   text.seconds(elapsed) << " s";
   if (finished > 0 && elapsed > 0) {
-    text << " (" << finished * 1000 / static_cast<uint64_t>(elapsed) << " per second)";
+    // Tenths below ten a second, so that a hard batch does not read "0 per second".
+    uint64_t tenths = finished * 10000 / static_cast<uint64_t>(elapsed);
+    text << " (";
+    if (tenths < 100) {
+      text << tenths / 10 << "." << tenths % 10;
+    } else {
+      text << tenths / 10;
+    }
+    text << " per second)";
   }
   if (slowestMs_.load() >= 0) {
     text << "; slowest " << name(slowest_, slowestLength_) << " ";

@@ -1,0 +1,85 @@
+#include "batch/account.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_folder.h"
+
+namespace sudoku {
+namespace {
+
+ControlLines controlFor(const std::string& collection, const std::string& output) {
+  ControlLines control;
+  control.line = {"", collection, "-", output, "-", "1", "-", "1", "-", "0", "-"};
+  return control;
+}
+
+std::string record(const std::string& code) {
+  return std::string(81, '1') + code + "\r\n" + std::string(81, '2') + "\r\n";
+}
+
+TEST(CountRecords, CountsTheClassOfEveryRecordAfterTheHeader) {
+  std::string file = "07-01-2008\r\nlegend\r\n\r\n" + record(" s") + record(" g") + record(" d") +
+                     record(" k") + record(" k+") + record(" n") + record(" n") + record(" x");
+  EXPECT_EQ(countRecords(file), (std::array<uint64_t, 7>{1, 1, 1, 1, 1, 2, 1}));
+  EXPECT_EQ(countRecords("07-01-2008\r\nlegend\r\n\r\n"), (std::array<uint64_t, 7>{}));
+  // LF line ends, as an editor may leave them, count the same.
+  EXPECT_EQ(countRecords("a\nb\n\n" + std::string(81, '1') + " g\n" + std::string(81, '2') + "\n"),
+            (std::array<uint64_t, 7>{0, 1, 0, 0, 0, 0, 0}));
+}
+
+TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
+  MemoryFolder folder;
+  folder.replace("solrun1.txt", "07-01-2008\r\nlegend\r\n\r\n" + record(" s") + record(" n"));
+  FakeStopwatch stopwatch;
+  stopwatch.now = 10'000;
+  RunAccount account(folder, stopwatch);
+  EXPECT_EQ(account.text(), "");  // nothing before start-up is done
+
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 8;
+  figures.changed = true;
+  figures.backup = "mypuzzles.bak";
+  account.prepared(figures, controlFor("mypuzzles", "run1"));
+  const char* codes[] = {" s", " n", " n", " g", " n", " n", " n", " n"};
+  for (int k = 0; k < 8; ++k) {
+    std::string name = "run1" + std::to_string(k + 3) + ".txt";
+    account.puzzleStarted(static_cast<uint64_t>(k + 3), 10, name);
+    account.puzzleFinished({name, codes[k], k == 3 ? 1'234 : 5});
+  }
+  stopwatch.now = 14'005;  // 4.005 s after the start
+  EXPECT_EQ(account.text(),
+            "sudoku-batch: collection mypuzzles.txt: 8 lines read, 8 puzzles kept\n"
+            "  0 duplicates removed, 8 puzzles to solve; your version of the collection is kept "
+            "in mypuzzles.bak\n"
+            "sudoku-batch: results in solrun1.txt: 10 records: s 2, g 1, d 0, k 0, k+ 0, n 7\n"
+            "  not solved in this run: nrun14.txt, nrun15.txt, nrun17.txt, nrun18.txt, "
+            "nrun19.txt, ... (the records ending in ' n')\n"
+            "  this run: 8 puzzles in 4.00 s (1.9 per second); slowest run16.txt 1.23 s\n"
+            "  reports: run13.txt to run110.txt (with n in front when not solved, k when the "
+            "crusher needed an outer cell, s for a built-in puzzle)\n");
+}
+
+TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
+  MemoryFolder folder;
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch);  // no result file yet: no earlier records
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  figures.kept = figures.distinct = 1;
+  account.prepared(figures, controlFor("mypuzzles", "not"));
+  account.puzzleStarted(1, 1, "not1.txt");
+  account.puzzleFinished({"not1.txt", " s", 0});
+  std::string text = account.text();
+  EXPECT_NE(text.find("collection mypuzzles.txt: 1 puzzle, already prepared (unchanged)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("results in solnot.txt: 1 record: s 1,"), std::string::npos) << text;
+  EXPECT_NE(text.find("  this run: 1 puzzle in 0.00 s; slowest not1.txt 0.00 s\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("every solution report went to noprint.txt"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace sudoku
