@@ -48,6 +48,16 @@ std::vector<Written> writtenFiles(const ControlLines& control) {
   return files;
 }
 
+// The temporaries the batch creates, renames over its files and removes: a
+// link or a special file in their place must stop the start before anything
+// is written, not halfway through it.
+std::vector<std::string> temporaryFiles(const ControlLines& control) {
+  return {temporaryFileName(kControlFileName),
+          collectionVersionFileName(control.collectionName(), 1),
+          collectionVersionFileName(control.collectionName(), 2),
+          temporaryFileName(backupFileName(control.collectionName()))};
+}
+
 // The prefixes that reports of the output can have: with the output "not"
 // only the reports of puzzles not solved have names of their own.
 std::vector<std::string> reportPrefixes(const ControlLines& control) {
@@ -144,6 +154,10 @@ void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control,
   for (const std::string& prefix : reportPrefixes(control)) {
     written.push_back({prefix + reportFileName(control.outputName(), control.reportNumber()),
                        "the report of number " + control.reportNumber(), "35"});
+  }
+  if (everyName) {
+    for (const std::string& temporary : temporaryFiles(control))
+      folder.checkPlainOrMissing(temporary);
   }
   std::vector<Protected> kept = protectedFiles(control);
   std::vector<Identity> identities;

@@ -63,6 +63,48 @@ TEST(DiskFolder, NeverWritesThroughALinkOrIntoAFileOfTheWrongKind) {
   EXPECT_TRUE(std::filesystem::is_symlink(scratch.path() / "link.txt"));
 }
 
+// Something that is not a plain file where replace() puts its temporary was
+// not made by it: the error names it, and it is neither removed nor written.
+TEST(DiskFolder, ReplaceNamesAndLeavesWhatStandsInItsTemporary) {
+  testing::ScratchFolder scratch;
+  testing::ScratchFolder outside;
+  outside.write("target.txt", "the user's file");
+  DiskFolder folder(scratch.path());
+  enum class Kind { Link, Fifo, Directory };
+  struct Case {
+    const char* name;
+    Kind made;
+    const char* kind;
+  } cases[] = {{"link.txt", Kind::Link, "a symbolic link"},
+               {"fifo.txt", Kind::Fifo, "a FIFO"},
+               {"dir.txt", Kind::Directory, "a directory"}};
+  for (const Case& c : cases) {
+    const std::filesystem::path temporary = scratch.path() / (std::string(c.name) + ".tmp");
+    switch (c.made) {
+      case Kind::Link:
+        std::filesystem::create_symlink(outside.path() / "target.txt", temporary);
+        break;
+      case Kind::Fifo:
+        ASSERT_EQ(::mkfifo(temporary.c_str(), 0644), 0);
+        break;
+      case Kind::Directory:
+        std::filesystem::create_directory(temporary);
+        break;
+    }
+    scratch.write(c.name, "old");
+    try {
+      folder.replace(c.name, "new");
+      ADD_FAILURE() << c.name << " replaced";
+    } catch (const FileError& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot open '" + std::string(c.name) + ".tmp': it is " +
+                                               c.kind + ", not a regular file");
+    }
+    EXPECT_EQ(scratch.read(c.name), "old");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << c.name;
+  }
+  EXPECT_EQ(outside.read("target.txt"), "the user's file");
+}
+
 TEST(DiskFolder, SetsAsideUnderTheFirstFreeNameAndTellsFilesApart) {
   testing::ScratchFolder scratch;
   DiskFolder folder(scratch.path());

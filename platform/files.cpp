@@ -103,8 +103,16 @@ void TextWriter::close() {
 
 FileStamp Folder::replace(const std::string& name, std::string_view content, bool flush) {
   const std::string temporary = temporaryName(name);
+  std::unique_ptr<File> file;
   try {
-    std::unique_ptr<File> file = open(temporary, OpenMode::Create, name);
+    file = open(temporary, OpenMode::Create, name);
+  } catch (const FileError&) {
+    // Not created, so not removed: a link or a special file in its place is
+    // not ours, and the error names it rather than `name`.
+    checkPlainOrMissing(temporary);
+    throw;
+  }
+  try {
     file->append(content);
     if (flush) file->sync();
     file->close();

@@ -108,6 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot open 'nrun11.txt': it is a symbolic link, not a regular file"},
         NameCase{"noprint_is_a_link", "mine", "not", "1", linkTo("noprint.txt", "/dev/null"),
                  "cannot open 'noprint.txt': it is a symbolic link, not a regular file"},
+        // The batch's own temporaries: a link there stops the start before anything
+        // is written, is named as it is, and is left where it was.
+        NameCase{"control_temporary_is_a_link", "mine", "run1", "1",
+                 linkTo("contsusc.txt.tmp", kOutside),
+                 "cannot open 'contsusc.txt.tmp': it is a symbolic link, not a regular file"},
+        NameCase{"collection_version_is_a_link", "mine", "run1", "1",
+                 linkTo("mine.txt.1.tmp", kOutside),
+                 "cannot open 'mine.txt.1.tmp': it is a symbolic link, not a regular file"},
+        NameCase{"second_collection_version_is_a_directory", "mine", "run1", "1",
+                 [](const fs::path& folder) { fs::create_directory(folder / "mine.txt.2.tmp"); },
+                 "cannot open 'mine.txt.2.tmp': it is a directory, not a regular file"},
+        NameCase{"backup_temporary_is_a_link", "mine", "run1", "1",
+                 linkTo("mine.bak.tmp", kOutside),
+                 "cannot open 'mine.bak.tmp': it is a symbolic link, not a regular file"},
         NameCase{"buffer_is_a_fifo", "mine", "run1", "1",
                  [](const fs::path& folder) {
                    ASSERT_EQ(::mkfifo((folder / "buffer.txt").c_str(), 0644), 0);
