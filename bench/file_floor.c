@@ -2,15 +2,16 @@
  * done the cheapest sound way, so the batch's cost per easy puzzle can be
  * shown as a multiple of it.
  *
- * One cycle: the control file read and replaced once (write a temporary
- * file, rename it over the old one, so that it is always whole); one
- * collection line read; the work file's final version written anew; the
- * result record appended; the report, paint layout included, written in one
- * write.
+ * One cycle: the control file checked by its stamp (one stat) and replaced
+ * once (write a temporary file, rename it over the old one, so that it is
+ * always whole); one collection line read from a descriptor kept open; the
+ * work file's final version written in place on a descriptor kept open; the
+ * result record appended to a descriptor kept open; the report, paint
+ * layout included, created and written in one write.
  *
  *   file_floor <folder> [cycles] [fresh|truncate]
  *
- * "fresh" (the default) removes a file that is written anew and creates it
+ * "fresh" (the default) removes a report that is written anew and creates it
  * afresh; "truncate" opens it with O_TRUNC. Prints microseconds per cycle. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
@@ -18,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,13 +48,6 @@ static void closeOrFail(int fd, const char* name) {
 static void writeAnew(const char* name, const char* text, size_t size, int fresh) {
   if (fresh && unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) fail("unlink", name);
   int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail("open", name);
-  writeAll(fd, text, size, name);
-  closeOrFail(fd, name);
-}
-
-static void append(const char* name, const char* text, size_t size) {
-  int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) fail("open", name);
   writeAll(fd, text, size, name);
   closeOrFail(fd, name);
@@ -98,18 +93,23 @@ int main(int argc, char** argv) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   char buffer[4096];
   char name[64];
+  struct stat info;
+  int collectionFd = openat(folderFd, "floor.txt", O_RDONLY | O_CLOEXEC);
+  if (collectionFd < 0) fail("open", "floor.txt");
+  int workFd = openat(folderFd, "test.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (workFd < 0) fail("open", "test.txt");
+  int resultFd = openat(folderFd, "solrun1.txt", O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (resultFd < 0) fail("open", "solrun1.txt");
+  size_t size = readFile("contsusc.txt", buffer, sizeof buffer);
   for (long cycle = 1; cycle <= cycles; ++cycle) {
-    size_t size = readFile("contsusc.txt", buffer, sizeof buffer);
+    if (fstatat(folderFd, "contsusc.txt", &info, 0) != 0) fail("stat", "contsusc.txt");
     writeAnew("contsusc.txt.tmp", buffer, size, 0);
     if (renameat(folderFd, "contsusc.txt.tmp", folderFd, "contsusc.txt") != 0)
       fail("rename", "contsusc.txt");
-    int fd = openat(folderFd, "floor.txt", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("open", "floor.txt");
-    if (pread(fd, buffer, 83, (off_t)(83 * (cycle - 1))) != 83) fail("read", "floor.txt");
-    closeOrFail(fd, "floor.txt");
-
-    writeAnew("test.txt", workFile, 400, fresh);
-    append("solrun1.txt", record, 166);
+    if (pread(collectionFd, buffer + 1024, 83, (off_t)(83 * (cycle - 1))) != 83)
+      fail("read", "floor.txt");
+    if (pwrite(workFd, workFile, 400, 0) != 400) fail("write", "test.txt");
+    writeAll(resultFd, record, 166, "solrun1.txt");
     snprintf(name, sizeof name, "run1%ld.txt", cycle);
     writeAnew(name, report, 1330 + 520, fresh);
   }
