@@ -418,15 +418,16 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   namespace fs = std::filesystem;
   fs::path source(request.source);
   NewBatch batch;
+  // The file first, named as the user gave it: a missing file or a folder is
+  // the fault to report, not the name that would be made of it.
+  DiskFolder sourceFolder(".");
+  batch.imported = importPuzzles(sourceFolder.readAll(request.source, request.source));
   batch.collectionName = request.name.empty() ? source.stem().string() : request.name;
   batch.outputName = request.outputName.empty() ? batch.collectionName : request.outputName;
   std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
   if (!refusal.empty()) {
     throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));
   }
-
-  DiskFolder sourceFolder(source.has_parent_path() ? source.parent_path() : fs::path("."));
-  batch.imported = importPuzzles(sourceFolder.readAll(source.filename().string()));
   if (batch.imported.puzzles.empty()) {
     std::string account;
     for (const SkippedLines& skipped : batch.imported.skipped) {

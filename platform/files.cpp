@@ -160,8 +160,8 @@ TextWriter Folder::append(const std::string& name) {
   return TextWriter(open(name, OpenMode::Append));
 }
 
-std::string Folder::readAll(const std::string& name) {
-  std::unique_ptr<File> file = open(name, OpenMode::Read);
+std::string Folder::readAll(const std::string& name, const std::string& shownName) {
+  std::unique_ptr<File> file = open(name, OpenMode::Read, shownName);
   std::string content;
   uint64_t offset = 0;
   while (true) {

@@ -209,8 +209,8 @@ class Folder {
   TextWriter create(const std::string& name);
   /// Opens `name` for appending, creating it when missing.
   TextWriter append(const std::string& name);
-  /// The whole content of `name`.
-  std::string readAll(const std::string& name);
+  /// The whole content of `name`; errors name it as `shownName` (default: `name`).
+  std::string readAll(const std::string& name, const std::string& shownName = {});
   /// The last `count` bytes of the program's own file `name` (all of it when
   /// it is shorter) and, in `size`, the size of the whole file.
   std::string readTail(const std::string& name, size_t count, uint64_t& size);

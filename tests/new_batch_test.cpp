@@ -249,6 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "no puzzle found in in.src: 1 line (lines without a puzzle), 1 line (empty "
                     "lines), 1 line (lines whose puzzle has not 81 cells)"},
         RefusalCase{"missing source", {}, "--new nothere.txt", "cannot open 'nothere.txt'"},
+        // The source is named as it was given, and its fault comes first.
+        RefusalCase{"missing source in a missing folder",
+                    {},
+                    "--new nothere/in.src",
+                    "sudoku-batch: cannot open 'nothere/in.src': No such file or directory\n"},
+        RefusalCase{
+            "a folder as source", {}, "--new .", "sudoku-batch: cannot open '.': Is a directory\n"},
+        RefusalCase{"a folder with a slash as source",
+                    {},
+                    "--new ./",
+                    "sudoku-batch: cannot open './': Is a directory\n"},
         RefusalCase{"no file after --new", {}, "--new", "--new needs a value"},
         RefusalCase{"--run alone", {}, "--run", "go with --new FILE"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) {
