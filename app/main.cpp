@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "batch/account.h"
 #include "batch/command_line.h"
@@ -96,7 +97,10 @@ int newBatch(const sudoku::CommandLine& command) {
 int main(int argc, char** argv) {
   sudoku::CommandLine command = sudoku::parseCommandLine(argc, argv);
   if (!command.error.empty()) {
-    std::fprintf(stderr, "sudoku-batch: %s\n\n%s", command.error.c_str(), kUsage);
+    // The synopsis only: the whole text would push the reason off the screen.
+    const std::string_view usage(kUsage);
+    std::fprintf(stderr, "sudoku-batch: %s\n%.*s(sudoku-batch --help tells more)\n",
+                 command.error.c_str(), static_cast<int>(usage.find("\n\n") + 1), usage.data());
     return 2;
   }
   switch (command.action) {

@@ -30,10 +30,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       into = argv[++k];
       return true;
     };
-    if ((argument == "-h" || argument == "--help") && argc == 2) {
+    // As with most programs, asking for help or the version wins over the
+    // other arguments (but not over one already refused).
+    if (argument == "-h" || argument == "--help") {
       line.action = CommandLine::Action::Help;
-    } else if (argument == "--version" && argc == 2) {
+      return line;
+    } else if (argument == "--version") {
       line.action = CommandLine::Action::Version;
+      return line;
     } else if (argument == "--new") {
       if (line.action == CommandLine::Action::NewBatch) {
         line.error = "--new is given twice";
@@ -53,10 +57,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     } else if (argument == "--run") {
       newOnly = true;
       line.runAfterNew = true;
-    } else if (argument == "--jobs" || argument == "-j" || argument.starts_with("--jobs=")) {
+    } else if (argument == "--jobs" || argument.starts_with("--jobs=") ||
+               argument.starts_with("-j")) {
       std::string text;
       if (argument.starts_with("--jobs=")) {
         text = std::string(argument.substr(7));
+      } else if (argument.starts_with("-j") && argument.size() > 2) {
+        text = std::string(argument.substr(2));  // -j4, as make and ninja take it
       } else if (!value(text)) {
         return line;
       }

@@ -1,15 +1,16 @@
 // The program's arguments. With none it runs the batch of the current folder;
 // the options below are the only others, and any other argument is an error.
 //
-//   -h, --help       usage text
-//   --version        the version
+//   -h, --help       usage text (wins over any argument after it)
+//   --version        the version (likewise)
 //   --new FILE       a new batch from FILE in any usual layout (see import.h),
 //     --name NAME      collection name (default: FILE's base name)
 //     --output NAME    output name (default: the collection name)
 //     --force          replace an existing collection or control file
 //     --run            start the batch right away
 //   --jobs N, -j N   solve up to N puzzles at once (1 to 1024; default: one
-//                    per processor thread); the files are the same for any N
+//                    per processor thread; also --jobs=N and -jN); the files
+//                    are the same for any N
 #pragma once
 
 #include <string>

@@ -123,9 +123,18 @@ TEST(Batch, ArgumentsNeverStartABatch) {
   RunResult version = runBatch(folder.path(), "--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("sudoku-batch ", 0), 0u);
+  // Help wins over the arguments before it.
+  RunResult lateHelp = runBatch(folder.path(), "-j2 --help");
+  EXPECT_EQ(lateHelp.status, 0);
+  EXPECT_EQ(lateHelp.output, help.output);
+  // A refused argument: the reason first, then only the synopsis.
   RunResult other = runBatch(folder.path(), "mypuzzles");
   EXPECT_EQ(other.status, 2);
-  EXPECT_NE(other.errors.find("usage"), std::string::npos);
+  EXPECT_EQ(other.errors.rfind("sudoku-batch: unknown argument 'mypuzzles'\nusage: ", 0), 0u)
+      << other.errors;
+  const std::string tail = "(sudoku-batch --help tells more)\n";
+  EXPECT_TRUE(other.errors.ends_with(tail)) << other.errors;
+  EXPECT_EQ(other.errors.find("\n\n"), std::string::npos) << other.errors;
   EXPECT_TRUE(folder.files().empty());
 }
 

@@ -1,0 +1,87 @@
+#include "batch/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace sudoku {
+namespace {
+
+struct ArgumentsCase {
+  const char* arguments;  // split at blanks
+  CommandLine::Action action;
+  int jobs;
+  const char* error;
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << '"' << c.arguments << '"'; }
+
+CommandLine parse(const std::string& arguments) {
+  std::vector<std::string> words = {"sudoku-batch"};
+  std::istringstream split(arguments);
+  for (std::string word; split >> word;) words.push_back(word);
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+using Action = CommandLine::Action;
+
+class Arguments : public ::testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(Arguments, AreTakenAsMostProgramsTakeThem) {
+  const ArgumentsCase& c = GetParam();
+  CommandLine line = parse(c.arguments);
+  EXPECT_EQ(line.error, c.error);
+  if (*c.error != '\0') return;
+  EXPECT_EQ(line.action, c.action);
+  if (c.action == Action::Batch || c.action == Action::NewBatch) {
+    EXPECT_EQ(line.jobs, c.jobs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Arguments,
+    ::testing::Values(
+        ArgumentsCase{"", Action::Batch, 0, ""}, ArgumentsCase{"--help", Action::Help, 0, ""},
+        ArgumentsCase{"-h", Action::Help, 0, ""},
+        ArgumentsCase{"--version", Action::Version, 0, ""},
+        // Help and the version win over the other arguments.
+        ArgumentsCase{"--jobs 2 --help", Action::Help, 0, ""},
+        ArgumentsCase{"--help --jobs abc", Action::Help, 0, ""},
+        ArgumentsCase{"--new in.txt -h", Action::Help, 0, ""},
+        ArgumentsCase{"--help --help", Action::Help, 0, ""},
+        ArgumentsCase{"--jobs 3 --version", Action::Version, 0, ""},
+        // An argument refused before them stays refused.
+        ArgumentsCase{"--bogus --help", Action::Batch, 0, "unknown argument '--bogus'"},
+        // The job count in each usual spelling.
+        ArgumentsCase{"--jobs 4", Action::Batch, 4, ""},
+        ArgumentsCase{"--jobs=4", Action::Batch, 4, ""},
+        ArgumentsCase{"-j 4", Action::Batch, 4, ""}, ArgumentsCase{"-j4", Action::Batch, 4, ""},
+        ArgumentsCase{"-j1024", Action::Batch, 1024, ""},
+        ArgumentsCase{"-j0", Action::Batch, 0,
+                      "--jobs needs a whole number from 1 to 1024, not '0'"},
+        ArgumentsCase{"-jx", Action::Batch, 0,
+                      "--jobs needs a whole number from 1 to 1024, not 'x'"},
+        ArgumentsCase{"--jobs 0", Action::Batch, 0,
+                      "--jobs needs a whole number from 1 to 1024, not '0'"},
+        ArgumentsCase{"--jobs abc", Action::Batch, 0,
+                      "--jobs needs a whole number from 1 to 1024, not 'abc'"},
+        ArgumentsCase{"--jobs 1025", Action::Batch, 0,
+                      "--jobs needs a whole number from 1 to 1024, not '1025'"},
+        ArgumentsCase{"--jobs 04", Action::Batch, 0,
+                      "--jobs needs a whole number from 1 to 1024, not '04'"},
+        ArgumentsCase{"--jobs", Action::Batch, 0, "--jobs needs a value"},
+        ArgumentsCase{"-j", Action::Batch, 0, "-j needs a value"},
+        ArgumentsCase{"--new in.txt --run -j2", Action::NewBatch, 2, ""},
+        ArgumentsCase{"--new a --new b", Action::NewBatch, 0, "--new is given twice"},
+        ArgumentsCase{"--force", Action::Batch, 0,
+                      "--name, --output, --force and --run go with --new FILE"},
+        ArgumentsCase{"extra", Action::Batch, 0, "unknown argument 'extra'"}),
+    [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
+      return "case" + std::to_string(info.index);
+    });
+
+}  // namespace
+}  // namespace sudoku
