@@ -9,20 +9,12 @@
 #include <cstdio>
 #include <system_error>
 
+#include "tests/sanitizers.h"
+
 namespace sudoku {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing::kSanitized;
 
 // Without room for another thread's stack, the start fails and the caller's
 // stop signals stay unblocked (else a batch that falls back to one thread

@@ -15,6 +15,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/folder_snapshot.h"
+#include "tests/sanitizers.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -298,18 +299,6 @@ TEST(ControlFile, ByteOrderMarkIsSkippedAndBlanksBeforeNumbersAreAccepted) {
 }
 
 // --- lines of any length ----------------------------------------------------
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 TEST(LongLines, AreReadInBoundedMemory) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
