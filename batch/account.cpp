@@ -121,6 +121,9 @@ std::string preparationAccount(const PreparationFigures& f) {
   text += "\n  " + plural(duplicates, "duplicate", "duplicates") + " removed, " +
           plural(f.distinct, "puzzle", "puzzles") + " to solve";
   if (!f.backup.empty()) text += "; your version of the collection is kept in " + f.backup;
+  if (!f.setAside.empty()) {
+    text += "\n  the " + f.backup + " that was there is kept as " + f.setAside;
+  }
   return text;
 }
 

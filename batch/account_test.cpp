@@ -60,6 +60,22 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
             "crusher needed an outer cell, s for a built-in puzzle)\n");
 }
 
+// A backup that was there is renamed, never written over: the account says
+// where the user finds it.
+TEST(RunAccount, NamesWhereAnEarlierBackupWent) {
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 2;
+  figures.changed = true;
+  figures.backup = "mypuzzles.bak";
+  figures.setAside = "mypuzzles.bak.3";
+  EXPECT_EQ(preparationAccount(figures),
+            "collection mypuzzles.txt: 2 lines read, 2 puzzles kept\n"
+            "  0 duplicates removed, 2 puzzles to solve; your version of the collection is kept "
+            "in mypuzzles.bak\n"
+            "  the mypuzzles.bak that was there is kept as mypuzzles.bak.3");
+}
+
 TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
   MemoryFolder folder;
   FakeStopwatch stopwatch;

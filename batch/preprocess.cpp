@@ -511,6 +511,7 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
     }
     if (!sameContent) earlier = folder.setAside(backup);
   }
+  if (figures != nullptr) figures->setAside = earlier;
   keepEarlierVersion(folder, collectionFile, backup);
   commitTemporary(folder, state.versionFile, collectionFile);
   Screen& screen = session.screen;

@@ -26,6 +26,7 @@ struct PreparationFigures {
   bool byteOrderMark = false;  ///< the collection starts with a UTF-8 byte-order mark
   bool changed = false;        ///< the preparation rewrote the collection
   std::string backup;          ///< where the user's version went, when it was rewritten
+  std::string setAside;        ///< the new name of a backup that was already there, or ""
 };
 
 /// Texts carried from step to step of the preparation.

@@ -320,7 +320,10 @@ TEST(Preprocess, KeepsTheUsersVersionAndLeavesAPreparedCollectionAlone) {
 
   test.scratch.write("coll.bak.1", "an even older one");
 
-  preprocessCollection(test.session);
+  PreparationFigures figures;
+  preprocessCollection(test.session, &figures);
+  EXPECT_EQ(figures.backup, "coll.bak");
+  EXPECT_EQ(figures.setAside, "coll.bak.2");
   const std::string prepared = crlf({puzzle(1), puzzle(2), puzzle(2)});
   EXPECT_EQ(test.scratch.read("coll.txt"), prepared);
   EXPECT_EQ(test.scratch.read("coll.bak"), original);
