@@ -154,7 +154,9 @@ TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
   const char* term = std::getenv("TERM");
   bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
   if (dumb) terminal_ = false;
-  colour_ = terminal_ && std::getenv("NO_COLOR") == nullptr;
+  // NO_COLOR turns colour off when it holds any text; set but empty, it does not.
+  const char* noColour = std::getenv("NO_COLOR");
+  colour_ = terminal_ && (noColour == nullptr || *noColour == '\0');
   // The Linux console shows no title and may print the sequence.
   title_ = terminal_ && !(term != nullptr && std::strncmp(term, "linux", 5) == 0);
   if (terminal_) {

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colours,
                          ::testing::Values(ColourCase{"Xterm", "xterm", nullptr, true, true},
                                            ColourCase{"NoTerm", nullptr, nullptr, true, true},
                                            ColourCase{"NoColor", "xterm", "1", true, false},
+                                           ColourCase{"EmptyNoColor", "xterm", "", true, true},
                                            ColourCase{"Dumb", "dumb", nullptr, false, false},
                                            ColourCase{"DumbNoColor", "dumb", "1", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
