@@ -15,35 +15,44 @@ namespace sudoku {
 namespace {
 
 // A folder of each kind, and a way to put a file in place behind its back.
-struct OnDisk {
+struct FolderKind {
+  virtual ~FolderKind() = default;
+  virtual Folder& folder() = 0;
+  virtual void put(const std::string& name, const std::string& content) = 0;
+  virtual size_t fileCount() const = 0;
+};
+
+struct OnDisk : FolderKind {
   testing::ScratchFolder scratch;
-  DiskFolder folder{scratch.path()};
-  void put(const std::string& name, const std::string& content) { scratch.write(name, content); }
-  size_t fileCount() const { return scratch.files().size(); }
-};
-
-struct InMemory {
-  MemoryFolder folder;
-  void put(const std::string& name, const std::string& content) { folder.write(name, content); }
-  size_t fileCount() const { return folder.files().size(); }
-};
-
-template <typename Kind>
-class EveryFolder : public ::testing::Test {
- protected:
-  Kind kind;
-  Folder& folder = kind.folder;
-};
-
-using FolderKinds = ::testing::Types<OnDisk, InMemory>;
-class KindNames {
- public:
-  template <typename T>
-  static std::string GetName(int) {
-    return std::is_same_v<T, OnDisk> ? "Disk" : "Memory";
+  DiskFolder disk{scratch.path()};
+  Folder& folder() override { return disk; }
+  void put(const std::string& name, const std::string& content) override {
+    scratch.write(name, content);
   }
+  size_t fileCount() const override { return scratch.files().size(); }
 };
-TYPED_TEST_SUITE(EveryFolder, FolderKinds, KindNames);
+
+struct InMemory : FolderKind {
+  MemoryFolder memory;
+  Folder& folder() override { return memory; }
+  void put(const std::string& name, const std::string& content) override {
+    memory.write(name, content);
+  }
+  size_t fileCount() const override { return memory.files().size(); }
+};
+
+// Value-parameterised rather than typed, so that the test names stay plain.
+class EveryFolder : public ::testing::TestWithParam<std::string> {
+ protected:
+  std::unique_ptr<FolderKind> made_ = GetParam() == "Disk"
+                                          ? std::unique_ptr<FolderKind>(new OnDisk)
+                                          : std::unique_ptr<FolderKind>(new InMemory);
+  FolderKind& kind = *made_;
+  Folder& folder = kind.folder();
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryFolder, ::testing::Values("Disk", "Memory"),
+                         [](const auto& info) { return info.param; });
 
 std::string messageOf(const std::function<void()>& action) {
   try {
@@ -54,8 +63,7 @@ std::string messageOf(const std::function<void()>& action) {
   return "no error";
 }
 
-TYPED_TEST(EveryFolder, WritesAppendsAndReadsBack) {
-  Folder& folder = this->folder;
+TEST_P(EveryFolder, WritesAppendsAndReadsBack) {
   TextWriter out = folder.create("a.txt");
   out.writeLine("one").write("tw").writeLine("o");
   out.close();
@@ -76,13 +84,12 @@ TYPED_TEST(EveryFolder, WritesAppendsAndReadsBack) {
             "cannot open 'a.txt': No such file or directory");
 }
 
-TYPED_TEST(EveryFolder, ReplaceLeavesOneWholeVersionAndOpenFilesKeepTheirs) {
-  Folder& folder = this->folder;
-  this->kind.put("c.txt", "old");
+TEST_P(EveryFolder, ReplaceLeavesOneWholeVersionAndOpenFilesKeepTheirs) {
+  kind.put("c.txt", "old");
   std::unique_ptr<File> before = folder.open("c.txt", OpenMode::Read);
   folder.replace("c.txt", "new\r\n");
   EXPECT_EQ(folder.readAll("c.txt"), "new\r\n");
-  EXPECT_EQ(this->kind.fileCount(), 1u) << "no temporary left";
+  EXPECT_EQ(kind.fileCount(), 1u) << "no temporary left";
   char held[8] = {};
   EXPECT_EQ(before->readAt(0, held, sizeof held), 3u);
   EXPECT_EQ(std::string(held, 3), "old");
@@ -91,9 +98,8 @@ TYPED_TEST(EveryFolder, ReplaceLeavesOneWholeVersionAndOpenFilesKeepTheirs) {
             "cannot open 'missing/c.txt': ");
 }
 
-TYPED_TEST(EveryFolder, ALinkKeepsTheVersionWhenTheNameIsReplaced) {
-  Folder& folder = this->folder;
-  this->kind.put("coll.txt", "user's bytes");
+TEST_P(EveryFolder, ALinkKeepsTheVersionWhenTheNameIsReplaced) {
+  kind.put("coll.txt", "user's bytes");
   ASSERT_TRUE(folder.link("coll.txt", "coll.bak"));
   EXPECT_FALSE(folder.link("coll.txt", "coll.bak")) << "the second name exists";
   EXPECT_FALSE(folder.link("absent.txt", "x.bak"));
@@ -106,8 +112,7 @@ TYPED_TEST(EveryFolder, ALinkKeepsTheVersionWhenTheNameIsReplaced) {
             "cannot write 'b.txt': No such file or directory");
 }
 
-TYPED_TEST(EveryFolder, UpdateInPlaceAndStamps) {
-  Folder& folder = this->folder;
+TEST_P(EveryFolder, UpdateInPlaceAndStamps) {
   EXPECT_EQ(messageOf([&] { folder.open("test.txt", OpenMode::Update); }),
             "cannot open 'test.txt': No such file or directory");
   // Kept open and rewritten in place, as a work file can be.
