@@ -418,6 +418,10 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   namespace fs = std::filesystem;
   fs::path source(request.source);
   NewBatch batch;
+  // The files of a batch that runs in this folder are not replaced under it,
+  // not even with --force. The lock ends with this call, before --run takes
+  // its own.
+  FolderLock lock = folder.lock();
   // The file first, named as the user gave it: a missing file or a folder is
   // the fault to report, not the name that would be made of it.
   DiskFolder sourceFolder(".");

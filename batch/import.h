@@ -69,7 +69,8 @@ struct NewBatch {
 /// Reads request.source and writes `<name>.txt` and the control file into
 /// `folder`. Throws FileError when the source cannot be read, and
 /// std::invalid_argument (with a message for the user) when it holds no
-/// puzzle, a name is refused, or a file would be replaced without `force`;
+/// puzzle, a name is refused, or a file would be replaced without `force`,
+/// and FileError when another batch holds the folder's lock (see FolderLock);
 /// in those cases nothing is written.
 NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request);
 

@@ -1,7 +1,10 @@
 // `sudoku-batch --new FILE`: the public collections as they are published,
 // brought into a batch with one command, and the refusals that keep the
 // user's files whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -279,6 +282,31 @@ TEST(NewBatch, ALinkInPlaceOfAFileOfTheBatchIsRefused) {
   EXPECT_NE(run.errors.find("'solin.txt': it is a symbolic link"), std::string::npos) << run.errors;
   EXPECT_FALSE(folder.has("in.txt"));
   EXPECT_FALSE(folder.has("contsusc.txt"));
+}
+
+TEST(NewBatch, ABatchRunningInTheFolderKeepsItsFilesEvenWithForce) {
+  ScratchFolder folder;
+  folder.write("in.src", kDotted);
+  folder.write("in.txt", "the running batch's collection\r\n");
+  folder.write("contsusc.txt", controlFile("in", "run1"));
+  // This test holds the lock as a running batch would.
+  int held = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  auto before = folder.files();
+  for (const char* arguments : {"--new in.src --force", "--new in.src --force --run"}) {
+    RunResult run = runBatch(folder.path(), arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_EQ(run.errors, "sudoku-batch: another sudoku-batch is running in this folder (process " +
+                              std::to_string(::getpid()) + ")\n")
+        << arguments;
+    EXPECT_EQ(folder.files(), before) << arguments;
+  }
+  ::close(held);
+  // Without the other batch --run writes the new batch and runs it.
+  RunResult run = runBatch(folder.path(), "--new in.src --force --run");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(folder.has("solin.txt"));
 }
 
 TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
