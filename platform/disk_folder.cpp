@@ -88,6 +88,13 @@ int flagsOf(OpenMode mode) {
 
 }  // namespace
 
+DiskFolder::DiskFolder(std::filesystem::path directory) : directory_(std::move(directory)) {
+  // As the path's own joining does it: no separator after an empty path or
+  // one that already ends in a separator.
+  prefix_ = directory_.string();
+  if (!prefix_.empty() && prefix_.back() != '/') prefix_ += '/';
+}
+
 std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mode,
                                            const std::string& shownName) {
   const std::string full = path(name);

@@ -17,14 +17,18 @@ namespace sudoku {
 
 class DiskFolder : public Folder {
  public:
-  explicit DiskFolder(std::filesystem::path directory = ".") : directory_(std::move(directory)) {}
+  explicit DiskFolder(std::filesystem::path directory = ".");
 
   /// True when the file at `path` (anywhere, links followed) is the file
   /// `name` of this folder.
   bool holds(const std::string& name, const std::filesystem::path& path) const;
 
   /// Full path of `name` inside the folder.
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+  std::string path(const std::string& name) const {
+    // Every file call passes here; a plain name needs no path arithmetic.
+    if (name.empty() || name.front() == '/') return (directory_ / name).string();
+    return prefix_ + name;
+  }
 
   void rename(const std::string& from, const std::string& to) override;
   bool link(const std::string& from, const std::string& to) override;
@@ -45,6 +49,7 @@ class DiskFolder : public Folder {
 
  private:
   std::filesystem::path directory_;
+  std::string prefix_;  // the directory with the separator that joins a name to it
 };
 
 }  // namespace sudoku

@@ -12,6 +12,16 @@
 namespace sudoku {
 namespace {
 
+TEST(DiskFolder, PathJoinsANameAsThePathLibraryDoes) {
+  for (const char* directory : {".", "", "/", "dir", "dir/", "/a/b", "a//"}) {
+    DiskFolder folder(directory);
+    for (const char* name : {"contsusc.txt", "", "/abs.txt", "x"}) {
+      EXPECT_EQ(folder.path(name), (std::filesystem::path(directory) / name).string())
+          << "'" << directory << "' and '" << name << "'";
+    }
+  }
+}
+
 TEST(DiskFolder, FailuresNameTheFile) {
   testing::ScratchFolder scratch;
   DiskFolder folder(scratch.path());
