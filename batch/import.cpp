@@ -377,6 +377,36 @@ std::string layoutName(const ImportedPuzzles& imported) {
   return "";
 }
 
+namespace {
+
+// What a batch of output `outputName` does to the file `fileName` (in lower
+// case) of its folder.
+enum class Role { None, OwnFile, ResultFile, Report };
+
+Role roleOf(const std::string& fileName, const std::string& outputName) {
+  const std::string output = lowerCase(outputName);
+  for (const char* fixed : kProgramFileNames) {
+    if (fileName == fixed) return Role::OwnFile;
+  }
+  if (fileName == lowerCase(resultFileName(outputName))) return Role::ResultFile;
+  const std::string prefixes[] = {"", kUnsolvedPrefix, kCrusherPrefix, kKnownPrefix,
+                                  std::string(kKnownPrefix) + kCrusherPrefix};
+  for (const std::string& prefix : prefixes) {
+    std::string start = lowerCase(prefix) + output;
+    if (fileName.size() <= start.size() + 4 || fileName.compare(0, start.size(), start) != 0 ||
+        !fileName.ends_with(".txt")) {
+      continue;
+    }
+    std::string number = fileName.substr(start.size(), fileName.size() - start.size() - 4);
+    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return Role::Report;
+    }
+  }
+  return Role::None;
+}
+
+}  // namespace
+
 std::string refusedBatchNames(const std::string& collectionName, const std::string& outputName) {
   for (const std::string* name : {&collectionName, &outputName}) {
     if (!validName(*name)) {
@@ -387,29 +417,18 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
   }
   // The file systems of some users ignore case, so names are compared without it.
   std::string collection = lowerCase(collectionFileName(collectionName));
-  std::string output = lowerCase(outputName);
-  for (const char* fixed : kProgramFileNames) {
-    if (collection == fixed) {
-      return "the collection cannot be named '" + collectionName + "': " + fixed +
+  switch (roleOf(collection, outputName)) {
+    case Role::None:
+      break;
+    case Role::OwnFile:
+      return "the collection cannot be named '" + collectionName + "': " + collection +
              " is a file of the batch itself";
-    }
-  }
-  if (collection == lowerCase(resultFileName(outputName))) {
-    return "the collection '" + collectionName + ".txt' would be the result file of output '" +
-           outputName + "'";
-  }
-  const std::string prefixes[] = {"", kUnsolvedPrefix, kCrusherPrefix, kKnownPrefix,
-                                  std::string(kKnownPrefix) + kCrusherPrefix};
-  for (const std::string& prefix : prefixes) {
-    std::string start = lowerCase(prefix) + output;
-    if (collection.size() <= start.size() + 4 || collection.compare(0, start.size(), start) != 0) {
-      continue;
-    }
-    std::string number = collection.substr(start.size(), collection.size() - start.size() - 4);
-    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    case Role::ResultFile:
+      return "the collection '" + collectionName + ".txt' would be the result file of output '" +
+             outputName + "'";
+    case Role::Report:
       return "the collection '" + collectionName +
              ".txt' would be overwritten by a report of output '" + outputName + "'";
-    }
   }
   return "";
 }
@@ -446,6 +465,18 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   if (folder.holds(collectionFile, source)) {
     throw std::invalid_argument(request.source + " is the collection it would write; choose " +
                                 "another name with --name");
+  }
+  // A source in this folder under a name the batch writes or deletes would be
+  // lost at the batch's first start, or at once when it is the control file.
+  const std::string sourceName = source.filename().string();
+  const Role role = roleOf(lowerCase(sourceName), batch.outputName);
+  if (role != Role::None && folder.holds(sourceName, source)) {
+    const char* what = role == Role::OwnFile      ? "one of its own files"
+                       : role == Role::ResultFile ? "its result file"
+                                                  : "the name of one of its reports";
+    throw std::invalid_argument(request.source + " would be lost: the batch writes over or " +
+                                "deletes " + sourceName + " (" + what +
+                                "); move or rename it first");
   }
   if (!request.force) {
     for (const std::string& name : {collectionFile, std::string(kControlFileName)}) {

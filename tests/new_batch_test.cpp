@@ -263,6 +263,32 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "--new ./",
                     "sudoku-batch: cannot open './': Is a directory\n"},
+        // A source in the folder under a name that the batch writes or deletes.
+        RefusalCase{"source is the result file",
+                    {{"solr.txt", kDotted}},
+                    "--new solr.txt --name c --output r --run",
+                    "sudoku-batch: solr.txt would be lost: the batch writes over or deletes "
+                    "solr.txt (its result file); move or rename it first\n"},
+        RefusalCase{"source is a report",
+                    {{"r1.txt", kDotted}},
+                    "--new r1.txt --name c --output r",
+                    "sudoku-batch: r1.txt would be lost: the batch writes over or deletes r1.txt "
+                    "(the name of one of its reports); move or rename it first\n"},
+        RefusalCase{"source is an unsolved report",
+                    {{"nr12.txt", kDotted}},
+                    "--new nr12.txt --name c --output r",
+                    "sudoku-batch: nr12.txt would be lost: the batch writes over or deletes "
+                    "nr12.txt (the name of one of its reports); move or rename it first\n"},
+        RefusalCase{"source is the work file",
+                    {{"test.txt", kDotted}},
+                    "--new ./test.txt --name c",
+                    "sudoku-batch: ./test.txt would be lost: the batch writes over or deletes "
+                    "test.txt (one of its own files); move or rename it first\n"},
+        RefusalCase{"source is the control file",
+                    {{"contsusc.txt", kDotted}},
+                    "--new contsusc.txt --name c --force",
+                    "sudoku-batch: contsusc.txt would be lost: the batch writes over or deletes "
+                    "contsusc.txt (one of its own files); move or rename it first\n"},
         RefusalCase{"no file after --new", {}, "--new", "--new needs a value"},
         RefusalCase{"--run alone", {}, "--run", "go with --new FILE"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) {
