@@ -75,14 +75,14 @@ std::string lower(std::string text) {
 // The report number whose report, with one of the prefixes, is named `name`,
 // when the batch can still reach it (this cycle's number or a later one);
 // "" when none.
-std::string reportNumberNaming(const std::string& name, const ControlLines& control,
-                               bool foldCase) {
+// `heads` are the prefixes joined to the output name, in lower case when
+// `foldCase` is set.
+std::string reportNumberNaming(const std::string& name, const std::vector<std::string>& heads,
+                               const ControlLines& control, bool foldCase) {
   const std::string target = foldCase ? lower(name) : name;
   const std::string suffix = ".txt";
   const std::string& current = control.reportNumber();
-  for (const std::string& prefix : reportPrefixes(control)) {
-    std::string head = prefix + control.outputName();
-    if (foldCase) head = lower(head);
+  for (const std::string& head : heads) {
     if (target.size() <= head.size() + suffix.size()) continue;
     if (target.compare(0, head.size(), head) != 0) continue;
     if (target.compare(target.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
@@ -136,12 +136,19 @@ void checkTexts(const ControlLines& control, bool foldCase) {
         foldCase ? lower(kept[k].name) == lower(collection.name) : kept[k].name == collection.name;
     if (same) refuse(collection, {kept[k].name, kept[k].what, kept[k].lines});
   }
+  // Checked every cycle: the lists are made once for all protected names.
+  const std::vector<Written> written = writtenFiles(control);
+  std::vector<std::string> heads = reportPrefixes(control);
+  for (std::string& head : heads) {
+    head += control.outputName();
+    if (foldCase) head = lower(head);
+  }
   for (const Protected& file : kept) {
-    for (const Written& written : writtenFiles(control)) {
-      bool same = foldCase ? lower(written.name) == lower(file.name) : written.name == file.name;
-      if (same) refuse(file, written);
+    for (const Written& other : written) {
+      bool same = foldCase ? lower(other.name) == lower(file.name) : other.name == file.name;
+      if (same) refuse(file, other);
     }
-    std::string number = reportNumberNaming(file.name, control, foldCase);
+    std::string number = reportNumberNaming(file.name, heads, control, foldCase);
     if (!number.empty()) refuse(file, {file.name, "the report of number " + number, "35"});
   }
 }
