@@ -91,8 +91,6 @@ bool endsBatch(const ControlLines& control) {
 }  // namespace
 
 BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
-  startPuzzle(puzzle_, session_.clock);
-
   ControlLines& control = control_;
   // The version this program saved last is still there, unless the file's
   // size, times or identity say otherwise: then it is read as it stands.
@@ -122,16 +120,16 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   showControlLines(session_, control);
 
   const uint64_t wanted = wantedPosition(control);
+  std::string line;
   if (wanted != 0) {
     try {
-      puzzle_.collectionLine =
-          index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
+      line = index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
     } catch (const FileError&) {
       writeControlFile(session_, control, false);
       throw;
     }
   }
-  puzzle_.reportName = advance(control);
+  std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
@@ -146,9 +144,14 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
   // The end marker is counted but never solved.
   observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
-                           puzzle_.reportName);
+                           reportName);
   if (jobs_ > 1 && !ahead_) startWorkers();
   if (!ahead_) {
+    // Only a puzzle solved on this thread needs the state; one solved ahead
+    // was set up by its worker.
+    startPuzzle(puzzle_, session_.clock);
+    puzzle_.collectionLine = std::move(line);
+    puzzle_.reportName = std::move(reportName);
     auto start = std::chrono::steady_clock::now();
     solveCollectionLine(
         puzzle_, session_, records_, progressText(control.reportNumber(), control.puzzleCount()),
@@ -157,7 +160,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
         });
     return CycleEnd::NextPuzzle;
   }
-  AheadKey key{wanted, puzzle_.collectionLine, puzzle_.reportName, control};
+  AheadKey key{wanted, std::move(line), std::move(reportName), control};
   if (!ahead_->frontIs(key)) {
     // The first cycle, or the control file or the collection changed by hand:
     // what was solved ahead is not this puzzle's.
