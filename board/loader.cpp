@@ -81,16 +81,8 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
 
   if (puzzle.knownCells < kFewestClues) return LoadOutcome::Rejected;
 
-  // The load listing, cleared again at once as the first pass redraws anyway.
-  Screen& screen = session.screen;
-  for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) {
-      char field[5] = {' ', ' ', ' ', static_cast<char>('0' + puzzle.cells[r][c].value), 0};
-      screen.write(field);
-    }
-    screen.endLine();
-  }
-  screen.clear();
+  // The loaded values are not listed on the screen: a listing would be
+  // cleared before any picture of it is shown, as the first pass redraws.
   return LoadOutcome::Loaded;
 }
 
