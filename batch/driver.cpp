@@ -153,11 +153,11 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     puzzle_.collectionLine = std::move(line);
     puzzle_.reportName = std::move(reportName);
     auto start = std::chrono::steady_clock::now();
-    solveCollectionLine(
-        puzzle_, session_, records_, progressText(control.reportNumber(), control.puzzleCount()),
-        [&] {
-          puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start)});
-        });
+    if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
+    display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
+    solveCollectionLine(puzzle_, session_, records_, *display_, [&] {
+      puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start)});
+    });
     return CycleEnd::NextPuzzle;
   }
   AheadKey key{wanted, std::move(line), std::move(reportName), control};

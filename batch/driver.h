@@ -20,6 +20,7 @@
 #include "batch/solve_ahead.h"
 #include "board/puzzle.h"
 #include "board/session.h"
+#include "report/pass_screen.h"
 #include "report/records.h"
 
 namespace sudoku {
@@ -58,6 +59,9 @@ class BatchDriver {
   ControlLines control_;
   RecordWriter records_;
   Puzzle puzzle_;
+  // Draws the passes of the puzzles solved on this thread; kept from puzzle
+  // to puzzle, so that a last picture nobody looks at is never painted.
+  std::unique_ptr<ScreenPassDisplay> display_;
   CollectionIndex index_;
   CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
   std::unique_ptr<SolveAhead> ahead_;

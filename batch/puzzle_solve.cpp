@@ -22,12 +22,11 @@ void startPuzzle(Puzzle& puzzle, Clock& clock) {
 }
 
 void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
-                         std::string progress, const std::function<void()>& recorded) {
+                         ScreenPassDisplay& display, const std::function<void()>& recorded) {
   session.random.restart(puzzleSeed(puzzle.collectionLine));
   lookUpKnownPuzzle(puzzle, puzzle.collectionLine);
   session.workFile.writeTransient(puzzle.collectionLine + "\r\n");
 
-  ScreenPassDisplay display(session, std::move(progress));
   while (true) {
     clearTables(puzzle, session);
     bool firstLoad = !puzzle.guessingEntered;

@@ -9,6 +9,7 @@
 
 #include "board/puzzle.h"
 #include "board/session.h"
+#include "report/pass_screen.h"
 #include "report/records.h"
 
 namespace sudoku {
@@ -21,9 +22,9 @@ void startPuzzle(Puzzle& puzzle, Clock& clock);
 /// among the built-in puzzles and solves it: loading, the pass loop, guessing
 /// and the crusher stage, which reloads the puzzle for every trial. Ends with
 /// the puzzle's result record and report given to `records`, with stops held
-/// back until `recorded` (when set) has run as well. `progress` is the
-/// progress line of the pass screens.
+/// back until `recorded` (when set) has run as well. The passes are drawn on
+/// `display`, which is set to the session's screen.
 void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
-                         std::string progress, const std::function<void()>& recorded = {});
+                         ScreenPassDisplay& display, const std::function<void()>& recorded = {});
 
 }  // namespace sudoku

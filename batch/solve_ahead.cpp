@@ -152,8 +152,13 @@ void SolveAhead::work() {
       puzzle->collectionLine = job->key.line;
       puzzle->reportName = job->key.reportName;
       auto start = std::chrono::steady_clock::now();
-      solveCollectionLine(*puzzle, session, records,
-                          progressText(control.reportNumber(), control.puzzleCount()));
+      {
+        // Painted when the display goes, on this thread: the batch thread
+        // only copies the picture.
+        ScreenPassDisplay display(session,
+                                  progressText(control.reportNumber(), control.puzzleCount()));
+        solveCollectionLine(*puzzle, session, records, display);
+      }
       job->workFile = session.workFile.keptFinal();
       job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start)};
     } catch (...) {

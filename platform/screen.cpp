@@ -6,12 +6,63 @@ namespace sudoku {
 
 Screen::Screen() { clear(); }
 
-void Screen::clear() {
-  if (deferred_ != nullptr) {
-    // The picture would be wiped at once; only the colour it leaves matters.
-    deferred_ = nullptr;
-    colour_ = kPlainColour;
+namespace {
+// Text kept after a deferred paint beyond this is a sign that nobody looks:
+// the paint is done rather than the memory spent.
+constexpr size_t kMostKeptText = 1 << 16;
+}  // namespace
+
+void Screen::keep(const Kept& operation) {
+  kept_.push_back(operation);
+  if (keptText_.size() > kMostKeptText) settle();
+}
+
+void Screen::dropDeferred() {
+  // The colour the paint leaves, or the last one set after it.
+  uint8_t colour = kPlainColour;
+  for (const Kept& operation : kept_) {
+    if (operation.kind == Kept::Colour) colour = static_cast<uint8_t>(operation.first);
   }
+  colour_ = colour;
+  deferred_ = nullptr;
+  kept_.clear();
+  keptText_.clear();
+}
+
+void Screen::paintDeferred() {
+  DeferredPaint* paint = deferred_;
+  deferred_ = nullptr;
+  std::vector<Kept> kept;
+  std::string text;
+  kept.swap(kept_);
+  text.swap(keptText_);
+  paint->paint(*this);
+  for (const Kept& operation : kept) {
+    switch (operation.kind) {
+      case Kept::Move:
+        moveTo(operation.first, operation.column);
+        break;
+      case Kept::Colour:
+        setColour(operation.first);
+        break;
+      case Kept::Write:
+        write(std::string_view(text).substr(operation.offset, operation.length));
+        break;
+      case Kept::EndLine:
+        endLine();
+        break;
+    }
+  }
+  // The buffers are reused for the next picture.
+  kept.clear();
+  text.clear();
+  if (kept_.empty()) kept_.swap(kept);
+  if (keptText_.empty()) keptText_.swap(text);
+}
+
+void Screen::clear() {
+  // A picture that would be wiped at once is never painted.
+  if (deferred_ != nullptr) dropDeferred();
   for (auto& row : characters_) row.fill(' ');
   for (auto& row : colours_) row.fill(colour_);
   top_ = 0;
@@ -20,7 +71,7 @@ void Screen::clear() {
 }
 
 void Screen::moveTo(int row, int column) {
-  settle();
+  if (deferred_ != nullptr) return keep({Kept::Move, row, column, 0, 0});
   row_ = row < 1 ? 0 : (row > kRows ? kRows - 1 : row - 1);
   column_ = column < 1 ? 0 : (column > kColumns ? kColumns - 1 : column - 1);
 }
@@ -33,7 +84,7 @@ void Screen::scrollUp() {
 }
 
 void Screen::endLine() {
-  settle();
+  if (deferred_ != nullptr) return keep({Kept::EndLine, 0, 0, 0, 0});
   column_ = 0;
   if (row_ == kRows - 1) {
     scrollUp();
@@ -43,7 +94,11 @@ void Screen::endLine() {
 }
 
 void Screen::write(std::string_view text) {
-  settle();
+  if (deferred_ != nullptr) {
+    const size_t offset = keptText_.size();
+    keptText_.append(text);
+    return keep({Kept::Write, 0, 0, offset, text.size()});
+  }
   while (!text.empty()) {
     if (column_ == kColumns) endLine();
     size_t room = static_cast<size_t>(kColumns - column_);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sudoku {
 
@@ -51,20 +52,18 @@ class Screen {
 
   /// Registers a paint that stands for a whole new picture (it begins by
   /// clearing the screen and leaves the colour plain): it is done right before
-  /// the next operation that writes to or reads from the screen, and dropped
-  /// when the screen is cleared or another such paint comes first. Solving
-  /// draws a picture every pass, most of which nobody would ever see.
+  /// the next operation that reads from the screen, and dropped when the
+  /// screen is cleared or another such paint comes first. What is written
+  /// meanwhile is kept and done after the paint, in order. Solving draws a
+  /// picture every pass and writes its result over the last one, most of
+  /// which nobody would ever see.
   void defer(DeferredPaint* paint) {
-    if (deferred_ != nullptr) colour_ = kPlainColour;
+    if (deferred_ != nullptr) dropDeferred();
     deferred_ = paint;
   }
-  /// Does a deferred paint now.
+  /// Does a deferred paint now, and what was written after it.
   void settle() const {
-    if (deferred_ != nullptr) {
-      DeferredPaint* paint = deferred_;
-      deferred_ = nullptr;
-      paint->paint(const_cast<Screen&>(*this));
-    }
+    if (deferred_ != nullptr) const_cast<Screen&>(*this).paintDeferred();
   }
 
   /// Blank screen, cursor at row 1, column 1.
@@ -73,7 +72,7 @@ class Screen {
   void moveTo(int row, int column);
   /// Foreground colour of what is written next.
   void setColour(int colour) {
-    settle();
+    if (deferred_ != nullptr) return keep({Kept::Colour, colour, 0, 0, 0});
     colour_ = static_cast<uint8_t>(colour);
   }
   /// Writes `text` at the cursor, which moves right.
@@ -88,6 +87,8 @@ class Screen {
   void showPicture(const Screen& other) {
     other.settle();
     deferred_ = nullptr;
+    kept_.clear();
+    keptText_.clear();
     characters_ = other.characters_;
     colours_ = other.colours_;
     top_ = other.top_;
@@ -125,7 +126,10 @@ class Screen {
     settle();
     return column_ + 1;
   }
-  int colour() const { return colour_; }
+  int colour() const {
+    settle();
+    return colour_;
+  }
   int beeps() const { return beeps_; }
 
  private:
@@ -133,6 +137,20 @@ class Screen {
   // Rows are kept as a ring so that scrolling moves no text: screen row r
   // (from 0) is stored at (top_ + r) mod kRows.
   int physical(int row) const { return (top_ + row) % kRows; }
+
+  // An operation that came after a deferred paint.
+  struct Kept {
+    enum Kind : uint8_t { Move, Colour, Write, EndLine } kind;
+    int first;  // row, or colour
+    int column;
+    size_t offset;  // of the written text in keptText_
+    size_t length;
+  };
+  void keep(const Kept& operation);
+  // Forgets the deferred paint and what came after it, for a new picture
+  // that begins by clearing: only the colour they would leave stays.
+  void dropDeferred();
+  void paintDeferred();
 
   std::array<std::array<char, kColumns>, kRows> characters_;
   std::array<std::array<uint8_t, kColumns>, kRows> colours_;
@@ -143,6 +161,8 @@ class Screen {
   int beeps_ = 0;
   FrameSink* sink_ = nullptr;
   mutable DeferredPaint* deferred_ = nullptr;
+  std::vector<Kept> kept_;
+  std::string keptText_;
 };
 
 }  // namespace sudoku

@@ -85,5 +85,50 @@ TEST(Screen, DeferredPaintHappensOnlyWhenTheScreenIsUsed) {
   EXPECT_EQ(second.paints, 1);
 }
 
+TEST(Screen, WritingOverADeferredPaintIsDoneAfterItInOrder) {
+  // The same operations on a screen that paints at once and on one that defers.
+  auto overwrite = [](Screen& screen) {
+    screen.moveTo(1, 3);
+    screen.setColour(Screen::kLightRed);
+    screen.write("XY");
+    screen.endLine();
+    screen.write(std::string(85, 'w'));  // on past the row's end
+  };
+  CountingPaint direct, deferred;
+  Screen eager, lazy;
+  direct.paint(eager);
+  overwrite(eager);
+  lazy.defer(&deferred);
+  overwrite(lazy);
+  EXPECT_EQ(deferred.paints, 0);
+  EXPECT_EQ(lazy.cursorRow(), eager.cursorRow());
+  EXPECT_EQ(deferred.paints, 1);
+  EXPECT_EQ(lazy.cursorColumn(), eager.cursorColumn());
+  EXPECT_EQ(lazy.colour(), eager.colour());
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    ASSERT_EQ(lazy.rowText(row), eager.rowText(row)) << row;
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      ASSERT_EQ(lazy.colourAt(row, column), eager.colourAt(row, column)) << row << "," << column;
+    }
+  }
+
+  // A new picture drops the old one and what was written over it, but keeps
+  // the colour they left for its clearing.
+  CountingPaint unseen;
+  lazy.defer(&unseen);
+  lazy.setColour(Screen::kLightGreen);
+  lazy.write("gone");
+  lazy.defer(&deferred);
+  EXPECT_EQ(lazy.trimmedRow(1), "pass");
+  EXPECT_EQ(unseen.paints, 0);
+  EXPECT_EQ(lazy.colourAt(2, 1), Screen::kLightGreen);
+  lazy.defer(&unseen);
+  lazy.write("gone");
+  lazy.clear();
+  EXPECT_EQ(lazy.trimmedRow(1), "");
+  EXPECT_EQ(lazy.colour(), Screen::kPlainColour);
+  EXPECT_EQ(unseen.paints, 0);
+}
+
 }  // namespace
 }  // namespace sudoku

@@ -124,6 +124,10 @@ void showSolvedLines(Puzzle& puzzle, Session& session) {
 }
 
 void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
+  if (progressChanged_) {
+    progress_.swap(nextProgress_);
+    progressChanged_ = false;
+  }
   applyPassHighlights(puzzle);
   view_ = passViewOf(puzzle);
   session_.screen.defer(this);

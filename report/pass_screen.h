@@ -45,13 +45,21 @@ void drawPassScreen(Puzzle& puzzle, const std::string& progress, Session& sessio
 void showSolvedLines(Puzzle& puzzle, Session& session);
 
 /// Draws each pass on the session's screen and presents it. The painting is
-/// deferred: it happens only when the picture is shown or written over, so
-/// the passes nobody sees cost a copy of the view, not a drawing.
+/// deferred: it happens only when the picture is shown or read, so the
+/// passes nobody sees cost a copy of the view, not a drawing. One display
+/// can serve puzzle after puzzle, so that the last picture of a puzzle is
+/// painted only when someone looks before the next puzzle's first pass.
 class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
  public:
   ScreenPassDisplay(Session& session, std::string progress)
       : session_(session), progress_(std::move(progress)) {}
   ~ScreenPassDisplay() override { session_.screen.settle(); }
+  /// The progress line of the passes drawn from now on (a picture drawn
+  /// before and not painted yet keeps its own).
+  void setProgress(std::string progress) {
+    nextProgress_ = std::move(progress);
+    progressChanged_ = true;
+  }
   void drawPass(Puzzle& puzzle) override;
 
  private:
@@ -59,6 +67,8 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
 
   Session& session_;
   std::string progress_;
+  std::string nextProgress_;
+  bool progressChanged_ = false;
   PassView view_;
 };
 
