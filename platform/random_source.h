@@ -36,12 +36,23 @@ constexpr uint32_t puzzleSeed(std::string_view bytes) {
 class MersenneRandomSource : public RandomSource {
  public:
   float nextUniform() override {
+    if (seedPending_) {
+      generator_.seed(seed_);
+      seedPending_ = false;
+    }
     return static_cast<float>(static_cast<double>(generator_() >> 8) * (1.0 / 16777216.0));
   }
-  void restart(uint32_t seed) override { generator_.seed(seed); }
+  // Seeding fills the whole state; most puzzles never draw, so it waits for
+  // the first draw.
+  void restart(uint32_t seed) override {
+    seed_ = seed;
+    seedPending_ = true;
+  }
 
  private:
   std::mt19937 generator_;
+  uint32_t seed_ = 0;
+  bool seedPending_ = false;
 };
 
 }  // namespace sudoku

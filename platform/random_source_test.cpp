@@ -26,5 +26,16 @@ TEST(MersenneRandomSource, RestartRepeatsTheDrawsOfItsSeed) {
   EXPECT_LT(first, 1.0f);
 }
 
+TEST(MersenneRandomSource, DrawsAreThoseOfTheLastSeedGiven) {
+  MersenneRandomSource random;
+  random.restart(1);
+  random.restart(puzzleSeed("y"));  // no draw in between: only this seed counts
+  std::mt19937 reference(puzzleSeed("y"));
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(random.nextUniform(),
+              static_cast<float>(static_cast<double>(reference() >> 8) * (1.0 / 16777216.0)));
+  }
+}
+
 }  // namespace
 }  // namespace sudoku
