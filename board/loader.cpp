@@ -49,11 +49,12 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
     }
   }
   if (firstLoad) {
-    puzzle.puzzleLine.clear();
+    char line[kCellCount];
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c)
-        puzzle.puzzleLine += static_cast<char>('0' + puzzle.cells[r][c].value);
+        line[9 * (r - 1) + c - 1] = static_cast<char>('0' + puzzle.cells[r][c].value);
     }
+    puzzle.puzzleLine.assign(line, kCellCount);
   }
   // The built-in solution's first row goes in after the count, unchecked.
   if (!puzzle.knownSolution.empty()) {
@@ -68,14 +69,18 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
   for (int r = 1; r <= 9; ++r) work.append(puzzle.puzzleRows[r]).append("\r\n");
   work.append("\r\n").append(kWorkFileName).append("\r\n");
   for (int r = 1; r <= 9; ++r) {
+    // " d " per cell and the line end, built in place.
+    char row[3 * 9 + 2];
     for (int c = 1; c <= 9; ++c) {
       int value = puzzle.cells[r][c].value;
-      work += ' ';
-      work += static_cast<char>('0' + value);
-      work += ' ';
+      row[3 * (c - 1)] = ' ';
+      row[3 * (c - 1) + 1] = static_cast<char>('0' + value);
+      row[3 * (c - 1) + 2] = ' ';
       if (!puzzle.guessingEntered) puzzle.givenValues[r][c] = static_cast<uint8_t>(value);
     }
-    work.append("\r\n");
+    row[27] = '\r';
+    row[28] = '\n';
+    work.append(row, sizeof row);
   }
   session.workFile.writeFinal(work);
 

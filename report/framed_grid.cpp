@@ -1,6 +1,6 @@
 #include "report/framed_grid.h"
 
-#include <string>
+#include <string_view>
 
 namespace sudoku {
 
@@ -9,17 +9,22 @@ namespace {
 // Rows 1..9 of a grid of values as the 13 framed lines.
 template <typename ValueOf>
 void printFramed(TextWriter& out, ValueOf valueOf) {
-  std::string line;
+  // "|", then per box three " d" and " |": 25 characters, built in place.
+  char line[25];
   out.writeLine(kGridFrameLine);
   for (int r = 1; r <= 9; ++r) {
-    line = "|";
+    size_t length = 0;
+    line[length++] = '|';
     for (int c = 1; c <= 9; ++c) {
       int value = valueOf(r, c);
-      line += ' ';
-      line += value == 0 ? '.' : static_cast<char>('0' + value);
-      if (c % 3 == 0) line += " |";
+      line[length++] = ' ';
+      line[length++] = value == 0 ? '.' : static_cast<char>('0' + value);
+      if (c % 3 == 0) {
+        line[length++] = ' ';
+        line[length++] = '|';
+      }
     }
-    out.writeLine(line);
+    out.writeLine(std::string_view(line, length));
     if (r % 3 == 0) out.writeLine(kGridFrameLine);
   }
 }
