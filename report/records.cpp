@@ -25,28 +25,31 @@ constexpr const char* kNines =
     "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
 
 std::string solvedDigits(const Puzzle& puzzle) {
-  std::string digits;
-  digits.reserve(kCellCount);
+  std::string digits(kCellCount, '0');
   for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) digits += static_cast<char>('0' + puzzle.cells[r][c].value);
+    for (int c = 1; c <= 9; ++c) {
+      digits[static_cast<size_t>(9 * (r - 1) + c - 1)] =
+          static_cast<char>('0' + puzzle.cells[r][c].value);
+    }
   }
   return digits;
 }
 
 // A given digit takes four columns and an empty cell five, so the layout is
 // not a grid of equal columns; it is meant to be copied by hand.
-std::string paintRow(const std::string& row) {
-  std::string line = "-  ";
+void writePaintRow(TextWriter& out, const std::string& row) {
+  char line[3 + 9 * 5];
+  size_t length = 0;
+  line[length++] = '-';
+  line[length++] = ' ';
+  line[length++] = ' ';
   for (size_t i = 0; i < 9; ++i) {
     char ch = i < row.size() ? row[i] : '0';
-    if (ch >= '1' && ch <= '9') {
-      line += ch;
-      line += "   ";
-    } else {
-      line += "     ";
-    }
+    const bool given = ch >= '1' && ch <= '9';
+    line[length++] = given ? ch : ' ';
+    for (int k = given ? 3 : 4; k > 0; --k) line[length++] = ' ';
   }
-  return line;
+  out.writeLine(std::string_view(line, length));
 }
 
 }  // namespace
@@ -199,7 +202,7 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   report.writeLine().writeLine(puzzle.versionText);
   // The paint layout closes the report, in the same write.
   report.writeLine().writeLine("lay out for paint grid");
-  for (int r = 1; r <= 9; ++r) report.writeLine(paintRow(puzzle.parsedRows[r]));
+  for (int r = 1; r <= 9; ++r) writePaintRow(report, puzzle.parsedRows[r]);
   report.close();
 }
 
