@@ -194,13 +194,14 @@ void BatchDriver::queueAhead() {
   size_t room = ahead_->room();
   if (room < kQueueBatch) return;
   std::vector<AheadKey> keys;
-  AheadKey last = lastQueued_;
+  keys.reserve(room);  // `last` points into it
+  const AheadKey* last = &lastQueued_;
   while (keys.size() < room) {
     // The cycle after the last one queued, as it will read the control file
-    // that cycle saves.
-    AheadKey next = last;
+    // that cycle saves; its line is read below.
+    AheadKey next;
     try {
-      next.control = controlLinesAsSaved(last.control);
+      next.control = controlLinesAsSaved(last->control);
     } catch (const FileError&) {
       break;  // the cycle itself refuses the lines
     }
@@ -209,8 +210,8 @@ void BatchDriver::queueAhead() {
     if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;
     next.reportName = advance(next.control);
     if (endsBatch(next.control)) break;
-    last = next;
     keys.push_back(std::move(next));
+    last = &keys.back();
   }
   if (keys.empty()) return;
   std::vector<std::string> lines;
