@@ -68,9 +68,19 @@ void writeStopAccount() {
   if (gStopAccount != nullptr) gStopAccount->writeTo(STDERR_FILENO);
 }
 
+// The command that brings the user's version back in as a new batch of the
+// same names, the control file's output name included.
+std::string newBatchCommand(const std::string& source, const std::string& name,
+                            const std::string& outputName) {
+  return "sudoku-batch --new " + source + " --name " + name +
+         (outputName.empty() || outputName == name ? "" : " --output " + outputName) + " --force";
+}
+
 }  // namespace
 
-std::string preparationAccount(const PreparationFigures& f) {
+std::string preparationAccount(const PreparationFigures& f, const std::string& outputName) {
+  std::string source = f.backup.empty() ? f.collectionFile : f.backup;
+  std::string name = f.collectionFile.substr(0, f.collectionFile.size() - 4);
   std::string lines =
       f.linesRead == 1 ? "1 line read" : std::to_string(f.linesRead) + " lines read";
   if (f.fieldsRead != f.linesRead) {
@@ -84,22 +94,18 @@ std::string preparationAccount(const PreparationFigures& f) {
   if (f.notDigits > 0) {
     std::string what = "of 81 characters holding a character other than a digit";
     if (f.dotted > 0) {
-      std::string source = f.backup.empty() ? f.collectionFile : f.backup;
-      std::string name = f.collectionFile.substr(0, f.collectionFile.size() - 4);
       what += "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
               " with '.' for empty cells; to solve them too: tr . 0 < " + source + " > " +
-              f.collectionFile + ", or sudoku-batch --new " + source + " --name " + name +
-              " --force";
+              f.collectionFile + ", or " + newBatchCommand(source, name, outputName);
     }
     add(f.notDigits, what);
   }
   add(f.noRun, "longer than 81 characters without 81 characters free of blanks");
   if (f.byteOrderMark) {
-    std::string source = f.backup.empty() ? f.collectionFile : f.backup;
     dropped +=
         "\n  the collection starts with a UTF-8 byte-order mark, which spoils its first "
-        "line; sudoku-batch --new " +
-        source + " reads it as it is meant";
+        "line; " +
+        newBatchCommand(source, name, outputName) + " reads it as it is meant";
   }
 
   if (f.kept == 0) {
@@ -157,7 +163,7 @@ void RunAccount::setName(Name& name, std::atomic<uint32_t>& length, std::string_
 }
 
 void RunAccount::prepared(const PreparationFigures& figures, const ControlLines& control) {
-  preparation_ = preparationAccount(figures);
+  preparation_ = preparationAccount(figures, control.outputName());
   resultFile_ = control.resultFileName();
   noPrint_ = control.outputName() == kNoPrintOutput;
   try {

@@ -20,8 +20,10 @@
 
 namespace sudoku {
 
-/// The preparation's lines of the account, e.g. "no puzzle found in x.txt: ...".
-std::string preparationAccount(const PreparationFigures& figures);
+/// The preparation's lines of the account, e.g. "no puzzle found in x.txt: ...";
+/// `outputName` (the control file's line 3) goes into the commands it proposes.
+std::string preparationAccount(const PreparationFigures& figures,
+                               const std::string& outputName = "");
 
 /// Records per class of a result file's text: s, g, d, k, k+, n, other.
 std::array<uint64_t, 7> countRecords(std::string_view resultFile);

@@ -47,7 +47,8 @@ std::string grid(const std::string& puzzle) {
 struct AccountCase {
   const char* name;
   std::string collection;
-  std::vector<std::string> expected;  // lines the account must hold, in this order
+  std::vector<std::string> expected;     // lines the account must hold, in this order
+  std::vector<std::string> absent = {};  // texts it must not hold
 };
 
 void PrintTo(const AccountCase& c, std::ostream* out) { *out << c.name; }
@@ -67,6 +68,10 @@ TEST_P(Account, TellsWhatThePreparationAndTheBatchDid) {
     ASSERT_NE(found, std::string::npos) << "missing: " << line << "\nin:\n" << run.errors;
     at = found + line.size();
   }
+  for (const std::string& text : c.absent) {
+    EXPECT_EQ(run.errors.find(text), std::string::npos) << "unexpected: " << text << "\nin:\n"
+                                                        << run.errors;
+  }
   // The account describes what stays on disk.
   EXPECT_EQ(run.errors.find("sudoku-batch: results in solrun1.txt") != std::string::npos,
             folder.has("solrun1.txt"));
@@ -82,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "  dropped: 2 of 81 characters holding a character other than a digit; 2 of "
                      "them are puzzles with '.' for empty cells; to solve them too: tr . 0 < "
                      "mypuzzles.bak > mypuzzles.txt, or sudoku-batch --new mypuzzles.bak --name "
-                     "mypuzzles --force\n",
+                     "mypuzzles --output run1 --force\n",
                      "  0 duplicates removed, 2 puzzles to solve; your version of the collection "
                      "is kept in mypuzzles.bak\n",
                      "sudoku-batch: results in solrun1.txt: 2 records: s 2, g 0, d 0, k 0, k+ 0, "
@@ -104,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xEF\xBB\xBF" + lines({kPuzzles[0], kPuzzles[1]}),
                     {"collection mypuzzles.txt: 2 lines read, 2 puzzles kept\n",
                      "  the collection starts with a UTF-8 byte-order mark, which spoils its first "
-                     "line; sudoku-batch --new mypuzzles.bak reads it as it is meant\n",
+                     "line; sudoku-batch --new mypuzzles.bak --name mypuzzles --output run1 "
+                     "--force reads it as it is meant\n",
                      "  dropped: 1 kept line that the second round turned away (characters other "
                      "than digits)\n",
                      "  0 duplicates removed, 1 puzzle to solve;",
