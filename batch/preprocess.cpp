@@ -148,10 +148,25 @@ bool readsBackUnchanged(std::string_view line) {
   return true;
 }
 
+bool allDigits(std::string_view text) {
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// True when `field` starts with a UTF-8 byte-order mark and is a puzzle lost
+// to it: without the mark the rounds would keep it, with it they do not (a
+// marked CSV header loses nothing).
+bool markSpoilsPuzzle(const std::string& field, std::string_view kept) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (!field.starts_with(kMark)) return false;
+  const std::string bare = field.substr(kMark.size());
+  std::string_view keptBare = keptPart(bare);
+  return !keptBare.empty() && allDigits(keptBare) && (kept.empty() || !allDigits(kept));
+}
+
 // Counts one field of a round for the account of the run.
 void tally(PreparationFigures& figures, const std::string& field, std::string_view kept,
            FieldReader::FieldEnd end) {
-  if (++figures.fieldsRead == 1) figures.byteOrderMark = field.rfind("\xEF\xBB\xBF", 0) == 0;
+  if (++figures.fieldsRead == 1) figures.byteOrderMark = markSpoilsPuzzle(field, kept);
   if (end != FieldReader::FieldEnd::Comma) ++figures.linesRead;
   if (!kept.empty()) {
     ++figures.kept;

@@ -115,6 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "than digits)\n",
                      "  0 duplicates removed, 1 puzzle to solve;",
                      "results in solrun1.txt: 1 record: s 1,"}},
+        // The mark spoils only a header that is dropped anyway: no puzzle lost.
+        AccountCase{"byte-order mark on a CSV header",
+                    "\xEF\xBB\xBFquizzes,solutions\r\n" + kPuzzles[0] + "," + kSolution + "\r\n",
+                    {"collection mypuzzles.txt: 2 lines read (4 fields: a comma splits a line), 2 "
+                     "puzzles kept\n",
+                     "results in solrun1.txt: 2 records: s 2,"},
+                    {"byte-order mark"}},
+        // A mark before a blank-separated puzzle leaves the puzzle whole.
+        AccountCase{"byte-order mark before a blank",
+                    "\xEF\xBB\xBF " + lines({kPuzzles[0], kPuzzles[1]}),
+                    {"collection mypuzzles.txt: 2 lines read, 2 puzzles kept\n",
+                     "  0 duplicates removed, 2 puzzles to solve;"},
+                    {"byte-order mark", "second round"}},
         AccountCase{"duplicates",
                     lines({kPuzzles[0], kPuzzles[1], kPuzzles[0], kPuzzles[2]}),
                     {"collection mypuzzles.txt: 4 lines read, 4 puzzles kept\n",
