@@ -405,6 +405,22 @@ Role roleOf(const std::string& fileName, const std::string& outputName) {
   return Role::None;
 }
 
+// The batch adds ".txt" to the names it is given; a user who names the file
+// means the name before it.
+std::string withoutTxt(const std::string& name) {
+  return name.size() > 4 && name.ends_with(".txt") ? name.substr(0, name.size() - 4) : name;
+}
+
+std::string collectionNameOf(const std::string& given) { return withoutTxt(given); }
+
+// An output given as a file name names the result file "sol<output>.txt".
+std::string outputNameOf(const std::string& given) {
+  if (given.size() > 7 && given == resultFileName(given.substr(3, given.size() - 7))) {
+    return given.substr(3, given.size() - 7);
+  }
+  return withoutTxt(given);
+}
+
 }  // namespace
 
 std::string refusedBatchNames(const std::string& collectionName, const std::string& outputName) {
@@ -445,8 +461,10 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   // the fault to report, not the name that would be made of it.
   DiskFolder sourceFolder(".");
   batch.imported = importPuzzles(sourceFolder.readAll(request.source, request.source));
-  batch.collectionName = request.name.empty() ? source.stem().string() : request.name;
-  batch.outputName = request.outputName.empty() ? batch.collectionName : request.outputName;
+  batch.collectionName =
+      request.name.empty() ? source.stem().string() : collectionNameOf(request.name);
+  batch.outputName =
+      request.outputName.empty() ? batch.collectionName : outputNameOf(request.outputName);
   std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
   if (!refusal.empty()) {
     throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));

@@ -50,10 +50,11 @@ ImportedPuzzles importPuzzles(std::string_view bytes);
 std::string layoutName(const ImportedPuzzles& imported);
 
 struct NewBatchRequest {
-  std::string source;      ///< the user's file, as given
-  std::string name;        ///< collection name; "" for the source's base name
-  std::string outputName;  ///< output name; "" for the collection name
-  bool force = false;      ///< replace an existing collection or control file
+  std::string source;  ///< the user's file, as given
+  std::string name;    ///< collection name ("mine.txt" names "mine"); "" for the source's base name
+  std::string
+      outputName;  ///< output name ("x.txt" names "x", "solx.txt" too); "" for the collection name
+  bool force = false;  ///< replace an existing collection or control file
 };
 
 /// Why a collection or output name cannot make a batch, or "" when it can.

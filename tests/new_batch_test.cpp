@@ -299,6 +299,48 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A name given as the file it makes (with ".txt", or the result file's whole
+// name) names that file, not one with a second ".txt".
+struct NamesCase {
+  const char* arguments;
+  const char* collection;
+  const char* output;
+};
+
+void PrintTo(const NamesCase& c, std::ostream* out) { *out << c.arguments; }
+
+class NewBatchNames : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(NewBatchNames, NameTheFilesTheUserMeans) {
+  const NamesCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("in.src", kDotted);
+  RunResult run = runBatch(folder.path(), std::string("--new in.src ") + c.arguments);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read(std::string(c.collection) + ".txt"), kPuzzle + "\r\n");
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile(c.collection, c.output));
+  EXPECT_NE(run.output.find("results in sol" + std::string(c.output) + ".txt"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(folder.files().size(), 3u);  // in.src, the collection, the control file
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, NewBatchNames,
+                         ::testing::Values(NamesCase{"--name mine.txt", "mine", "mine"},
+                                           NamesCase{"--name mine", "mine", "mine"},
+                                           NamesCase{"--name mine.txt.txt", "mine.txt", "mine.txt"},
+                                           NamesCase{"--name mine.TXT", "mine.TXT", "mine.TXT"},
+                                           NamesCase{"--name m --output res.txt", "m", "res"},
+                                           NamesCase{"--name m --output solres.txt", "m", "res"},
+                                           NamesCase{"--name m --output solres", "m", "solres"},
+                                           NamesCase{"--name m --output sol.txt", "m", "sol"}),
+                         [](const ::testing::TestParamInfo<NamesCase>& info) {
+                           std::string name = info.param.arguments;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
 TEST(NewBatch, ALinkInPlaceOfAFileOfTheBatchIsRefused) {
   ScratchFolder folder;
   folder.write("in.src", kDotted);
