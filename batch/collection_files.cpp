@@ -12,6 +12,22 @@ namespace {
 
 constexpr size_t kChunk = 1 << 16;
 
+// A temporary a stop by signal removes while this lives; its name is gone
+// (renamed or removed) by the end.
+class RemovedOnStop {
+ public:
+  RemovedOnStop(Folder& folder, const std::string& name) : folder_(folder), name_(name) {
+    folder_.removeOnStop(name_);
+  }
+  ~RemovedOnStop() { folder_.keepOnStop(name_); }
+  RemovedOnStop(const RemovedOnStop&) = delete;
+  RemovedOnStop& operator=(const RemovedOnStop&) = delete;
+
+ private:
+  Folder& folder_;
+  const std::string& name_;
+};
+
 }  // namespace
 
 bool sameFileContent(Folder& folder, const std::string& first, const std::string& second) {
@@ -39,6 +55,7 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
   try {
     std::unique_ptr<File> source = folder.open(from, OpenMode::Read);
     std::unique_ptr<File> target = folder.open(temporary, OpenMode::Create);
+    RemovedOnStop removal(folder, temporary);
     std::vector<char> chunk(kChunk);
     for (uint64_t offset = 0;;) {
       size_t got = source->readAt(offset, chunk.data(), kChunk);
@@ -59,6 +76,7 @@ void keepEarlierVersion(Folder& folder, const std::string& from, const std::stri
   std::string temporary = temporaryFileName(to);
   folder.remove(temporary);
   if (folder.link(from, temporary)) {
+    RemovedOnStop removal(folder, temporary);
     try {
       folder.rename(temporary, to);
       return;

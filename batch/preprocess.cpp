@@ -39,6 +39,14 @@ std::string nextVersion(const PreprocessState& state) {
   return state.versionFile == first ? collectionVersionFileName(state.collectionName, 2) : first;
 }
 
+// A temporary version, as large as the collection: a stop by signal removes
+// it from its creation on (see TemporaryVersions for the end).
+TextWriter createVersion(Folder& folder, const std::string& name) {
+  TextWriter version = folder.create(name);
+  folder.removeOnStop(name);
+  return version;
+}
+
 std::string readCollectionName(const Session& session) {
   FieldReader control = openControlFile(session);
   std::string name;
@@ -342,6 +350,9 @@ class TemporaryVersions {
     } catch (const FileError&) {
       // Left behind only when the folder refuses; the next start overwrites them.
     }
+    // Once removed (or renamed to the collection) the names are no longer this
+    // run's: a stop must not remove what may come under them.
+    for (const std::string& name : names()) folder_.keepOnStop(name);
   }
   std::vector<std::string> names() const {
     return {collectionVersionFileName(state_.collectionName, 1),
@@ -363,7 +374,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
   std::string target = nextVersion(state);
   bool done;
   {
-    TextWriter version = folder.create(target);
+    TextWriter version = createVersion(folder, target);
     done = keepLines(session, state, source, version, true);
     version.close();
   }
@@ -375,7 +386,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
       buffer.close();
     }
     // The copy-back: the kept lines, dots turned into zeros, then the closing repeat.
-    TextWriter collection = folder.create(target);
+    TextWriter collection = createVersion(folder, target);
     FieldReader buffer = folder.openForReading(kBufferFileName);
     std::string line;
     while (!buffer.atEnd()) {
@@ -454,7 +465,8 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   std::string target = nextVersion(state);
   {
     FieldReader collection = folder.openForReading(source);
-    TextWriter survivors = folder.create(plainLines ? target : kWorkFileName);
+    TextWriter survivors =
+        plainLines ? createVersion(folder, target) : folder.create(kWorkFileName);
     FieldReader bufferReader = folder.openForReading(kBufferFileName);
     std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::Read);
     for (uint64_t line = 1; line <= lineCount; ++line) {
@@ -480,7 +492,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   index.reset();
 
   if (!plainLines) {
-    TextWriter collection = folder.create(target);
+    TextWriter collection = createVersion(folder, target);
     FieldReader work = folder.openForReading(kWorkFileName);
     while (!work.atEnd()) {
       work.readField(state.lastText);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -349,6 +351,79 @@ TEST(Preprocess, KeepsTheUsersVersionAndLeavesAPreparedCollectionAlone) {
   EXPECT_EQ(test.scratch.read("coll.bak"), "the user's later copy");
   EXPECT_EQ(test.screen.trimmedRow(8), "");
   EXPECT_EQ(test.scratch.files().size(), 7u);
+}
+
+// A folder in memory that, before every open, rename and link, notes what a
+// stop by signal at that moment would leave: every file but those the run
+// has asked a stop to remove.
+class StopWatchingFolder : public MemoryFolder {
+ public:
+  void removeOnStop(const std::string& name) override { removedOnStop_.insert(name); }
+  void keepOnStop(const std::string& name) override { removedOnStop_.erase(name); }
+  void rename(const std::string& from, const std::string& to) override {
+    noteStop();
+    MemoryFolder::rename(from, to);
+  }
+  bool link(const std::string& from, const std::string& to) override {
+    noteStop();
+    return MemoryFolder::link(from, to);
+  }
+  /// What a stop at each noted moment leaves, in order.
+  std::vector<std::map<std::string, std::string>> afterStops;
+  int withTemporaries = 0;
+
+ protected:
+  std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
+                                 const std::string& shownName) override {
+    noteStop();
+    return MemoryFolder::openFile(name, mode, shownName);
+  }
+
+ private:
+  void noteStop() {
+    std::map<std::string, std::string> left = files();
+    for (const std::string& name : removedOnStop_) {
+      if (left.erase(name) != 0) ++withTemporaries;
+    }
+    afterStops.push_back(std::move(left));
+  }
+  std::set<std::string> removedOnStop_;
+};
+
+// A stop at any moment of the preparation leaves none of its temporaries
+// (each as large as the collection), and the user's version whole in the
+// collection or its backup; with and without hard links for the backup.
+TEST(Preprocess, AStopAtAnyMomentLeavesNoTemporaryAndTheUsersVersion) {
+  const std::string original = crlf({"my puzzles", dotted(puzzle(1)) + " hard", puzzle(2),
+                                     puzzle(3), puzzle(2), "", puzzle(4), puzzle(4)});
+  for (bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+    StopWatchingFolder folder;
+    folder.setHardLinks(hardLinks);
+    Screen screen;
+    FixedClock clock;
+    MersenneRandomSource random;
+    FakeKeyboard keyboard;
+    Session session{folder, screen, clock, random, keyboard};
+    folder.write("contsusc.txt", testing::controlFile("coll", "run"));
+    folder.write("coll.txt", original);
+    preprocessCollection(session);
+    ASSERT_EQ(folder.read("coll.bak"), original);  // the preparation changed the collection
+    folder.afterStops.push_back(folder.files());
+    for (size_t k = 0; k < folder.afterStops.size(); ++k) {
+      const std::map<std::string, std::string>& left = folder.afterStops[k];
+      for (const auto& [name, content] : left) {
+        EXPECT_FALSE(name.ends_with(".tmp")) << "a stop at moment " << k << " leaves " << name;
+      }
+      auto holds = [&](const char* name) {
+        auto found = left.find(name);
+        return found != left.end() && found->second == original;
+      };
+      EXPECT_TRUE(holds("coll.txt") || holds("coll.bak")) << "moment " << k;
+    }
+    // Moments with a temporary in the folder, for a stop to remove.
+    EXPECT_GT(folder.withTemporaries, 3);
+  }
 }
 
 TEST(Preprocess, NoBackupWhenTheCollectionIsAlreadyPrepared) {

@@ -9,6 +9,7 @@
 
 #include "platform/file_error.h"
 #include "platform/system_call.h"
+#include "platform/terminal.h"
 
 namespace sudoku {
 
@@ -198,6 +199,19 @@ FileStamp DiskFolder::stamp(const std::string& name) {
   return FileStamp{static_cast<uint64_t>(info.st_size),
                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
                    static_cast<uint64_t>(info.st_dev) << 48 ^ static_cast<uint64_t>(info.st_ino)};
+}
+
+void DiskFolder::removeOnStop(const std::string& name) {
+  if (removedOnStop_.count(name) != 0) return;
+  int slot = terminal::removeOnStop(path(name));
+  if (slot >= 0) removedOnStop_[name] = slot;
+}
+
+void DiskFolder::keepOnStop(const std::string& name) {
+  auto found = removedOnStop_.find(name);
+  if (found == removedOnStop_.end()) return;
+  terminal::keepOnStop(found->second);
+  removedOnStop_.erase(found);
 }
 
 }  // namespace sudoku

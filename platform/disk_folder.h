@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,8 @@ class DiskFolder : public Folder {
   std::optional<FileIdentity> identity(const std::string& name) override;
   bool renameIfFree(const std::string& from, const std::string& to) override;
   FolderLock lock() override;
+  void removeOnStop(const std::string& name) override;
+  void keepOnStop(const std::string& name) override;
 
  protected:
   // Every open of the program passes here: the place for checks on what a
@@ -50,6 +53,7 @@ class DiskFolder : public Folder {
  private:
   std::filesystem::path directory_;
   std::string prefix_;  // the directory with the separator that joins a name to it
+  std::map<std::string, int> removedOnStop_;  // name -> the stop's slot for it
 };
 
 }  // namespace sudoku

@@ -32,6 +32,12 @@ char gStopMessages[2][kMessageSize];
 volatile sig_atomic_t gStopLength[2] = {0, 0};
 volatile sig_atomic_t gStopCurrent = 0;
 
+// Files a stop removes, set and cleared with the stop signals held back.
+constexpr int kRemovedOnStop = 8;
+constexpr size_t kRemovedPathSize = 1024;
+char gRemovedPaths[kRemovedOnStop][kRemovedPathSize];
+volatile sig_atomic_t gRemovedUsed[kRemovedOnStop] = {};
+
 // The status line's places, for a stop to clear them.
 volatile sig_atomic_t gStatusRowShown = 0;
 volatile sig_atomic_t gTitlePushed = 0;
@@ -57,6 +63,9 @@ void onSignal(int signalNumber) {
   if (gScreenActive) writeToDescriptor(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
   terminal::discardTypeAhead();
+  for (int k = 0; k < kRemovedOnStop; ++k) {
+    if (gRemovedUsed[k]) ::unlink(gRemovedPaths[k]);
+  }
   int current = gStopCurrent;
   writeToDescriptor(STDERR_FILENO, gStopMessages[current],
                     static_cast<size_t>(gStopLength[current]));
@@ -144,6 +153,24 @@ void rememberInputMode(const struct termios& mode) {
 void forgetInputMode() { gInputModeSaved = 0; }
 
 void setStopReport(void (*report)()) { gStopReport = report; }
+
+int removeOnStop(const std::string& path) {
+  if (path.empty() || path.size() >= kRemovedPathSize) return -1;
+  StopsDeferred stops;
+  for (int k = 0; k < kRemovedOnStop; ++k) {
+    if (gRemovedUsed[k]) continue;
+    std::memcpy(gRemovedPaths[k], path.c_str(), path.size() + 1);
+    gRemovedUsed[k] = 1;
+    return k;
+  }
+  return -1;
+}
+
+void keepOnStop(int slot) {
+  if (slot < 0 || slot >= kRemovedOnStop) return;
+  StopsDeferred stops;
+  gRemovedUsed[slot] = 0;
+}
 
 void setErrorStreamStatus(bool shown) { gErrorStreamStatus = shown ? 1 : 0; }
 

@@ -58,6 +58,12 @@ void forgetInputMode();
 /// A report to write (to standard error) when a signal stops the program,
 /// after the terminal is restored. It must be safe in a signal handler.
 void setStopReport(void (*report)());
+/// Makes a stop by signal remove the file at `path` (a temporary of this run,
+/// as large as the collection) until keepOnStop(slot). Returns the slot, or
+/// -1 when all are taken or the path is too long (the file is then left to
+/// the next start). The handler only unlinks names set here.
+int removeOnStop(const std::string& path);
+void keepOnStop(int slot);
 /// A status line stands on standard error; a stop takes it away first.
 void setErrorStreamStatus(bool shown);
 }  // namespace terminal
