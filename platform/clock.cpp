@@ -16,9 +16,17 @@ struct LocalTime {
 LocalTime now() {
   struct timeval tv;
   gettimeofday(&tv, nullptr);
+  // A puzzle reads the clock several times a second; the local time of a
+  // second is worked out once (per thread: workers read the clock too).
+  thread_local time_t cachedSeconds = -1;
+  thread_local std::tm cachedParts{};
+  const time_t seconds = tv.tv_sec;
+  if (seconds != cachedSeconds) {
+    localtime_r(&seconds, &cachedParts);
+    cachedSeconds = seconds;
+  }
   LocalTime local;
-  time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &local.parts);
+  local.parts = cachedParts;
   local.microseconds = tv.tv_usec;
   return local;
 }
