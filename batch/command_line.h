@@ -3,7 +3,8 @@
 //
 //   -h, --help       usage text (wins over any argument after it)
 //   --version        the version (likewise)
-//   --new FILE       a new batch from FILE in any usual layout (see import.h),
+//   --new FILE       a new batch from FILE in any usual layout (see import.h);
+//                    "-" or /dev/stdin reads standard input and needs --name
 //     --name NAME      collection name (default: FILE's base name)
 //     --output NAME    output name (default: the collection name)
 //     --force          replace an existing collection or control file

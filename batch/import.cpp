@@ -1,7 +1,10 @@
 #include "batch/import.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -10,6 +13,8 @@
 #include "batch/control_file.h"
 #include "batch/reserved_names.h"
 #include "board/file_names.h"
+#include "platform/file_error.h"
+#include "platform/system_call.h"
 
 namespace sudoku {
 
@@ -413,6 +418,27 @@ std::string withoutTxt(const std::string& name) {
 
 std::string collectionNameOf(const std::string& given) { return withoutTxt(given); }
 
+bool readsStandardInput(const NewBatchRequest& request) {
+  return request.source == "-" || request.source == "/dev/stdin";
+}
+
+std::string shownSource(const std::string& source) {
+  return source == "-" || source == "/dev/stdin" ? "standard input" : source;
+}
+
+// The user's file, named as the user gave it (a missing file or a folder is
+// the fault to report, not the name that would be made of it), or standard
+// input, a pipe or a file, read to its end.
+std::string readSource(const NewBatchRequest& request) {
+  if (readsStandardInput(request)) {
+    std::string bytes;
+    if (!readToEnd(STDIN_FILENO, bytes)) throw FileError::cannotRead("standard input", errno);
+    return bytes;
+  }
+  DiskFolder sourceFolder(".");
+  return sourceFolder.readAll(request.source, request.source);
+}
+
 // An output given as a file name names the result file "sol<output>.txt".
 std::string outputNameOf(const std::string& given) {
   if (given.size() > 7 && given == resultFileName(given.substr(3, given.size() - 7))) {
@@ -457,10 +483,15 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   // not even with --force. The lock ends with this call, before --run takes
   // its own.
   FolderLock lock = folder.lock();
-  // The file first, named as the user gave it: a missing file or a folder is
-  // the fault to report, not the name that would be made of it.
-  DiskFolder sourceFolder(".");
-  batch.imported = importPuzzles(sourceFolder.readAll(request.source, request.source));
+  // The source first: a missing file or a folder is the fault to report, not
+  // the name that would be made of it.
+  const bool standardInput = readsStandardInput(request);
+  if (standardInput && request.name.empty()) {
+    throw std::invalid_argument("--new " + request.source +
+                                " reads the puzzles from standard input: name the collection "
+                                "with --name NAME");
+  }
+  batch.imported = importPuzzles(readSource(request));
   batch.collectionName =
       request.name.empty() ? source.stem().string() : collectionNameOf(request.name);
   batch.outputName =
@@ -475,12 +506,13 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
       account += (account.empty() ? "" : ", ") + plural(skipped.count, "line", "lines") + " (" +
                  skipped.reason + ")";
     }
-    throw std::invalid_argument("no puzzle found in " + request.source + ": " +
+    throw std::invalid_argument("no puzzle found in " + shownSource(request.source) + ": " +
                                 (account.empty() ? "the file is empty" : account));
   }
 
   std::string collectionFile = collectionFileName(batch.collectionName);
-  if (folder.holds(collectionFile, source)) {
+  // Standard input is read whole by now: writing over its file loses nothing.
+  if (!standardInput && folder.holds(collectionFile, source)) {
     throw std::invalid_argument(request.source + " is the collection it would write; choose " +
                                 "another name with --name");
   }
@@ -488,7 +520,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   // lost at the batch's first start, or at once when it is the control file.
   const std::string sourceName = source.filename().string();
   const Role role = roleOf(lowerCase(sourceName), batch.outputName);
-  if (role != Role::None && folder.holds(sourceName, source)) {
+  if (!standardInput && role != Role::None && folder.holds(sourceName, source)) {
     const char* what = role == Role::OwnFile      ? "one of its own files"
                        : role == Role::ResultFile ? "its result file"
                                                   : "the name of one of its reports";
@@ -523,7 +555,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
 std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
   const ImportedPuzzles& imported = batch.imported;
   std::string text = "found " + plural(imported.puzzles.size(), "puzzle", "puzzles") + " in " +
-                     source + " (" + layoutName(imported) +
+                     shownSource(source) + " (" + layoutName(imported) +
                      (imported.encoding.empty() ? "" : "; " + imported.encoding) + ")\n";
   if (imported.repeated > 0) {
     text += "  " + plural(imported.repeated, "of them repeats", "of them repeat") +

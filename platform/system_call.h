@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 
 namespace sudoku {
 
@@ -20,5 +21,9 @@ auto retryInterrupted(Call call) {
 /// short writes; false when the descriptor takes no more. Safe to call from a
 /// signal handler. For standard streams; files of the folder go through Folder.
 bool writeToDescriptor(int fd, const char* data, size_t size);
+
+/// Appends everything `fd` gives until its end (a pipe or a file) to `into`;
+/// false, with errno set, when a read fails. For standard input.
+bool readToEnd(int fd, std::string& into);
 
 }  // namespace sudoku

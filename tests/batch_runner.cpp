@@ -54,11 +54,15 @@ std::map<std::string, std::string> ScratchFolder::files() const {
   return all;
 }
 
-RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments) {
+namespace {
+
+RunResult runCommand(const std::filesystem::path& folder, const std::string& before,
+                     const std::string& arguments, const std::string& input) {
   std::filesystem::path out = folder / ".stdout";
   std::filesystem::path err = folder / ".stderr";
-  std::string command = "cd '" + folder.string() + "' && '" + SUDOKU_BINARY + "' " + arguments +
-                        " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  std::string command = "cd '" + folder.string() + "' && " + before + "'" + SUDOKU_BINARY + "' " +
+                        arguments + " " + input + " >'" + out.string() + "' 2>'" + err.string() +
+                        "'";
   int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
@@ -67,6 +71,18 @@ RunResult runBatch(const std::filesystem::path& folder, const std::string& argum
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;
+}
+
+}  // namespace
+
+RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments) {
+  return runCommand(folder, "", arguments, "</dev/null");
+}
+
+RunResult runBatchFed(const std::filesystem::path& folder, const std::string& arguments,
+                      const std::string& input, bool throughPipe) {
+  return throughPipe ? runCommand(folder, "cat '" + input + "' | ", arguments, "")
+                     : runCommand(folder, "", arguments, "<'" + input + "'");
 }
 
 std::string compareFolders(const std::filesystem::path& actual,

@@ -35,6 +35,12 @@ class ScratchFolder {
 /// input from /dev/null.
 RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments = "");
 
+/// Runs the built sudoku-batch in `folder` with standard input read from the
+/// file `input` of the folder, through a pipe (`cat input | sudoku-batch`)
+/// or as the file itself (`sudoku-batch < input`).
+RunResult runBatchFed(const std::filesystem::path& folder, const std::string& arguments,
+                      const std::string& input, bool throughPipe);
+
 /// Compares two folders with the comparer of the golden batches (which masks
 /// the times and dates of the reports); returns its account of the
 /// differences and sets `status` to 0 when they match.

@@ -341,6 +341,74 @@ INSTANTIATE_TEST_SUITE_P(Arguments, NewBatchNames,
                            return name;
                          });
 
+// "-" and /dev/stdin read standard input, a pipe or a file, in any layout.
+struct StandardInputCase {
+  const char* arguments;
+  bool throughPipe;
+  const char* input;  // a file of the data folder, or "" for a dotted puzzle
+  uint64_t puzzles;
+  const char* layout;
+};
+
+void PrintTo(const StandardInputCase& c, std::ostream* out) {
+  *out << c.arguments << (c.throughPipe ? " (pipe)" : " (file)") << " " << c.input;
+}
+
+class NewFromStandardInput : public ::testing::TestWithParam<StandardInputCase> {};
+
+TEST_P(NewFromStandardInput, ReadsThePuzzlesOfAPipeOrAFile) {
+  const StandardInputCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("in.src", kDotted);
+  const std::string input = *c.input == '\0' ? "in.src" : (kData / c.input).string();
+  RunResult run = runBatchFed(folder.path(), c.arguments, input, c.throughPipe);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output.substr(0, run.output.find(" (")),
+            "found " + std::to_string(c.puzzles) + (c.puzzles == 1 ? " puzzle" : " puzzles") +
+                " in standard input")
+      << run.output;
+  EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
+  EXPECT_EQ(splitLines(folder.read("mine.txt")).size(), c.puzzles);
+  if (*c.input == '\0') {
+    EXPECT_EQ(folder.read("mine.txt"), kPuzzle + "\r\n");
+  }
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mine", "mine"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, NewFromStandardInput,
+    ::testing::Values(
+        StandardInputCase{"--new - --name mine", true, "", 1, "one puzzle per line"},
+        StandardInputCase{"--new - --name mine", false, "", 1, "one puzzle per line"},
+        StandardInputCase{"--new /dev/stdin --name mine", true, "", 1, "one puzzle per line"},
+        StandardInputCase{"--new /dev/stdin --name mine", false, "", 1, "one puzzle per line"},
+        StandardInputCase{"--name mine.txt --new -", true, "kyubyong_test.csv", 30,
+                          "CSV, puzzles in column 1"},
+        StandardInputCase{"--new - --name mine", true, "p096_sudoku.txt", 50,
+                          "grids of nine rows"}),
+    [](const ::testing::TestParamInfo<StandardInputCase>& info) {
+      std::string name = std::string(info.param.arguments) +
+                         (info.param.throughPipe ? "_pipe_" : "_file_") + info.param.input;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name + std::to_string(info.index);
+    });
+
+TEST(NewBatch, StandardInputNeedsAName) {
+  for (const char* source : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(source);
+    ScratchFolder folder;
+    folder.write("in.src", kDotted);
+    RunResult run = runBatchFed(folder.path(), std::string("--new ") + source, "in.src", true);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, std::string("sudoku-batch: --new ") + source +
+                              " reads the puzzles from standard input: name the collection with "
+                              "--name NAME\n");
+    EXPECT_EQ(folder.files().size(), 1u);
+  }
+}
+
 TEST(NewBatch, ALinkInPlaceOfAFileOfTheBatchIsRefused) {
   ScratchFolder folder;
   folder.write("in.src", kDotted);
