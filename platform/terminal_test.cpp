@@ -3,9 +3,15 @@
 // sequence when TERM is "dumb".
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -131,6 +137,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colours,
                                            ColourCase{"Dumb", "dumb", nullptr, false, false},
                                            ColourCase{"DumbNoColor", "dumb", "1", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A stop by signal removes the files named for it, and only those: a name
+// kept again, or never named, stays. In a child process, which the signal ends.
+TEST(StopBySignal, RemovesTheFilesNamedForItAndNoOther) {
+  char pattern[] = "/tmp/sudoku-stop-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::string removed = folder + "/a.txt.1.tmp", kept = folder + "/a.txt.2.tmp",
+                    other = folder + "/a.txt";
+  for (const std::string& path : {removed, kept, other}) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDERR_FILENO);
+    terminal::installSignalHandlers();
+    terminal::removeOnStop(removed);
+    terminal::keepOnStop(terminal::removeOnStop(kept));
+    ::raise(SIGINT);
+    ::_exit(0);  // not reached: the stop ends the program with the signal
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_FALSE(std::filesystem::exists(removed));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_TRUE(std::filesystem::exists(other));
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace sudoku
