@@ -7,10 +7,15 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "tests/batch_runner.h"
@@ -604,6 +609,52 @@ TEST(Terminal, ControlBytesOfAFreeLineAreNotSentAsCommands) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("?]0;owned? note"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+}
+
+// A stop by signal while the collection is being prepared removes the
+// preparation's temporaries (each as large as the collection) and leaves the
+// user's collection whole. The signal goes as soon as a temporary is there;
+// what is checked holds wherever the signal finds the run.
+TEST(Safety, AStopDuringThePreparationLeavesNoTemporary) {
+  ScratchFolder folder;
+  std::string collection;
+  const std::vector<std::string> lines = dataFileLines("data/sudoku17.txt");
+  for (int copy = 0; copy < 4; ++copy) {
+    for (const std::string& line : lines) collection += line + "\n";
+  }
+  folder.write("contsusc.txt", controlFile("big", "big"));
+  folder.write("big.txt", collection);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
+    (void)!::freopen("/dev/null", "r", stdin);
+    (void)!::freopen("/dev/null", "w", stdout);
+    (void)!::freopen("/dev/null", "w", stderr);
+    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  bool sawTemporary = false;
+  // Until a temporary is there, or the preparation is over (the first report).
+  while (!ended && !sawTemporary && !folder.has("big1.txt")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawTemporary = folder.has("big.txt.1.tmp") || folder.has("big.txt.2.tmp");
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+  }
+  if (!ended) {
+    ::kill(child, SIGINT);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+  }
+  // The user's version is whole in the collection or, once it is replaced, in the backup.
+  EXPECT_TRUE(folder.read("big.txt") == collection ||
+              (folder.has("big.bak") && folder.read("big.bak") == collection));
+  if (!sawTemporary) std::printf("the signal came after the preparation\n");
 }
 
 }  // namespace
