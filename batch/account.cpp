@@ -43,9 +43,17 @@ class Appender {
     while (n > 0) *this << std::string_view(&digits[--n], 1);
     return *this;
   }
-  // Milliseconds as seconds with two decimals.
+  // Milliseconds as seconds: two decimals, three below a second, so that a
+  // short run does not read "0.00 s" beside a rate of hundreds a second.
   Appender& seconds(int64_t milliseconds) {
-    uint64_t centiseconds = static_cast<uint64_t>(std::max<int64_t>(milliseconds, 0)) / 10;
+    uint64_t ms = static_cast<uint64_t>(std::max<int64_t>(milliseconds, 0));
+    if (ms < 1000) {
+      *this << "0.";
+      if (ms < 100) *this << "0";
+      if (ms < 10) *this << "0";
+      return *this << ms;
+    }
+    uint64_t centiseconds = ms / 10;
     *this << centiseconds / 100 << ".";
     if (centiseconds % 100 < 10) *this << "0";
     return *this << centiseconds % 100;

@@ -91,7 +91,7 @@ TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("results in solnot.txt: 1 record: s 1,"), std::string::npos) << text;
-  EXPECT_NE(text.find("  this run: 1 puzzle in 0.00 s; slowest not1.txt 0.00 s\n"),
+  EXPECT_NE(text.find("  this run: 1 puzzle in 0.000 s; slowest not1.txt 0.000 s\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("every solution report went to noprint.txt"), std::string::npos) << text;
