@@ -12,8 +12,10 @@ namespace {
 
 constexpr size_t kChunk = 1 << 16;
 
-// A temporary a stop by signal removes while this lives; its name is gone
-// (renamed or removed) by the end.
+// A temporary a stop by signal removes while this lives. It is named before
+// the file is made (what stands under a temporary's name is this program's own:
+// start-up refuses anything else), and its name is gone (renamed or removed)
+// by the end.
 class RemovedOnStop {
  public:
   RemovedOnStop(Folder& folder, const std::string& name) : folder_(folder), name_(name) {
@@ -54,8 +56,9 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
   std::string temporary = temporaryFileName(to);
   try {
     std::unique_ptr<File> source = folder.open(from, OpenMode::Read);
-    std::unique_ptr<File> target = folder.open(temporary, OpenMode::Create);
+    // Named for a stop before it is created, so that no stop falls between.
     RemovedOnStop removal(folder, temporary);
+    std::unique_ptr<File> target = folder.open(temporary, OpenMode::Create);
     std::vector<char> chunk(kChunk);
     for (uint64_t offset = 0;;) {
       size_t got = source->readAt(offset, chunk.data(), kChunk);
@@ -75,14 +78,17 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
 void keepEarlierVersion(Folder& folder, const std::string& from, const std::string& to) {
   std::string temporary = temporaryFileName(to);
   folder.remove(temporary);
-  if (folder.link(from, temporary)) {
+  {
+    // Named for a stop before the link is made, so that no stop falls between.
     RemovedOnStop removal(folder, temporary);
-    try {
-      folder.rename(temporary, to);
-      return;
-    } catch (const FileError&) {
-      folder.remove(temporary);
-      throw;
+    if (folder.link(from, temporary)) {
+      try {
+        folder.rename(temporary, to);
+        return;
+      } catch (const FileError&) {
+        folder.remove(temporary);
+        throw;
+      }
     }
   }
   // File systems without hard links, or a collection that is not a plain file.

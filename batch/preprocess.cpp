@@ -40,11 +40,17 @@ std::string nextVersion(const PreprocessState& state) {
 }
 
 // A temporary version, as large as the collection: a stop by signal removes
-// it from its creation on (see TemporaryVersions for the end).
+// it from its creation on (see TemporaryVersions for the end). It is named for
+// the stop before it is created, so that no stop falls between the two; what
+// stands under its name is this program's own (start-up refuses anything else).
 TextWriter createVersion(Folder& folder, const std::string& name) {
-  TextWriter version = folder.create(name);
   folder.removeOnStop(name);
-  return version;
+  try {
+    return folder.create(name);
+  } catch (const FileError&) {
+    folder.keepOnStop(name);
+    throw;
+  }
 }
 
 std::string readCollectionName(const Session& session) {

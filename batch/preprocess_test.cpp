@@ -353,9 +353,9 @@ TEST(Preprocess, KeepsTheUsersVersionAndLeavesAPreparedCollectionAlone) {
   EXPECT_EQ(test.scratch.files().size(), 7u);
 }
 
-// A folder in memory that, before every open, rename and link, notes what a
-// stop by signal at that moment would leave: every file but those the run
-// has asked a stop to remove.
+// A folder in memory that, before and after every open, rename and link,
+// notes what a stop by signal at that moment would leave: every file but those
+// the run has asked a stop to remove.
 class StopWatchingFolder : public MemoryFolder {
  public:
   void removeOnStop(const std::string& name) override { removedOnStop_.insert(name); }
@@ -363,10 +363,13 @@ class StopWatchingFolder : public MemoryFolder {
   void rename(const std::string& from, const std::string& to) override {
     noteStop();
     MemoryFolder::rename(from, to);
+    noteStop();
   }
   bool link(const std::string& from, const std::string& to) override {
     noteStop();
-    return MemoryFolder::link(from, to);
+    bool linked = MemoryFolder::link(from, to);
+    noteStop();
+    return linked;
   }
   /// What a stop at each noted moment leaves, in order.
   std::vector<std::map<std::string, std::string>> afterStops;
@@ -376,7 +379,9 @@ class StopWatchingFolder : public MemoryFolder {
   std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
                                  const std::string& shownName) override {
     noteStop();
-    return MemoryFolder::openFile(name, mode, shownName);
+    std::unique_ptr<File> file = MemoryFolder::openFile(name, mode, shownName);
+    noteStop();
+    return file;
   }
 
  private:

@@ -191,9 +191,11 @@ class Folder {
   /// Locks the folder against a second batch for as long as the lock lives
   /// (see FolderLock); a folder that cannot be locked gives an empty lock.
   virtual FolderLock lock() = 0;
-  /// Makes a stop by signal remove `name`, a temporary this run created, until
-  /// keepOnStop(name); a name that is gone by then is simply not there. A
-  /// folder that no signal stops (one in memory) does nothing.
+  /// Makes a stop by signal remove `name`, a temporary of this run's, until
+  /// keepOnStop(name). Callers name it just before they make it, so that no
+  /// stop falls between; a name that is not there (yet, or any more) is
+  /// simply not removed. A folder that no signal stops (one in memory) does
+  /// nothing.
   virtual void removeOnStop(const std::string& name) { (void)name; }
   virtual void keepOnStop(const std::string& name) { (void)name; }
 

@@ -50,10 +50,18 @@ TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTermi
   const std::string errors = (folder.path() / ".stderr").string();
 
   struct winsize size = {25, 80, 0, 0};
+  // The child waits on this pipe until the modes it starts with are read, so
+  // that "before" is never taken after the program has changed them.
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    ::close(go[1]);
+    char byte;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(127);
+    ::close(go[0]);
     // Standard error to a file, so that the terminal shows only the screen.
     int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(err, 2);
@@ -63,8 +71,11 @@ TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTermi
     ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  ::close(go[0]);
   struct termios before;
   ASSERT_EQ(::tcgetattr(master, &before), 0);
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
 
   const std::string endMessage = "3 sudokus have been elaborated, hit any key to stop the program";
   std::string output;
