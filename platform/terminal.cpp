@@ -1,9 +1,11 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -53,7 +55,21 @@ constexpr auto kResizeCheck = std::chrono::milliseconds(100);
 
 void onResize(int) { gResized = 1; }
 
-void onSignal(int signalNumber) {
+// The deferral of stops in one word, so that the handler and the end of a
+// deferral never race between two variables: the depth of StopsDeferred on
+// the stop thread in the low bits, and the stop that came meanwhile (a signal
+// number, 0 for none) above them. Only lock-free operations touch it.
+std::atomic<int> gDeferral{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+constexpr int kPendingShift = 8;
+constexpr int kDepthMask = (1 << kPendingShift) - 1;
+// The thread that installed the handlers: the one that receives the stops.
+pthread_t gStopThread;
+volatile sig_atomic_t gHandlersInstalled = 0;
+
+// Restores the terminal, removes the files named for it, prints the stop
+// message and report, and ends the program with the signal.
+void stopNow(int signalNumber) {
   int savedErrno = errno;
   if (gScreenActive && gStatusRowShown) {
     writeToDescriptor(gScreenFd, kClearStatusRow, sizeof kClearStatusRow - 1);
@@ -72,7 +88,21 @@ void onSignal(int signalNumber) {
   if (gStopReport != nullptr) gStopReport();
   errno = savedErrno;
   std::signal(signalNumber, SIG_DFL);
+  // The stop signals stay blocked until the handler returns; then this one
+  // takes its default action.
   std::raise(signalNumber);
+}
+
+void onSignal(int signalNumber) {
+  int state = gDeferral.load();
+  while ((state & kDepthMask) != 0) {
+    if ((state >> kPendingShift) != 0) return;  // the first stop is kept
+    // Fails, and looks again, when the deferral ended meanwhile.
+    if (gDeferral.compare_exchange_weak(state, state | (signalNumber << kPendingShift))) return;
+  }
+  // A stop noted during a deferral is the one carried out.
+  int pending = state >> kPendingShift;
+  stopNow(pending != 0 ? pending : signalNumber);
 }
 
 // Classic text-mode palette order mapped to ANSI foreground colours.
@@ -92,9 +122,14 @@ void openMissingStandardStreams() {
 }
 
 void installSignalHandlers() {
+  gStopThread = pthread_self();
+  gHandlersInstalled = 1;
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onSignal;
+  // A call interrupted by a stop that is deferred goes on; otherwise the
+  // handler ends the program.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   // One stop at a time: a second signal waits until the first has ended the program.
   sigaddset(&action.sa_mask, SIGINT);
@@ -130,12 +165,19 @@ sigset_t stopSignals() {
 }
 }  // namespace
 
-StopsDeferred::StopsDeferred() {
-  sigset_t stops = stopSignals();
-  pthread_sigmask(SIG_BLOCK, &stops, &saved_);
+StopsDeferred::StopsDeferred()
+    : deferring_(gHandlersInstalled && pthread_equal(pthread_self(), gStopThread)) {
+  if (deferring_) gDeferral.fetch_add(1);
 }
 
-StopsDeferred::~StopsDeferred() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+StopsDeferred::~StopsDeferred() {
+  if (!deferring_) return;
+  int before = gDeferral.fetch_sub(1);
+  // A stop that came later than this sees the depth 0 and the noted signal.
+  if ((before & kDepthMask) == 1 && (before >> kPendingShift) != 0) {
+    std::raise(before >> kPendingShift);
+  }
+}
 
 bool inForegroundOfTerminal() {
   return ::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
@@ -196,8 +238,15 @@ TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
     sigaction(SIGWINCH, &action, nullptr);
     // The drawing thread inherits the blocked stop signals, so a stop is
     // always handled by the main thread.
-    terminal::StopsDeferred stops;
-    thread_ = std::thread([this] { run(); });
+    sigset_t stops = terminal::stopSignals(), saved;
+    pthread_sigmask(SIG_BLOCK, &stops, &saved);
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   }
 }
 

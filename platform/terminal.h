@@ -35,8 +35,11 @@ void installSignalHandlers();
 /// line end is added); "" for none. Safe to call at any time.
 void setStopMessage(std::string_view message);
 /// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a step and
-/// the stop message that describes its outcome take effect together. The
-/// signals reach only the main thread (the presenter's thread blocks them).
+/// the stop message that describes its outcome take effect together: a stop
+/// that comes meanwhile is noted by the handler and carried out, as any stop,
+/// when the outermost one ends. Costs no system call. It defers only on the
+/// thread that installed the handlers; the presenter's and the workers'
+/// threads block the stop signals for good, so it is a no-op there.
 class StopsDeferred {
  public:
   StopsDeferred();
@@ -45,7 +48,7 @@ class StopsDeferred {
   StopsDeferred& operator=(const StopsDeferred&) = delete;
 
  private:
-  sigset_t saved_;
+  bool deferring_;
 };
 /// True when standard input is a terminal whose foreground is this program.
 bool inForegroundOfTerminal();

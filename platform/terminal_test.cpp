@@ -172,5 +172,43 @@ TEST(StopBySignal, RemovesTheFilesNamedForItAndNoOther) {
   std::filesystem::remove_all(folder);
 }
 
+// A stop during a deferral waits for the outermost one to end and then shows
+// the message set meanwhile; a second stop neither ends the program sooner
+// nor replaces the first. In a child process, which the stop ends.
+TEST(StopBySignal, DuringADeferralIsCarriedOutWhenTheOutermostEnds) {
+  int error[2];
+  ASSERT_EQ(::pipe(error), 0);
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(error[0]);
+    ::dup2(error[1], STDERR_FILENO);
+    terminal::installSignalHandlers();
+    terminal::setStopMessage("stopped before");
+    {
+      terminal::StopsDeferred outer;
+      {
+        terminal::StopsDeferred inner;
+        ::raise(SIGINT);
+        ::raise(SIGTERM);
+        terminal::setStopMessage("stopped inside");
+      }
+      if (::write(STDERR_FILENO, "alive\n", 6) != 6) ::_exit(1);
+      terminal::setStopMessage("stopped after");
+    }
+    ::_exit(0);  // not reached: the stop ends the program with the signal
+  }
+  ::close(error[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(error[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(error[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(text, "alive\nstopped after\n");
+}
+
 }  // namespace
 }  // namespace sudoku
