@@ -30,6 +30,9 @@ TEST(Clock, DateIsMonthDayYearAndTimeIsHoursMinutesSeconds) {
       {localTime(1999, 3, 13, 0, 0, 0), 9'999, "03-13-1999", "00:00:00", 0},
       {localTime(2026, 12, 31, 23, 59, 59), 999'999, "12-31-2026", "23:59:59", 8'639'999},
       {localTime(2024, 2, 29, 12, 30, 0), 10'000, "02-29-2024", "12:30:00", 4'500'001},
+      {localTime(987, 10, 20, 10, 10, 60), 0, "10-20-0987", "10:10:60", 3'666'000},
+      // Beyond four digits of year and two of hour: as wide as the number.
+      {localTime(12345, 11, 30, 100, 0, 0), 0, "11-30-12345", "100:00:00", 36'000'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
