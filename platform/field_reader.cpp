@@ -10,6 +10,26 @@ namespace {
 // field of a large collection, and grow for files read from end to end.
 constexpr size_t kFirstRead = 1 << 12;
 constexpr size_t kBufferSize = 1 << 16;
+
+// The bytes that end a run of kept bytes, in a quoted and in an unquoted
+// field, looked up in one step: the runs are most of what is read.
+struct RunEnds {
+  bool quoted[256] = {};
+  bool unquoted[256] = {};
+};
+constexpr RunEnds makeRunEnds() {
+  RunEnds ends;
+  for (unsigned char b : {'"', '\n', '\t'}) ends.quoted[b] = true;
+  for (unsigned char b : {',', '\r', '\n', '\t'}) ends.unquoted[b] = true;
+  return ends;
+}
+constexpr RunEnds kRunEnds = makeRunEnds();
+
+// The position of the first byte from `position` on that ends a run, or `length`.
+size_t endOfRun(const bool (&ends)[256], const char* data, size_t position, size_t length) {
+  while (position < length && !ends[static_cast<unsigned char>(data[position])]) ++position;
+  return position;
+}
 }  // namespace
 
 FieldReader::FieldReader(const std::string& displayName) : name_(displayName) {}
@@ -95,11 +115,7 @@ void FieldReader::readInto(Sink& sink) {
     while (true) {
       // Runs of kept bytes at once; line feeds and tabs are dropped.
       size_t start = position_;
-      while (position_ < length_) {
-        char b = data_[position_];
-        if (b == '"' || b == '\n' || b == '\t') break;
-        ++position_;
-      }
+      position_ = endOfRun(kRunEnds.quoted, data_, position_, length_);
       sink.take(data_ + start, position_ - start);
       c = peek();
       if (c < 0) break;
@@ -112,11 +128,7 @@ void FieldReader::readInto(Sink& sink) {
     while (true) {
       // Scan a run of ordinary bytes at once: this loop reads whole collections.
       size_t start = position_;
-      while (position_ < length_) {
-        char b = data_[position_];
-        if (b == ',' || b == '\r' || b == '\n' || b == '\t') break;
-        ++position_;
-      }
+      position_ = endOfRun(kRunEnds.unquoted, data_, position_, length_);
       sink.take(data_ + start, position_ - start);
       c = peek();
       if (c == '\t') {
