@@ -78,9 +78,12 @@ run_batch() {
 run_qqwing() {
   local dir=$1 start end solved best=
   for _ in $(seq "$repeat"); do
+    # Only qqwing is timed: its solutions go to a file, counted afterwards (a
+    # grep in the pipe would add its own time, about a third of qqwing's on easy puzzles).
     start=$(now)
-    solved=$(qqwing --solve --one-line <"$dir/.distinct" | grep -c -E '^[1-9]{81}$' || true)
+    qqwing --solve --one-line <"$dir/.distinct" >"$dir/.qqwing"
     end=$(now)
+    solved=$(grep -c -E '^[1-9]{81}$' "$dir/.qqwing" || true)
     if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
   done
   qq_rate=$(awk -v n="$solved" -v ns="$best" 'BEGIN { printf "%.0f", n / (ns / 1e9) }')
