@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/easy_puzzles.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -22,11 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPuzzles[3] = {
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300",
-    "200080300060070084030500209000105408000000000402706000301007040720040060004010003",
-    "000000907000420180000705026100904000050000040000507009920108000034059000507000000",
-};
+const auto& kPuzzles = kEasyPuzzles;
 const std::string kFreshControl = controlFile("mypuzzles", "run1");
 
 std::string threePuzzles() {
