@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "batch/account.h"
-#include "batch/command_line.h"
+#include "app/account.h"
+#include "app/command_line.h"
+#include "app/progress.h"
 #include "batch/driver.h"
-#include "batch/progress.h"
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/status_line.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/control_file.h"
-#include "batch/preprocess.h"
+#include "collection/preprocess.h"
+#include "control/control_file.h"
 
 namespace sudoku {
 

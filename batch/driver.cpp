@@ -3,11 +3,11 @@
 #include <cmath>
 #include <system_error>
 
-#include "batch/control_file.h"
-#include "batch/preprocess.h"
 #include "batch/puzzle_solve.h"
-#include "batch/reserved_names.h"
-#include "batch/stop_message.h"
+#include "collection/preprocess.h"
+#include "control/control_file.h"
+#include "control/reserved_names.h"
+#include "control/stop_message.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/terminal.h"

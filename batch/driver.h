@@ -15,11 +15,11 @@
 
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
-#include "batch/control_file.h"
-#include "batch/reserved_names.h"
 #include "batch/solve_ahead.h"
 #include "board/puzzle.h"
 #include "board/session.h"
+#include "control/control_file.h"
+#include "control/reserved_names.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
 

@@ -1,8 +1,8 @@
 #include "batch/puzzle_solve.h"
 
-#include "batch/parse.h"
 #include "board/known_puzzles.h"
 #include "board/loader.h"
+#include "board/parse.h"
 #include "deduce/pass_loop.h"
 #include "platform/terminal.h"
 #include "report/pass_screen.h"

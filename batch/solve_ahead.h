@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "batch/batch_observer.h"
-#include "batch/control_file.h"
 #include "board/session.h"
+#include "control/control_file.h"
 #include "report/records.h"
 
 namespace sudoku {

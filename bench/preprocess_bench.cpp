@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "batch/preprocess.h"
+#include "collection/preprocess.h"
 #include "platform/clock.h"
 #include "platform/disk_folder.h"
 #include "platform/keyboard.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/parse.h"
 #include "batch/puzzle_solve.h"
 #include "board/loader.h"
+#include "board/parse.h"
 #include "deduce/pass_loop.h"
 #include "platform/memory_folder.h"
 #include "search/crusher.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch/parse.h"
 #include "board/file_names.h"
 #include "board/loader.h"
+#include "board/parse.h"
 #include "fuzz/fuzz_folder.h"
 #include "platform/file_error.h"
 #include "report/records.h"

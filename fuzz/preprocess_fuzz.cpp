@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch/collection_index.h"
-#include "batch/preprocess.h"
+#include "collection/preprocess.h"
 #include "fuzz/fuzz_folder.h"
 #include "platform/file_error.h"
 

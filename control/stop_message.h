@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "batch/control_file.h"
+#include "control/control_file.h"
 
 namespace sudoku {
 

@@ -1,4 +1,4 @@
-#include "batch/parse.h"
+#include "board/parse.h"
 
 namespace sudoku {
 

@@ -1,4 +1,4 @@
-#include "batch/import.h"
+#include "collection/import.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "batch/control_file.h"
-#include "batch/reserved_names.h"
 #include "board/file_names.h"
+#include "control/control_file.h"
+#include "control/reserved_names.h"
 #include "platform/file_error.h"
 #include "platform/system_call.h"
 

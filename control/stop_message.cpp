@@ -1,4 +1,4 @@
-#include "batch/stop_message.h"
+#include "control/stop_message.h"
 
 #include <cmath>
 

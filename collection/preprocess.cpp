@@ -1,4 +1,4 @@
-#include "batch/preprocess.h"
+#include "collection/preprocess.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/collection_files.h"
-#include "batch/control_file.h"
 #include "board/file_names.h"
+#include "collection/collection_files.h"
+#include "control/control_file.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"

@@ -1,4 +1,4 @@
-#include "batch/collection_files.h"
+#include "collection/collection_files.h"
 
 #include <cstring>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "batch/progress.h"
+#include "app/progress.h"
 
 #include <cstdio>
 #include <string_view>

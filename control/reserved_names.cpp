@@ -1,4 +1,4 @@
-#include "batch/reserved_names.h"
+#include "control/reserved_names.h"
 
 #include <algorithm>
 #include <vector>

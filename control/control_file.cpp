@@ -1,4 +1,4 @@
-#include "batch/control_file.h"
+#include "control/control_file.h"
 
 #include "platform/escape.h"
 #include "platform/file_error.h"

@@ -1,4 +1,4 @@
-#include "batch/collection_files.h"
+#include "collection/collection_files.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "batch/preprocess.h"
+#include "collection/preprocess.h"
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"

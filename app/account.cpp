@@ -1,4 +1,4 @@
-#include "batch/account.h"
+#include "app/account.h"
 
 #include <unistd.h>
 

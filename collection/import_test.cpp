@@ -1,4 +1,4 @@
-#include "batch/import.h"
+#include "collection/import.h"
 
 #include <gtest/gtest.h>
 

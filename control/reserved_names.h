@@ -11,7 +11,7 @@
 // case-insensitive file system and a second name of the same file.
 #pragma once
 
-#include "batch/control_file.h"
+#include "control/control_file.h"
 #include "platform/files.h"
 
 namespace sudoku {

@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "batch/import.h"
+#include "collection/import.h"
 
 namespace sudoku {
 

@@ -1,4 +1,4 @@
-#include "batch/preprocess.h"
+#include "collection/preprocess.h"
 
 #include <gtest/gtest.h>
 
