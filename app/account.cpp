@@ -192,7 +192,7 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   if (finished_.load() == 0) setName(firstReport_, firstReportLength_, puzzle.reportName);
   setName(lastReport_, lastReportLength_, puzzle.reportName);
   if (puzzle.solveMilliseconds > slowestMs_.load()) {
-    setName(slowest_, slowestLength_, puzzle.reportName);
+    setName(slowest_, slowestLength_, puzzle.reportFile);
     slowestMs_.store(puzzle.solveMilliseconds);
   }
   if (index == 5) {

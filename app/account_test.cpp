@@ -45,7 +45,8 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
   for (int k = 0; k < 8; ++k) {
     std::string name = "run1" + std::to_string(k + 3) + ".txt";
     account.puzzleStarted(static_cast<uint64_t>(k + 3), 10, name);
-    account.puzzleFinished({name, codes[k], k == 3 ? 1'234 : 5});
+    std::string file = codes[k] == std::string(" n") ? "n" + name : name;
+    account.puzzleFinished({name, codes[k], k == 3 ? 1'234 : 5, file});
   }
   stopwatch.now = 14'005;  // 4.005 s after the start
   EXPECT_EQ(account.text(),
@@ -85,7 +86,7 @@ TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
   figures.kept = figures.distinct = 1;
   account.prepared(figures, controlFor("mypuzzles", "not"));
   account.puzzleStarted(1, 1, "not1.txt");
-  account.puzzleFinished({"not1.txt", " s", 0});
+  account.puzzleFinished({"not1.txt", " s", 0, "not1.txt"});
   std::string text = account.text();
   EXPECT_NE(text.find("collection mypuzzles.txt: 1 puzzle, already prepared (unchanged)\n"),
             std::string::npos)

@@ -17,6 +17,7 @@ struct FinishedPuzzle {
   std::string reportName;  ///< before its prefixes
   std::string classCode;   ///< of its record: " s", " g", " d", " k", " k+" or " n"
   int64_t solveMilliseconds = 0;
+  std::string reportFile;  ///< with its prefixes ("nr46.txt"), as the user finds it
 };
 
 class BatchObserver {

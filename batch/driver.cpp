@@ -156,7 +156,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
     display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
     solveCollectionLine(puzzle_, session_, records_, *display_, [&] {
-      puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start)});
+      puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
+                  records_.lastReportName()});
     });
     return CycleEnd::NextPuzzle;
   }

@@ -160,7 +160,8 @@ void SolveAhead::work() {
         solveCollectionLine(*puzzle, session, records, display);
       }
       job->workFile = session.workFile.keptFinal();
-      job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start)};
+      job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start),
+                     records.lastReportName()};
     } catch (...) {
       job->error = std::current_exception();
     }

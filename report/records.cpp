@@ -127,7 +127,8 @@ void RecordWriter::appendToResultFile(std::string_view text) {
 }
 
 void RecordWriter::writeRejected(const Puzzle& puzzle) {
-  TextWriter report = folder_.create(kUnsolvedPrefix + puzzle.reportName);
+  lastReportName_ = kUnsolvedPrefix + puzzle.reportName;
+  TextWriter report = folder_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
   report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
   report.writeLine();
@@ -148,7 +149,8 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   appendRecord(puzzle.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
                known ? puzzle.knownSolution : kNines);
 
-  TextWriter report = folder_.create(kUnsolvedPrefix + puzzle.reportName);
+  lastReportName_ = kUnsolvedPrefix + puzzle.reportName;
+  TextWriter report = folder_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
   report.writeLine(
       "Feed the sudoku to the program (tallwick-v11) which solves one sudoku at a time");
@@ -168,15 +170,24 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   report.close();
 }
 
-std::string RecordWriter::solvedReportFile(const Puzzle& puzzle) const {
-  if (outputName_ == kNoPrintOutput) return kNoPrintFileName;
+namespace {
+
+std::string solvedReportName(const Puzzle& puzzle) {
   std::string name = puzzle.reportName;
   if (puzzle.crusherOuterIndex > 0) name = kCrusherPrefix + name;
   if (!puzzle.knownSolution.empty()) name = kKnownPrefix + name;
   return name;
 }
 
+}  // namespace
+
+std::string RecordWriter::solvedReportFile(const Puzzle& puzzle) const {
+  if (outputName_ == kNoPrintOutput) return kNoPrintFileName;
+  return solvedReportName(puzzle);
+}
+
 void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
+  lastReportName_ = solvedReportName(puzzle);
   const std::string reportFile = solvedReportFile(puzzle);
   TextWriter report = folder_.create(reportFile);
   report.writeLine("HELLO").writeLine(puzzle.puzzleText);

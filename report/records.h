@@ -56,6 +56,9 @@ class RecordWriter {
 
   /// The class code of the record written last (" s" ... " n").
   const std::string& lastClassCode() const { return lastClassCode_; }
+  /// The report name of the puzzle written last, with its prefixes
+  /// ("nr46.txt"); for the output "not" the name it would have had.
+  const std::string& lastReportName() const { return lastReportName_; }
 
   /// Appends text recorded for the result file elsewhere (a puzzle solved
   /// ahead) as a record is appended.
@@ -75,6 +78,7 @@ class RecordWriter {
   std::string resultName_;
   std::string outputName_;
   std::string lastClassCode_;
+  std::string lastReportName_;
 };
 
 }  // namespace sudoku

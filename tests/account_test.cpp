@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sudoku-batch: no puzzle found in mypuzzles.txt: 10 lines read\n",
                      "  dropped: 10 shorter than 81 characters (titles, grid rows, short lines)\n",
                      // The last line read stands in the prepared collection unchecked.
-                     "results in solrun1.txt: 1 record: s 0, g 0, d 0, k 0, k+ 0, n 1\n"}},
+                     "results in solrun1.txt: 1 record: s 0, g 0, d 0, k 0, k+ 0, n 1\n",
+                     // The slowest is named as the file the user finds.
+                     "; slowest nrun11.txt "}},
         AccountCase{"byte-order mark",
                     "\xEF\xBB\xBF" + lines({kPuzzles[0], kPuzzles[1]}),
                     {"collection mypuzzles.txt: 2 lines read, 2 puzzles kept\n",
