@@ -1,0 +1,189 @@
+#include "exact/exact_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/puzzle_solve.h"
+#include "report/pass_screen.h"
+#include "report/records.h"
+#include "tests/test_data.h"
+#include "tests/test_session.h"
+
+namespace sudoku {
+namespace {
+
+constexpr const char* kPuzzle =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+constexpr const char* kSolution =
+    "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+
+ExactGrid gridOf(const std::string& text) {
+  const std::optional<ExactGrid> grid = gridFromText(text);
+  EXPECT_TRUE(grid) << text;
+  return grid.value_or(ExactGrid{});
+}
+
+std::string textOf(const ExactGrid& grid) {
+  const std::array<char, 81> text = textOfGrid(grid);
+  return std::string(text.begin(), text.end());
+}
+
+/// `text` with cell `at` set to `digit`.
+std::string with(std::string text, size_t at, char digit) {
+  text[at] = digit;
+  return text;
+}
+
+/// True when `solution` is a full grid that keeps the rules and the clues of `puzzle`.
+bool solves(const std::string& solution, const std::string& puzzle) {
+  const ExactGrid grid = gridOf(solution);
+  for (size_t at = 0; at < 81; ++at) {
+    if (grid[at] == 0) return false;
+    if (puzzle[at] != '0' && puzzle[at] != '.' && puzzle[at] != solution[at]) return false;
+  }
+  return !breaksRules(grid);
+}
+
+TEST(ExactSolver, CountsTheSolutionsOfKnownGrids) {
+  const std::string empty(81, '0');
+  // Every 1 and 2 of a solved grid emptied: they can be put back either way round.
+  std::string twoWays = kSolution;
+  for (char& ch : twoWays) ch = ch == '1' || ch == '2' ? '0' : ch;
+  struct Case {
+    const char* name;
+    std::string grid;
+    int solutions;
+  };
+  const std::vector<Case> cases = {
+      {"one solution", kPuzzle, 1},
+      {"a full valid grid", kSolution, 1},
+      {"a full grid with a digit twice", with(kSolution, 0, '9'), 0},
+      {"a digit twice in a row", with(kPuzzle, 0, '6'), 0},
+      {"a digit twice in a column", with(kPuzzle, 9 * 8, '9'), 0},
+      {"a digit twice in a box", with(kPuzzle, 1, '9'), 0},
+      // No digit repeats, but the first cell sees 1..8 in its row and 9 in its column.
+      {"no solution without a repeated digit",
+       "012345678900000000000000000200000000300000000400000000500000000600000000700000000", 0},
+      {"the empty grid", empty, 2},
+      {"every 1 and 2 emptied", twoWays, 2},
+      {"one clue", with(empty, 40, '5'), 2},
+  };
+  for (const Case& each : cases) {
+    const ExactAnswer answer = solveExactly(gridOf(each.grid));
+    EXPECT_EQ(answer.solutions, each.solutions) << each.name;
+    if (answer.solutions >= 1) {
+      EXPECT_TRUE(solves(textOf(answer.solution), each.grid)) << each.name;
+    } else {
+      EXPECT_EQ(answer.solution, ExactGrid{}) << each.name;
+    }
+  }
+  EXPECT_EQ(textOf(solveExactly(gridOf(kPuzzle)).solution), kSolution);
+}
+
+TEST(ExactSolver, ValuesAboveNineHaveNoSolution) {
+  ExactGrid grid = gridOf(kPuzzle);
+  grid[1] = 10;
+  EXPECT_EQ(solveExactly(grid).solutions, 0);
+  EXPECT_FALSE(breaksRules(grid));
+}
+
+TEST(ExactSolver, TellsRepeatedDigits) {
+  EXPECT_FALSE(breaksRules(gridOf(kPuzzle)));
+  EXPECT_FALSE(breaksRules(gridOf(kSolution)));
+  EXPECT_FALSE(breaksRules(ExactGrid{}));
+  EXPECT_TRUE(breaksRules(gridOf(with(kPuzzle, 0, '6'))));      // row
+  EXPECT_TRUE(breaksRules(gridOf(with(kPuzzle, 9 * 8, '9'))));  // column
+  EXPECT_TRUE(breaksRules(gridOf(with(kPuzzle, 1, '9'))));      // box
+  EXPECT_TRUE(breaksRules(gridOf(with(kSolution, 80, '1'))));   // full grid
+}
+
+TEST(ExactSolver, ReadsAndWritesGridText) {
+  const std::string dotted =
+      "..3.2.6..9..3.5..1..18.64....81.29..7.......8..67.82....26.95..8..2.3..9..5.1.3..";
+  EXPECT_EQ(textOf(gridOf(dotted)), kPuzzle);
+  EXPECT_EQ(textOf(gridOf(kSolution)), kSolution);
+  for (const std::string& bad :
+       {std::string(80, '0'), std::string(82, '0'), with(kPuzzle, 5, 'x'), with(kPuzzle, 5, ' ')}) {
+    EXPECT_FALSE(gridFromText(bad)) << bad;
+  }
+}
+
+/// A puzzle the method solved has a solution; when it has only one, it is the
+/// method's. Returns true when it has only one.
+bool expectAgreement(const std::string& puzzle, const std::string& methodSolution,
+                     const std::string& where) {
+  const ExactAnswer answer = solveExactly(gridOf(puzzle));
+  EXPECT_GE(answer.solutions, 1) << where << ": " << puzzle;
+  EXPECT_TRUE(solves(methodSolution, puzzle)) << where << ": " << puzzle;
+  if (answer.solutions != 1) return false;
+  EXPECT_EQ(textOf(answer.solution), methodSolution) << where << ": " << puzzle;
+  return true;
+}
+
+const std::set<std::string> kSolvedCodes = {"s", "g", "d", "k", "k+"};
+
+TEST(ExactSolver, AgreesWithTheGoldenBatches) {
+  int compared = 0;
+  for (const char* batch : {"builtins", "top95_zeros", "kyubyong_test", "plb_sudoku"}) {
+    const std::vector<std::string> lines =
+        testing::dataFileLines(std::string("golden/") + batch + "/expected/solrun.txt");
+    ASSERT_GE(lines.size(), 5u) << batch;
+    for (size_t at = 3; at + 1 < lines.size(); at += 2) {
+      const std::string& first = lines[at];
+      const std::string code = first.substr(82);
+      if (!kSolvedCodes.count(code)) continue;
+      compared += expectAgreement(first.substr(0, 81), lines[at + 1], batch);
+    }
+  }
+  EXPECT_GT(compared, 100);
+}
+
+/// The method's class code and solution line for one collection line, as a
+/// batch finds them, with the files in memory.
+std::pair<std::string, std::string> solveByTheMethod(const std::string& line) {
+  testing::TestSession run;
+  RecordWriter records(run.session.folder, false);
+  records.setOutputName("run");
+  records.startResultFile();
+  Puzzle puzzle;
+  startPuzzle(puzzle, run.clock);
+  puzzle.collectionLine = line;
+  puzzle.reportName = "run1.txt";
+  {
+    ScreenPassDisplay display(run.session, "");
+    solveCollectionLine(puzzle, run.session, records, display);
+  }
+  const std::string result = run.scratch.read("solrun.txt");
+  const size_t firstEnd = result.rfind("\r\n", result.size() - 3);
+  const std::string solution = result.substr(firstEnd + 2, 81);
+  std::string code = records.lastClassCode();
+  return {code.substr(1), solution};
+}
+
+TEST(ExactSolver, AgreesWithTheMethodOnPublicCollections) {
+  struct Sample {
+    const char* file;
+    size_t count;
+  };
+  int compared = 0;
+  for (const Sample& sample :
+       {Sample{"puzzles_5000.csv", 600}, Sample{"17puz49158.txt", 300}, Sample{"top1465.txt", 100},
+        Sample{"HardestDatabase110626.txt", 12}}) {
+    const std::vector<std::string> lines =
+        testing::dataFileLines(std::string("data/") + sample.file, sample.count);
+    for (const std::string& text : lines) {
+      std::string puzzle = text.substr(0, 81);
+      for (char& ch : puzzle) ch = ch == '.' ? '0' : ch;
+      const auto [code, solution] = solveByTheMethod(puzzle);
+      if (!kSolvedCodes.count(code)) continue;
+      compared += expectAgreement(puzzle, solution, sample.file);
+    }
+  }
+  EXPECT_GT(compared, 900);
+}
+
+}  // namespace
+}  // namespace sudoku
