@@ -7,8 +7,8 @@ namespace sudoku {
 
 namespace {
 
-/// A job count of 1 to 1024, else 0.
-int jobCount(const std::string& text) {
+/// A whole number of 1 to 1024, else 0.
+int countUpTo1024(const std::string& text) {
   if (text.empty() || text[0] < '1' || text[0] > '9' || text.size() > 4) return 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -39,12 +39,33 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       line.action = CommandLine::Action::Version;
       return line;
     } else if (argument == "--new") {
-      if (line.action == CommandLine::Action::NewBatch) {
-        line.error = "--new is given twice";
+      if (line.action != CommandLine::Action::Batch) {
+        line.error = line.action == CommandLine::Action::NewBatch
+                         ? "--new is given twice"
+                         : "--new does not go with --shards or --merge";
         return line;
       }
       line.action = CommandLine::Action::NewBatch;
       if (!value(line.newBatch.source)) return line;
+    } else if (argument == "--shards" || argument == "--merge") {
+      if (line.action != CommandLine::Action::Batch) {
+        line.error =
+            std::string(argument) + " does not go with " +
+            (line.action == CommandLine::Action::NewBatch ? "--new" : "--shards or --merge");
+        return line;
+      }
+      if (argument == "--shards") {
+        std::string text;
+        if (!value(text)) return line;
+        line.shards = countUpTo1024(text);
+        if (line.shards == 0) {
+          line.error = "--shards needs a whole number from 1 to 1024, not '" + text + "'";
+          return line;
+        }
+      }
+      line.action =
+          argument == "--shards" ? CommandLine::Action::Shards : CommandLine::Action::Merge;
+      if (!value(line.shardFolder)) return line;
     } else if (argument == "--name") {
       newOnly = true;
       if (!value(line.newBatch.name)) return line;
@@ -67,7 +88,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       } else if (!value(text)) {
         return line;
       }
-      line.jobs = jobCount(text);
+      line.jobs = countUpTo1024(text);
       if (line.jobs == 0) {
         line.error = "--jobs needs a whole number from 1 to 1024, not '" + text + "'";
         return line;
@@ -77,7 +98,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       return line;
     }
   }
-  if (newOnly && line.action != CommandLine::Action::NewBatch) {
+  // --force also lets a merge replace its result file.
+  const bool forceOnly = newOnly && line.newBatch.name.empty() &&
+                         line.newBatch.outputName.empty() && !line.runAfterNew;
+  if (newOnly && line.action != CommandLine::Action::NewBatch &&
+      !(forceOnly && line.action == CommandLine::Action::Merge)) {
     line.error = "--name, --output, --force and --run go with --new FILE";
   }
   return line;

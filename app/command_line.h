@@ -12,6 +12,9 @@
 //   --jobs N, -j N   solve up to N puzzles at once (1 to 1024; default: one
 //                    per processor thread; also --jobs=N and -jN); the files
 //                    are the same for any N
+//   --shards N DIR   split the folder's batch into N batch folders in DIR
+//   --merge DIR      merge the ended shards of DIR into one result file
+//     --force          replace a merged result file that is there
 #pragma once
 
 #include <string>
@@ -21,11 +24,14 @@
 namespace sudoku {
 
 struct CommandLine {
-  enum class Action { Batch, Help, Version, NewBatch };
+  enum class Action { Batch, Help, Version, NewBatch, Shards, Merge };
   Action action = Action::Batch;
   NewBatchRequest newBatch;
   /// With --new: run the batch once it is written.
   bool runAfterNew = false;
+  /// --shards: how many; --shards and --merge: the shards' folder.
+  int shards = 0;
+  std::string shardFolder;
   /// Puzzles solved at once; 0 until --jobs sets it (the caller's default).
   int jobs = 0;
   /// Why the arguments are refused; "" when they are fine.

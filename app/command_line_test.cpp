@@ -78,7 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"--new a --new b", Action::NewBatch, 0, "--new is given twice"},
         ArgumentsCase{"--force", Action::Batch, 0,
                       "--name, --output, --force and --run go with --new FILE"},
-        ArgumentsCase{"extra", Action::Batch, 0, "unknown argument 'extra'"}),
+        ArgumentsCase{"extra", Action::Batch, 0, "unknown argument 'extra'"},
+        // Shards: made, then merged (--force only there).
+        ArgumentsCase{"--shards 4 dir", Action::Shards, 0, ""},
+        ArgumentsCase{"--merge dir --force", Action::Merge, 0, ""},
+        ArgumentsCase{"--shards 0 dir", Action::Batch, 0,
+                      "--shards needs a whole number from 1 to 1024, not '0'"},
+        ArgumentsCase{"--shards 4", Action::Shards, 0, "--shards needs a value"},
+        ArgumentsCase{"--merge dir --name x", Action::Merge, 0,
+                      "--name, --output, --force and --run go with --new FILE"},
+        ArgumentsCase{"--shards 2 a --merge a", Action::Shards, 0,
+                      "--merge does not go with --shards or --merge"},
+        ArgumentsCase{"--new in.txt --shards 2 a", Action::NewBatch, 0,
+                      "--shards does not go with --new"},
+        ArgumentsCase{"--merge a --new in.txt", Action::Merge, 0,
+                      "--new does not go with --shards or --merge"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
       return "case" + std::to_string(info.index);
     });

@@ -19,6 +19,7 @@
 #include "platform/status_line.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
+#include "shard/shards.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "usage: sudoku-batch [-h | --help | --version]\n"
     "       sudoku-batch --new FILE [--name NAME] [--output NAME] [--force] [--run]\n"
     "       sudoku-batch [--jobs N]\n"
+    "       sudoku-batch --shards N DIR | --merge DIR [--force]\n"
     "\n"
     "Solves every puzzle of a collection, unattended, in the current directory.\n"
     "Reads the control file contsusc.txt (ten lines: collection name, -, output\n"
@@ -73,6 +75,13 @@ constexpr const char* kUsage =
     "--jobs N (-j N) solves up to N puzzles at once (default: one per processor\n"
     "thread); the files are the same for every N, written in collection order.\n"
     "\n"
+    "--shards N DIR splits the batch of this folder into N ordinary batch folders\n"
+    "DIR/shard-1 .. DIR/shard-N (DIR new or empty; this folder is only read), each\n"
+    "solving its own run of puzzles and numbering its reports as one batch would.\n"
+    "Run sudoku-batch in each, on any scheduler or machine; --merge DIR then checks\n"
+    "that every shard has ended and writes DIR/sol<output name>.txt, the bytes of\n"
+    "one batch's result file (--force replaces one that is there).\n"
+    "\n"
     "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
 
 // --new: writes the collection and the control file, and says what it did.
@@ -88,6 +97,40 @@ int newBatch(const sudoku::CommandLine& command) {
   } catch (const sudoku::FileError& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
   } catch (const std::invalid_argument& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  }
+  return 2;
+}
+
+// --shards and --merge: the folders of a batch split for many machines.
+int shards(const sudoku::CommandLine& command) {
+  try {
+    const std::string folder = command.shardFolder;
+    if (command.action == sudoku::CommandLine::Action::Shards) {
+      sudoku::DiskFolder here(".");
+      sudoku::ShardsMade made = sudoku::makeShards(here, folder, command.shards);
+      std::printf("%zu shards of %s in %s:\n", made.runs.size(), made.collectionFile.c_str(),
+                  folder.c_str());
+      for (const sudoku::ShardRun& run : made.runs) {
+        std::printf("  %s/%s: puzzles %llu to %llu\n", folder.c_str(), run.folder.c_str(),
+                    static_cast<unsigned long long>(run.firstPosition),
+                    static_cast<unsigned long long>(run.endPosition - 1));
+      }
+      std::printf(
+          "next: run sudoku-batch in each (for example parallel 'cd {} && sudoku-batch "
+          "</dev/null' ::: %s/shard-*), then sudoku-batch --merge %s\n",
+          folder.c_str(), folder.c_str());
+    } else {
+      sudoku::ShardsMerged merged = sudoku::mergeShards(folder, command.newBatch.force);
+      std::printf(
+          "merged %zu shards: %llu records in %s; the reports are in %s/%s to %s/%s, "
+          "numbered as one batch numbers them\n",
+          merged.runs.size(), static_cast<unsigned long long>(merged.records),
+          merged.resultFile.c_str(), folder.c_str(), merged.runs.front().folder.c_str(),
+          folder.c_str(), merged.runs.back().folder.c_str());
+    }
+    return 0;
+  } catch (const sudoku::FileError& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
   }
   return 2;
@@ -114,6 +157,9 @@ int main(int argc, char** argv) {
     case sudoku::CommandLine::Action::NewBatch:
       if (int status = newBatch(command); status != 0 || !command.runAfterNew) return status;
       break;
+    case sudoku::CommandLine::Action::Shards:
+    case sudoku::CommandLine::Action::Merge:
+      return shards(command);
     case sudoku::CommandLine::Action::Batch:
       break;
   }

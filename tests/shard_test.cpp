@@ -1,5 +1,6 @@
-// A collection split into shards by bench/shard.sh: the merged result file
-// and the shards' reports are those of a single batch.
+// A collection split by --shards and put together by --merge: the merged
+// result file and the shards' reports are those of a single batch, whatever
+// runs the shards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,34 +37,96 @@ void copyOutputs(const fs::path& from, const fs::path& into) {
   }
 }
 
-TEST(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
-  // Duplicates and a puzzle with too few clues, so that preparation and
-  // every kind of record take part.
-  const std::string collection = dataLines("easy50_oneline.txt", 20) + dataLines("top95.txt", 10) +
-                                 dataLines("easy50_oneline.txt", 3) + std::string(81, '0') + "\r\n";
-  ScratchFolder single;
-  single.write("contsusc.txt", controlFile("mixed", "run"));
-  single.write("mixed.txt", collection);
-  ASSERT_EQ(runBatch(single.path(), "--jobs 1").status, 0);
+// Duplicates and a puzzle with too few clues, so that preparation and every
+// kind of record take part.
+std::string mixedCollection() {
+  return dataLines("easy50_oneline.txt", 20) + dataLines("top95.txt", 10) +
+         dataLines("easy50_oneline.txt", 3) + std::string(81, '0') + "\r\n";
+}
 
-  ScratchFolder work;
-  work.write("mixed.txt", collection);
-  const fs::path shards = work.path() / "shards";
-  const std::string command = "SUDOKU_BATCH='" + std::string(SUDOKU_BINARY) + "' OUTPUT=run '" +
-                              std::string(SUDOKU_SOURCE_DIR) + "/bench/shard.sh' '" +
-                              (work.path() / "mixed.txt").string() + "' 4 '" + shards.string() +
-                              "' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+class Shards : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    single.write("contsusc.txt", controlFile("mixed", "run"));
+    single.write("mixed.txt", mixedCollection());
+    work.write("contsusc.txt", controlFile("mixed", "run"));
+    work.write("mixed.txt", mixedCollection());
+  }
+
+  // The merged folder (every shard's reports and the merged result file)
+  // against the single batch's outputs.
+  void expectOneBatch() {
+    ASSERT_EQ(runBatch(single.path(), "--jobs 1").status, 0);
+    ScratchFolder merged, expected;
+    for (const auto& entry : fs::directory_iterator(shards())) {
+      if (entry.is_directory()) copyOutputs(entry.path(), merged.path());
+    }
+    fs::copy_file(shards() / "solrun.txt", merged.path() / "solrun.txt",
+                  fs::copy_options::overwrite_existing);
+    copyOutputs(single.path(), expected.path());
+    int status = 0;
+    std::string differences = compareFolders(merged.path(), expected.path(), &status);
+    EXPECT_EQ(status, 0) << differences;
+    EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
+  }
+
+  fs::path shards() const { return work.path() / "shards"; }
+
+  ScratchFolder single, work;
+};
+
+TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
+  RunResult made = runBatch(work.path(), "--shards 4 shards");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_NE(made.output.find("--merge shards"), std::string::npos) << made.output;
+  // The batch folder is only read: no backup, the collection as it was.
+  EXPECT_EQ(work.read("mixed.txt"), mixedCollection());
+  EXPECT_FALSE(work.has("mixed.bak"));
+
+  // Every shard not yet ended: the merge names the first one and writes nothing.
+  RunResult early = runBatch(work.path(), "--merge shards");
+  EXPECT_EQ(early.status, 2);
+  EXPECT_NE(early.errors.find("shard-1': has not ended"), std::string::npos) << early.errors;
+  EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+
+  for (int k = 1; k <= 4; ++k) {
+    ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k)), "--jobs 2").status, 0);
+  }
+  RunResult merged = runBatch(work.path(), "--merge shards");
+  ASSERT_EQ(merged.status, 0) << merged.errors;
+  EXPECT_NE(merged.output.find("shards/shard-1 to shards/shard-4"), std::string::npos)
+      << merged.output;
+  expectOneBatch();
+
+  // A merge never writes over a result file unless asked to.
+  RunResult again = runBatch(work.path(), "--merge shards");
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.errors.find("--merge --force"), std::string::npos) << again.errors;
+  EXPECT_EQ(runBatch(work.path(), "--merge shards --force").status, 0);
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
+}
 
-  ScratchFolder merged, expected;
-  for (int k = 1; k <= 4; ++k) copyOutputs(shards / ("shard-" + std::to_string(k)), merged.path());
-  fs::copy_file(shards / "solrun.txt", merged.path() / "solrun.txt",
-                fs::copy_options::overwrite_existing);
-  copyOutputs(single.path(), expected.path());
-  int status = 0;
-  std::string differences = compareFolders(merged.path(), expected.path(), &status);
-  EXPECT_EQ(status, 0) << differences;
+TEST_F(Shards, RunByGnuParallel) {
+  if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
+  }
+  ASSERT_EQ(runBatch(work.path(), "--shards 3 shards").status, 0);
+  const std::string script = "cd '" + shards().string() + "' && parallel --will-cite 'cd {} && " +
+                             std::string(SUDOKU_BINARY) + " </dev/null >/dev/null' ::: shard-*";
+  ASSERT_EQ(std::system(script.c_str()), 0) << script;
+  ASSERT_EQ(runBatch(work.path(), "--merge shards").status, 0);
+  expectOneBatch();
+}
+
+TEST_F(Shards, RefusesAFolderThatHoldsFiles) {
+  fs::create_directory(work.path() / "busy");
+  work.write("busy/keep.txt", "mine");
+  RunResult refused = runBatch(work.path(), "--shards 2 busy");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.errors.find("'busy': exists and is not empty"), std::string::npos)
+      << refused.errors;
+  EXPECT_EQ(work.read("busy/keep.txt"), "mine");
+  EXPECT_FALSE(fs::exists(work.path() / "busy" / "shard-1"));
 }
 
 }  // namespace
