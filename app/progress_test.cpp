@@ -45,19 +45,19 @@ TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {
   EXPECT_EQ(line.shown.back(), "puzzle 1 of 4 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
 
   stopwatch.now = 1'100;  // too soon after the last one
-  progress.puzzleFinished({"run11.txt", " s", 100});
+  progress.puzzleFinished({"run11.txt", " s", 100, "run11.txt"});
   progress.puzzleStarted(2, 4, "run12.txt");
   EXPECT_EQ(line.shown.size(), 1u);
 
   stopwatch.now = 1'300;
-  progress.puzzleFinished({"run12.txt", " g", 200});
+  progress.puzzleFinished({"run12.txt", " g", 200, "run12.txt"});
   ASSERT_EQ(line.shown.size(), 2u);
   EXPECT_EQ(line.shown.back(),
             "puzzle 2 of 4 | 0:00 | 6.7/s | 0:00 left | s 1 g 1 d 0 k 0 k+ 0 n 0");
 
   stopwatch.now = 1'400;
   progress.puzzleStarted(3, 4, "run13.txt");
-  progress.puzzleFinished({"run13.txt", " n", 100});
+  progress.puzzleFinished({"run13.txt", " n", 100, "nrun13.txt"});
   EXPECT_EQ(line.shown.size(), 2u);
   progress.batchEnding();  // always shown
   ASSERT_EQ(line.shown.size(), 3u);
