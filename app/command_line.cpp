@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/escape.h"
+
 namespace sudoku {
 
 namespace {
@@ -90,11 +92,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
       line.jobs = countUpTo1024(text);
       if (line.jobs == 0) {
-        line.error = "--jobs needs a whole number from 1 to 1024, not '" + text + "'";
+        line.error = "--jobs needs a whole number from 1 to 1024, not '" + escapedText(text) + "'";
         return line;
       }
     } else {
-      line.error = "unknown argument '" + std::string(argument) + "'";
+      line.error = "unknown argument '" + escapedText(argument) + "'";
       return line;
     }
   }

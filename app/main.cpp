@@ -98,6 +98,10 @@ int newBatch(const sudoku::CommandLine& command) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  } catch (const std::exception& error) {
+    // Out of memory and the like: the documented status of any other failure.
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    return 3;
   }
   return 2;
 }
@@ -155,6 +159,9 @@ int main(int argc, char** argv) {
       std::printf("sudoku-batch %s\n", SUDOKU_BATCH_VERSION);
       return 0;
     case sudoku::CommandLine::Action::NewBatch:
+      // A stop while the new collection is written removes its temporary.
+      sudoku::terminal::openMissingStandardStreams();
+      sudoku::terminal::installSignalHandlers();
       if (int status = newBatch(command); status != 0 || !command.runAfterNew) return status;
       break;
     case sudoku::CommandLine::Action::Shards:

@@ -13,8 +13,10 @@
 #include "board/file_names.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/system_call.h"
+#include "platform/terminal.h"
 
 namespace sudoku {
 
@@ -25,6 +27,8 @@ constexpr size_t kGridSize = 9;
 // A run of cell characters at least this long that is not 81 is taken for a
 // puzzle written wrong (a cell missing or one too many), not for a remark.
 constexpr size_t kNearPuzzle = 60;
+// The new collection is written in blocks of about this size.
+constexpr size_t kWriteBlock = 1 << 16;
 
 bool isCell(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '*'; }
 char cellDigit(char c) { return c >= '0' && c <= '9' ? c : '0'; }
@@ -423,7 +427,7 @@ bool readsStandardInput(const NewBatchRequest& request) {
 }
 
 std::string shownSource(const std::string& source) {
-  return source == "-" || source == "/dev/stdin" ? "standard input" : source;
+  return source == "-" || source == "/dev/stdin" ? "standard input" : escapedText(source);
 }
 
 // The user's file, named as the user gave it (a missing file or a folder is
@@ -452,7 +456,7 @@ std::string outputNameOf(const std::string& given) {
 std::string refusedBatchNames(const std::string& collectionName, const std::string& outputName) {
   for (const std::string* name : {&collectionName, &outputName}) {
     if (!validName(*name)) {
-      return "'" + *name +
+      return "'" + escapedText(*name) +
              "' cannot name a batch: it must be a plain file name without '/', ',' or control "
              "characters, not beginning with a blank or '\"' and not ending with a blank";
     }
@@ -463,14 +467,14 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
     case Role::None:
       break;
     case Role::OwnFile:
-      return "the collection cannot be named '" + collectionName + "': " + collection +
-             " is a file of the batch itself";
+      return "the collection cannot be named '" + escapedText(collectionName) +
+             "': " + escapedText(collection) + " is a file of the batch itself";
     case Role::ResultFile:
-      return "the collection '" + collectionName + ".txt' would be the result file of output '" +
-             outputName + "'";
+      return "the collection '" + escapedText(collectionName) +
+             ".txt' would be the result file of output '" + escapedText(outputName) + "'";
     case Role::Report:
-      return "the collection '" + collectionName +
-             ".txt' would be overwritten by a report of output '" + outputName + "'";
+      return "the collection '" + escapedText(collectionName) +
+             ".txt' would be overwritten by a report of output '" + escapedText(outputName) + "'";
   }
   return "";
 }
@@ -487,7 +491,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   // the name that would be made of it.
   const bool standardInput = readsStandardInput(request);
   if (standardInput && request.name.empty()) {
-    throw std::invalid_argument("--new " + request.source +
+    throw std::invalid_argument("--new " + escapedText(request.source) +
                                 " reads the puzzles from standard input: name the collection "
                                 "with --name NAME");
   }
@@ -513,7 +517,8 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   std::string collectionFile = collectionFileName(batch.collectionName);
   // Standard input is read whole by now: writing over its file loses nothing.
   if (!standardInput && folder.holds(collectionFile, source)) {
-    throw std::invalid_argument(request.source + " is the collection it would write; choose " +
+    throw std::invalid_argument(escapedText(request.source) +
+                                " is the collection it would write; choose " +
                                 "another name with --name");
   }
   // A source in this folder under a name the batch writes or deletes would be
@@ -524,14 +529,14 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
     const char* what = role == Role::OwnFile      ? "one of its own files"
                        : role == Role::ResultFile ? "its result file"
                                                   : "the name of one of its reports";
-    throw std::invalid_argument(request.source + " would be lost: the batch writes over or " +
-                                "deletes " + sourceName + " (" + what +
-                                "); move or rename it first");
+    throw std::invalid_argument(
+        escapedText(request.source) + " would be lost: the batch writes over or deletes " +
+        escapedText(sourceName) + " (" + what + "); move or rename it first");
   }
   if (!request.force) {
     for (const std::string& name : {collectionFile, std::string(kControlFileName)}) {
       if (folder.exists(name)) {
-        throw std::invalid_argument(name + " exists already; --force replaces it");
+        throw std::invalid_argument(escapedText(name) + " exists already; --force replaces it");
       }
     }
   }
@@ -542,14 +547,48 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   lines.line = {"", batch.collectionName, "-", batch.outputName, "-", "1", "-", "1", "-", "0", "-"};
   ReservedNames().checkAtStartUp(folder, lines);
 
-  std::string collection;
-  collection.reserve(batch.imported.puzzles.size() * (kCells + 2));
-  for (const std::string& puzzle : batch.imported.puzzles) collection += puzzle + "\r\n";
-  folder.replace(collectionFile, collection);
-  std::string control = batch.collectionName + "\r\n-\r\n" + batch.outputName +
-                        "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
-  folder.replace(kControlFileName, control);
+  writeNewBatch(folder, batch);
   return batch;
+}
+
+void writeNewBatch(Folder& folder, const NewBatch& batch) {
+  const std::string collectionFile = collectionFileName(batch.collectionName);
+  const std::string temporary = temporaryFileName(collectionFile);
+  // As large as the collection: a stop while it is written removes it.
+  folder.removeOnStop(temporary);
+  try {
+    std::unique_ptr<File> file = folder.open(temporary, OpenMode::Create, collectionFile);
+    std::string block;
+    for (const std::string& puzzle : batch.imported.puzzles) {
+      block += puzzle;
+      block += "\r\n";
+      if (block.size() >= kWriteBlock) {
+        file->append(block);
+        block.clear();
+      }
+    }
+    file->append(block);
+    file->sync();
+    file->close();
+    std::string control = batch.collectionName + "\r\n-\r\n" + batch.outputName +
+                          "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+    // The old control file goes first and the new one comes last, so that no
+    // start finds the new collection with the old batch's position: a stop in
+    // between leaves no control file at all, and --new is simply run again.
+    terminal::StopsDeferred stops;
+    folder.remove(kControlFileName);
+    folder.rename(temporary, collectionFile);
+    folder.keepOnStop(temporary);
+    folder.replace(kControlFileName, control);
+  } catch (...) {
+    try {
+      folder.remove(temporary);
+    } catch (const FileError&) {
+      // The first failure is the one to report.
+    }
+    folder.keepOnStop(temporary);
+    throw;
+  }
 }
 
 std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
@@ -565,8 +604,9 @@ std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
     text += "  skipped " + plural(skipped.count, "line", "lines") + " (" + skipped.reason +
             "): " + lineList(skipped) + "\n";
   }
-  text += "wrote " + batch.collectionName + ".txt (one 81-digit line per puzzle) and " +
-          kControlFileName + " (a new batch; results in sol" + batch.outputName + ".txt)\n";
+  text += "wrote " + escapedText(collectionFileName(batch.collectionName)) +
+          " (one 81-digit line per puzzle) and " + kControlFileName + " (a new batch; results in " +
+          escapedText(resultFileName(batch.outputName)) + ")\n";
   text += "next: sudoku-batch\n";
   return text;
 }

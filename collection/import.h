@@ -75,6 +75,13 @@ struct NewBatch {
 /// in those cases nothing is written.
 NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request);
 
+/// Puts the collection and the control file of `batch` into `folder`. The
+/// pair changes as one step for any later start: the collection is written
+/// beside its place first, then the old control file goes, the collection
+/// takes its place and the new control file comes last. Whatever interrupts
+/// it leaves the old pair, or no control file, or the new pair.
+void writeNewBatch(Folder& folder, const NewBatch& batch);
+
 /// What createNewBatch did, for the user: puzzles found, lines skipped and why,
 /// the files written and the command to run next.
 std::string describeNewBatch(const NewBatch& batch, const std::string& source);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <vector>
+
+#include "platform/memory_folder.h"
 
 namespace sudoku {
 namespace {
@@ -224,6 +228,75 @@ TEST(Import, RefusesNamesThatWouldMakeTheBatchWriteOverItsOwnFiles) {
   for (const Case& c : cases) {
     EXPECT_EQ(!refusedBatchNames(c.collection, c.output).empty(), c.refused)
         << c.collection << " / " << c.output << ": " << refusedBatchNames(c.collection, c.output);
+  }
+}
+
+// A folder in memory that notes, before and after every open, rename and
+// removal, the files a kill at that moment would leave, and those a stop by
+// signal would leave (without the temporaries it was asked to remove).
+class KillWatchingFolder : public MemoryFolder {
+ public:
+  void removeOnStop(const std::string& name) override { removedOnStop_.insert(name); }
+  void keepOnStop(const std::string& name) override { removedOnStop_.erase(name); }
+  void rename(const std::string& from, const std::string& to) override {
+    note();
+    MemoryFolder::rename(from, to);
+    note();
+  }
+  void remove(const std::string& name) override {
+    note();
+    MemoryFolder::remove(name);
+    note();
+  }
+  std::vector<std::map<std::string, std::string>> afterKills, afterStops;
+
+ protected:
+  std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
+                                 const std::string& shownName) override {
+    note();
+    std::unique_ptr<File> file = MemoryFolder::openFile(name, mode, shownName);
+    note();
+    return file;
+  }
+
+ private:
+  void note() {
+    afterKills.push_back(files());
+    std::map<std::string, std::string> left = files();
+    for (const std::string& name : removedOnStop_) left.erase(name);
+    afterStops.push_back(std::move(left));
+  }
+  std::set<std::string> removedOnStop_;
+};
+
+// --new --force over a batch that has not ended: whatever moment stops it,
+// the next start never finds the new collection with the old batch's control
+// file (which would append the new puzzles to the old results from the old
+// position), and a stop by signal leaves no temporary of the collection.
+TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
+  const std::string oldControl = "c\r\n-\r\nc\r\n-\r\n 61\r\n-\r\n 61\r\n-\r\n 96\r\n-\r\n";
+  const std::string oldCollection = kSecond + "\r\n" + kSecond + "\r\n";
+  KillWatchingFolder folder;
+  folder.write("contsusc.txt", oldControl);
+  folder.write("c.txt", oldCollection);
+  NewBatch batch;
+  batch.collectionName = "c";
+  batch.outputName = "c";
+  batch.imported.puzzles = {kFirst, kFull};
+  writeNewBatch(folder, batch);
+  const std::string newControl = "c\r\n-\r\nc\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+  const std::string newCollection = kFirst + "\r\n" + kFull + "\r\n";
+  ASSERT_EQ(folder.read("contsusc.txt"), newControl);
+  ASSERT_EQ(folder.read("c.txt"), newCollection);
+  for (size_t k = 0; k < folder.afterKills.size(); ++k) {
+    SCOPED_TRACE("moment " + std::to_string(k));
+    std::map<std::string, std::string>& left = folder.afterKills[k];
+    if (left.count("contsusc.txt") != 0) {
+      const bool oldPair = left["contsusc.txt"] == oldControl && left["c.txt"] == oldCollection;
+      const bool newPair = left["contsusc.txt"] == newControl && left["c.txt"] == newCollection;
+      EXPECT_TRUE(oldPair || newPair) << left["contsusc.txt"] << left["c.txt"];
+    }
+    EXPECT_EQ(folder.afterStops[k].count("c.txt.tmp"), 0u);
   }
 }
 

@@ -458,5 +458,38 @@ TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
   EXPECT_NE(run.output.find("results in solres.txt"), std::string::npos) << run.output;
 }
 
+// Names the user gives are shown with their invisible bytes escaped, in what
+// --new writes and in its refusals: a line end or an escape sequence in a
+// name must not break the message or reach the terminal as a command.
+TEST(NewBatch, InvisibleBytesOfGivenNamesAreShownEscaped) {
+  struct Case {
+    const char* arguments;  // for the shell
+    int status;
+    const char* shown;  // on standard output when it succeeds, else on standard error
+  };
+  const Case cases[] = {
+      {"--new in.src --name \"$(printf 'a\\nb')\"", 2, "'a\\x0Ab' cannot name a batch"},
+      {"--new in.src --name \"$(printf 'a\\177b')\"", 0, "wrote a\\x7Fb.txt"},
+      {"--new in.src --output \"$(printf 'r\\177')\"", 0, "results in solr\\x7F.txt"},
+      {"--new \"$(printf 'in\\033[2J.src')\"", 2, "'in\\x1B[2J.src'"},
+      {"--new in.src \"$(printf '\\033[2J')\"", 2, "unknown argument '\\x1B[2J'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ScratchFolder folder;
+    folder.write("in.src", kDotted);
+    RunResult run = runBatch(folder.path(), c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    const std::string& text = c.status == 0 ? run.output : run.errors;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    for (const std::string* stream : {&run.output, &run.errors}) {
+      for (char ch : *stream) {
+        EXPECT_TRUE(ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F))
+            << static_cast<int>(ch) << " in " << *stream;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sudoku::testing
