@@ -7,12 +7,6 @@
 namespace sudoku {
 namespace {
 
-ControlLines controlFor(const std::string& collection, const std::string& output) {
-  ControlLines control;
-  control.line = {"", collection, "-", output, "-", "1", "-", "1", "-", "0", "-"};
-  return control;
-}
-
 std::string record(const std::string& code) {
   return std::string(81, '1') + code + "\r\n" + std::string(81, '2') + "\r\n";
 }
@@ -40,7 +34,7 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
   figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 8;
   figures.changed = true;
   figures.backup = "mypuzzles.bak";
-  account.prepared(figures, controlFor("mypuzzles", "run1"));
+  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
   const char* codes[] = {" s", " n", " n", " g", " n", " n", " n", " n"};
   for (int k = 0; k < 8; ++k) {
     std::string name = "run1" + std::to_string(k + 3) + ".txt";
@@ -84,7 +78,7 @@ TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
   PreparationFigures figures;
   figures.collectionFile = "mypuzzles.txt";
   figures.kept = figures.distinct = 1;
-  account.prepared(figures, controlFor("mypuzzles", "not"));
+  account.prepared(figures, newBatchControlLines("mypuzzles", "not"));
   account.puzzleStarted(1, 1, "not1.txt");
   account.puzzleFinished({"not1.txt", " s", 0, "not1.txt"});
   std::string text = account.text();

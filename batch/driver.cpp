@@ -43,7 +43,7 @@ void BatchDriver::startUp() {
   lock_ = folder.lock();
   // Everything is checked before the first file is written, so that a start
   // refused for a typo leaves the folder as it was.
-  readControlFile(session_, control_);
+  readControlFile(folder, control_);
   names_.checkAtStartUp(folder, control_);
   terminal::setStopMessage(stopMessage(BatchPoint::Before, control_));
   folder.openForReading(control_.collectionFileName());
@@ -106,7 +106,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   if (unchanged) {
     control = controlLinesAsSaved(control);
   } else {
-    readControlFile(session_, control);
+    readControlFile(session_.folder, control);
   }
   names_.checkCycle(session_.folder, control);
   records_.setOutputName(control.outputName());
@@ -117,7 +117,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // This version (the count filled in, the lines as read) is saved only when
   // the cycle cannot reach the save of the advanced position below: a stop in
   // between leaves the previous version, which resumes at the same puzzle.
-  showControlLines(session_, control);
+  showControlLines(session_.screen, control);
 
   const uint64_t wanted = wantedPosition(control);
   std::string line;
@@ -125,7 +125,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     try {
       line = index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
     } catch (const FileError&) {
-      writeControlFile(session_, control, false);
+      writeControlFile(session_.folder, control);
       throw;
     }
   }
@@ -133,7 +133,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
-    savedControl_ = writeControlFile(session_, control, true);
+    showControlLines(session_.screen, control);
+    savedControl_ = writeControlFile(session_.folder, control);
     terminal::setStopMessage(stopMessage(BatchPoint::During, control));
   }
 
@@ -249,7 +250,7 @@ void BatchDriver::endBatch() {
   control.puzzleCount() = "0";
   {
     terminal::StopsDeferred stops;
-    writeControlFile(session_, control, false);
+    writeControlFile(session_.folder, control);
     terminal::setStopMessage(stopMessage(BatchPoint::Done, control));
   }
 

@@ -10,6 +10,7 @@
 #include "batch/driver.h"
 #include "platform/file_error.h"
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -39,13 +40,6 @@ std::string runBatchIn(testing::TestSession& t, int jobs = 1) {
   return "";
 }
 
-// Ten CR LF lines with the names of the batch.
-bool isWholeControlFile(const std::string& text) {
-  std::vector<std::string> lines = testing::splitLines(text);
-  return lines.size() == 10 && lines[0] == "coll" && lines[2] == "run" && text.size() >= 2 &&
-         text.substr(text.size() - 2) == "\r\n";
-}
-
 // With one job and with puzzles solved ahead, whose files the batch thread
 // writes.
 class BatchFaultsWithJobs : public ::testing::TestWithParam<int> {};
@@ -67,8 +61,7 @@ TEST_P(BatchFaultsWithJobs, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes)
     std::string message = runBatchIn(t, jobs);
     ASSERT_NE(message.find("': No space left on device"), std::string::npos) << message;
     EXPECT_EQ(message.rfind("cannot write '", 0), 0u) << message;
-    EXPECT_TRUE(isWholeControlFile(t.scratch.read("contsusc.txt")))
-        << t.scratch.read("contsusc.txt");
+    EXPECT_EQ(testing::controlFileFault(t.scratch.read("contsusc.txt"), "coll", "run"), "");
     EXPECT_TRUE(t.scratch.read("coll.txt") == kCollection ||
                 t.scratch.read("coll.bak") == kCollection)
         << "the user's collection is lost";
@@ -124,7 +117,7 @@ TEST(BatchFaults, AFolderThatFillsUpStopsWithTheFileNamed) {
     if (message.empty()) continue;  // the files of the batch fitted
     ++stops;
     EXPECT_NE(message.find("': No space left on device"), std::string::npos) << message;
-    EXPECT_TRUE(isWholeControlFile(t.scratch.read("contsusc.txt")));
+    EXPECT_EQ(testing::controlFileFault(t.scratch.read("contsusc.txt"), "coll", "run"), "");
     EXPECT_TRUE(t.scratch.read("coll.txt") == kCollection ||
                 t.scratch.read("coll.bak") == kCollection);
   }

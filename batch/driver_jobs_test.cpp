@@ -11,6 +11,7 @@
 #include "deduce/test_grid.h"
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 
 namespace sudoku {
 namespace {
@@ -37,13 +38,6 @@ struct EditedSession {
   Session session{folder, screen, clock, random, keyboard};
 };
 
-// The control file of a batch of `count` lines (end marker included) that
-// goes on at `position` with report number `report`.
-std::string controlAt(int report, int position, int count) {
-  return "coll\r\n-\r\nrun\r\n-\r\n" + std::to_string(report) + "\r\n-\r\n" +
-         std::to_string(position) + "\r\n-\r\n" + std::to_string(count) + "\r\n-\r\n";
-}
-
 TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
   std::vector<std::string> lines = testing::readCollection("easy50_oneline.txt");
   std::string collection;
@@ -52,8 +46,8 @@ TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
     collection += lines.at(k) + "\r\n";
   }
   // After the save for puzzle 4 the user sends the batch on to puzzle 20,
-  // with report numbers from 100.
-  const std::string edited = controlAt(100, 20, 31);
+  // with report numbers from 100 (31 counts the 30 lines and the end marker).
+  const std::string edited = testing::controlFile("coll", "run", "100", "20", "31");
 
   std::map<std::string, std::string> single;
   for (int jobs : {1, 2, 8}) {

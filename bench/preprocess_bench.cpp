@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collection/preprocess.h"
+#include "control/control_file.h"
 #include "platform/clock.h"
 #include "platform/disk_folder.h"
 #include "platform/keyboard.h"
@@ -63,11 +64,7 @@ fs::path makeBenchFolder() {
   fs::create_directories(path);
   DiskFolder files(path);
   writeCollection(files, "million.source");
-  TextWriter control = files.create("contsusc.txt");
-  for (const char* text : {"million", "-", "run", "-", "1", "-", "1", "-", "0", "-"}) {
-    control.writeLine(text);
-  }
-  control.close();
+  files.replace(kControlFileName, controlFileText(newBatchControlLines("million", "run")));
   return path;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_session.h"
 
 namespace sudoku {

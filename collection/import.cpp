@@ -543,9 +543,8 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
 
   // The batch's own check as a second guard: it also refuses a link or a
   // special file in place of a file the batch would write.
-  ControlLines lines;
-  lines.line = {"", batch.collectionName, "-", batch.outputName, "-", "1", "-", "1", "-", "0", "-"};
-  ReservedNames().checkAtStartUp(folder, lines);
+  const ControlLines control = newBatchControlLines(batch.collectionName, batch.outputName);
+  ReservedNames().checkAtStartUp(folder, control);
 
   writeNewBatch(folder, batch);
   return batch;
@@ -570,8 +569,8 @@ void writeNewBatch(Folder& folder, const NewBatch& batch) {
     file->append(block);
     file->sync();
     file->close();
-    std::string control = batch.collectionName + "\r\n-\r\n" + batch.outputName +
-                          "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+    const std::string control =
+        controlFileText(newBatchControlLines(batch.collectionName, batch.outputName));
     // The old control file goes first and the new one comes last, so that no
     // start finds the new collection with the old batch's position: a stop in
     // between leaves no control file at all, and --new is simply run again.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/memory_folder.h"
+#include "tests/control_files.h"
 
 namespace sudoku {
 namespace {
@@ -274,7 +275,7 @@ class KillWatchingFolder : public MemoryFolder {
 // file (which would append the new puzzles to the old results from the old
 // position), and a stop by signal leaves no temporary of the collection.
 TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
-  const std::string oldControl = "c\r\n-\r\nc\r\n-\r\n 61\r\n-\r\n 61\r\n-\r\n 96\r\n-\r\n";
+  const std::string oldControl = testing::controlFile("c", "c", " 61", " 61", " 96");
   const std::string oldCollection = kSecond + "\r\n" + kSecond + "\r\n";
   KillWatchingFolder folder;
   folder.write("contsusc.txt", oldControl);
@@ -284,7 +285,7 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
   batch.outputName = "c";
   batch.imported.puzzles = {kFirst, kFull};
   writeNewBatch(folder, batch);
-  const std::string newControl = "c\r\n-\r\nc\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
+  const std::string newControl = testing::controlFile("c", "c");
   const std::string newCollection = kFirst + "\r\n" + kFull + "\r\n";
   ASSERT_EQ(folder.read("contsusc.txt"), newControl);
   ASSERT_EQ(folder.read("c.txt"), newCollection);

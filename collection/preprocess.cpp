@@ -53,8 +53,8 @@ TextWriter createVersion(Folder& folder, const std::string& name) {
   }
 }
 
-std::string readCollectionName(const Session& session) {
-  FieldReader control = openControlFile(session);
+std::string readCollectionName(Folder& folder) {
+  FieldReader control = openControlFile(folder);
   std::string name;
   control.readField(name, 1 << 16);
   return name;
@@ -375,7 +375,7 @@ class TemporaryVersions {
 void extractionRound(Session& session, PreprocessState& state, int round) {
   Folder& folder = session.folder;
   showRoundHeading(session.screen, round);
-  state.collectionName = readCollectionName(session);
+  state.collectionName = readCollectionName(session.folder);
   std::string source = currentVersion(state);
   std::string target = nextVersion(state);
   bool done;

@@ -13,6 +13,7 @@
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_data.h"
 #include "tests/test_session.h"
 

@@ -1,7 +1,9 @@
 #include "control/control_file.h"
 
 #include "platform/escape.h"
+#include "platform/field_reader.h"
 #include "platform/file_error.h"
+#include "platform/screen.h"
 
 namespace sudoku {
 
@@ -42,8 +44,20 @@ void checkWholeNumber(const std::string& text, int line) {
 
 }  // namespace
 
-FieldReader openControlFile(const Session& session) {
-  FieldReader reader = session.folder.openForReading(kControlFileName);
+ControlLines newBatchControlLines(const std::string& collection, const std::string& output) {
+  ControlLines control;
+  control.line = {"", collection, "-", output, "-", "1", "-", "1", "-", "0", "-"};
+  return control;
+}
+
+std::string controlFileText(const ControlLines& control) {
+  std::string content;
+  for (int i = 1; i <= ControlLines::kCount; ++i) content.append(control.line[i]).append("\r\n");
+  return content;
+}
+
+FieldReader openControlFile(Folder& folder) {
+  FieldReader reader = folder.openForReading(kControlFileName);
   reader.skipByteOrderMark();
   return reader;
 }
@@ -78,35 +92,24 @@ void readControlLines(FieldReader& reader, ControlLines& control) {
 
 }  // namespace
 
-void readControlFile(Session& session, ControlLines& control) {
-  FieldReader reader = openControlFile(session);
+void readControlFile(Folder& folder, ControlLines& control) {
+  FieldReader reader = openControlFile(folder);
   readControlLines(reader, control);
 }
 
-void showControlLines(Session& session, const ControlLines& control) {
+void showControlLines(Screen& screen, const ControlLines& control) {
   for (int i = 1; i <= ControlLines::kCount; ++i) {
-    session.screen.write(control.line[i]);
-    session.screen.endLine();
+    screen.write(control.line[i]);
+    screen.endLine();
   }
 }
 
-namespace {
-
-std::string controlFileContent(const ControlLines& control) {
-  std::string content;
-  for (int i = 1; i <= ControlLines::kCount; ++i) content.append(control.line[i]).append("\r\n");
-  return content;
-}
-
-}  // namespace
-
-FileStamp writeControlFile(Session& session, const ControlLines& control, bool show) {
-  if (show) showControlLines(session, control);
-  return session.folder.replace(kControlFileName, controlFileContent(control), false);
+FileStamp writeControlFile(Folder& folder, const ControlLines& control) {
+  return folder.replace(kControlFileName, controlFileText(control), false);
 }
 
 ControlLines controlLinesAsSaved(const ControlLines& control) {
-  FieldReader reader = FieldReader::fromText(controlFileContent(control), kControlFileName);
+  FieldReader reader = FieldReader::fromText(controlFileText(control), kControlFileName);
   ControlLines read = control;
   readControlLines(reader, read);
   return read;

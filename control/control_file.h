@@ -13,9 +13,11 @@
 #include <string>
 
 #include "board/file_names.h"
-#include "board/session.h"
+#include "platform/files.h"
 
 namespace sudoku {
+
+class Screen;
 
 /// The ten control lines, positions 1..10 in file order.
 struct ControlLines {
@@ -35,28 +37,35 @@ struct ControlLines {
   std::string resultFileName() const { return sudoku::resultFileName(outputName()); }
 };
 
+/// The lines of a new batch of `collection` into results of `output`:
+/// report number 1, puzzle 1, the count left for the first cycle to fill in
+/// (0), and "-" on the free lines.
+ControlLines newBatchControlLines(const std::string& collection, const std::string& output);
+
+/// The file's text: lines 1..10, each ended by CR LF.
+std::string controlFileText(const ControlLines& control);
+
 /// Opens the control file for reading, past a byte-order mark.
-FieldReader openControlFile(const Session& session);
+FieldReader openControlFile(Folder& folder);
 
 /// Reads the ten lines into `control` and checks them. Throws FileError for
 /// a missing file, one of fewer than ten lines ("contsusc.txt has 9 lines;
 /// it needs 10"), a line that breaks the one-field-per-line layout, a name
 /// that leaves the folder, or a line 5, 7 or 9 that is not a whole number.
-void readControlFile(Session& session, ControlLines& control);
+void readControlFile(Folder& folder, ControlLines& control);
 
-/// Replaces the control file by lines 1..10, each ended by CR LF, through a
-/// temporary file, so that no interruption leaves it half-written. When
-/// `show` is set, each line is also shown on the screen.
+/// Replaces the control file by controlFileText(control) through a
+/// temporary file, so that no interruption leaves it half-written.
 /// Returns the stamp of the version written.
-FileStamp writeControlFile(Session& session, const ControlLines& control, bool show);
+FileStamp writeControlFile(Folder& folder, const ControlLines& control);
 
 /// The lines as the next cycle reads them back after writeControlFile saved
 /// `control` (the field reader normalises blanks), checked as
 /// readControlFile checks them.
 ControlLines controlLinesAsSaved(const ControlLines& control);
 
-/// Shows lines 1..10 on the screen as writeControlFile does, without saving
-/// them: for a version that the next save of the same cycle supersedes.
-void showControlLines(Session& session, const ControlLines& control);
+/// Shows lines 1..10 on the screen, one a row, as the cycle shows each
+/// version it saves.
+void showControlLines(Screen& screen, const ControlLines& control);
 
 }  // namespace sudoku

@@ -5,6 +5,7 @@
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -12,8 +13,8 @@ namespace {
 
 ControlLines linesOf(const std::string& collection, const std::string& output,
                      const std::string& report) {
-  ControlLines control;
-  control.line = {"", collection, "-", output, "-", report, "-", "1", "-", "0", "-"};
+  ControlLines control = newBatchControlLines(collection, output);
+  control.reportNumber() = report;
   return control;
 }
 

@@ -10,14 +10,20 @@
 
 #include "batch/collection_index.h"
 #include "collection/preprocess.h"
+#include "control/control_file.h"
 #include "fuzz/fuzz_folder.h"
 #include "platform/file_error.h"
+
+namespace {
+const std::string kNewBatchControl =
+    sudoku::controlFileText(sudoku::newBatchControlLines("fuzz", "out"));
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sudoku::fuzz::FuzzSession fuzz;
   sudoku::Session& session = fuzz.fresh();
   std::string original(reinterpret_cast<const char*>(data), size);
-  fuzz.folder.write("contsusc.txt", "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n");
+  fuzz.folder.write("contsusc.txt", kNewBatchControl);
   fuzz.folder.write("fuzz.txt", original);
 
   sudoku::preprocessCollection(session);

@@ -13,7 +13,13 @@
 #include <vector>
 
 #include "batch/driver.h"
+#include "control/control_file.h"
 #include "fuzz/fuzz_folder.h"
+
+namespace {
+const std::string kNewBatchControl =
+    sudoku::controlFileText(sudoku::newBatchControlLines("fuzz", "out"));
+}  // namespace
 
 namespace {
 
@@ -66,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++clues;
     }
   }
-  fuzz.folder.write("contsusc.txt", "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n");
+  fuzz.folder.write("contsusc.txt", kNewBatchControl);
   fuzz.folder.write("fuzz.txt", grid + "\r\n");
 
   sudoku::BatchDriver(session).run();
@@ -90,8 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   // The batch ended: the control file is ready for a new batch.
-  if (session.folder.readAll("contsusc.txt") !=
-      "fuzz\r\n-\r\nout\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n")
-    std::abort();
+  if (session.folder.readAll("contsusc.txt") != kNewBatchControl) std::abort();
   return 0;
 }

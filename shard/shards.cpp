@@ -125,9 +125,8 @@ std::vector<ShardRun> planShards(uint64_t firstPosition, uint64_t endPosition, u
 }
 
 ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, int count) {
-  QuietSession reader(source);
   ControlLines control;
-  readControlFile(reader.session, control);
+  readControlFile(source, control);
   const std::string collectionFile = control.collectionFileName();
 
   // Prepared once, in memory: the batch folder itself is only read.
@@ -163,8 +162,7 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
     lines.reportNumber() = std::to_string(run.firstReport);
     lines.puzzlePosition() = std::to_string(run.firstPosition);
     lines.puzzleCount() = std::to_string(run.endPosition);
-    QuietSession writer(shard);
-    writeControlFile(writer.session, lines, false);
+    writeControlFile(shard, lines);
     list += run.folder + " " + std::to_string(run.firstPosition) + " " +
             std::to_string(run.endPosition) + " " + std::to_string(run.firstReport) + "\n";
   }
@@ -179,10 +177,9 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force) {
   std::string output;
   for (const ShardRun& run : merged.runs) {
     DiskFolder shard(directory / run.folder);
-    QuietSession reader(shard);
     ControlLines control;
     try {
-      readControlFile(reader.session, control);
+      readControlFile(shard, control);
     } catch (const FileError& error) {
       throw FileError(shownPath(directory, run.folder) + ": " + error.what());
     }

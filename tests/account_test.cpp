@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/test_data.h"
 

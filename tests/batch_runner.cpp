@@ -119,8 +119,4 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-std::string controlFile(const std::string& collection, const std::string& output) {
-  return collection + "\r\n-\r\n" + output + "\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
-}
-
 }  // namespace sudoku::testing

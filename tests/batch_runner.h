@@ -50,7 +50,4 @@ std::string compareFolders(const std::filesystem::path& actual,
 /// The CR LF lines of `text`; a last line without a line end counts too.
 std::vector<std::string> splitLines(const std::string& text);
 
-/// Control file text of the usual ten lines for a collection and output name.
-std::string controlFile(const std::string& collection, const std::string& output);
-
 }  // namespace sudoku::testing

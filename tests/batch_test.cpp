@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 
 namespace sudoku::testing {
 namespace {
@@ -16,15 +17,9 @@ std::string threePuzzles() {
   return std::string(kPuzzles[0]) + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
 }
 
-std::string controlLines(const char* report, const char* position, const char* count,
-                         const std::string& output = "run1") {
-  return std::string("mypuzzles\r\n-\r\n") + output + "\r\n-\r\n" + report + "\r\n-\r\n" +
-         position + "\r\n-\r\n" + count + "\r\n-\r\n";
-}
-
 TEST(Batch, ThreePuzzlesFromStartToEnd) {
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlLines("1", "1", "0"));
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1", "1", "1", "0"));
   folder.write("mypuzzles.txt", threePuzzles());
   RunResult run = runBatch(folder.path());
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -33,7 +28,7 @@ TEST(Batch, ThreePuzzlesFromStartToEnd) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(folder.read("mypuzzles.txt"), threePuzzles() + kPuzzles[2] + "\r\n");
-  EXPECT_EQ(folder.read("contsusc.txt"), controlLines("1", "1", "0"));
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1", "1", "1", "0"));
   std::string result = folder.read("solrun1.txt");
   EXPECT_EQ(result.substr(0, 12), "07-01-2008\r\n");
   for (const char* puzzle : kPuzzles) {
@@ -51,7 +46,7 @@ TEST(Batch, ResumesWithThePuzzleAfterTheSavedPosition) {
   // As left by a run stopped while it solved puzzle 2: the control file
   // already points at puzzle 3.
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlLines("3", "3", "4"));
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1", "3", "3", "4"));
   folder.write("mypuzzles.txt", threePuzzles() + kPuzzles[2] + "\r\n");
   RunResult run = runBatch(folder.path());
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -66,7 +61,7 @@ TEST(Batch, ResumesWithThePuzzleAfterTheSavedPosition) {
 
 TEST(Batch, OutputNameNotSendsReportsToNoprint) {
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlLines("5", "1", "0", "not"));
+  folder.write("contsusc.txt", controlFile("mypuzzles", "not", "5", "1", "0"));
   folder.write("mypuzzles.txt", std::string(kPuzzles[0]) + "\r\n" + std::string(81, '0') + "\r\n");
   RunResult run = runBatch(folder.path());
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -80,7 +75,7 @@ TEST(Batch, PuzzlesWithFewerThanSeventeenCluesAreTurnedAway) {
   std::string sixteen = std::string(kPuzzles[0]).substr(0, 40) + std::string(41, '0');
   std::string five = "123450000" + std::string(72, '0');
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlLines("1", "1", "0"));
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1", "1", "1", "0"));
   folder.write("mypuzzles.txt", sixteen + "\r\n" + five + "\r\n");
   RunResult run = runBatch(folder.path());
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -106,7 +101,7 @@ TEST(Batch, PuzzlesWithFewerThanSeventeenCluesAreTurnedAway) {
   }
   ASSERT_GE(rows.size(), 10u) << run.output;
   EXPECT_EQ(rows[9], "3 sudokus have been elaborated, hit any key to stop the program");
-  EXPECT_EQ(folder.read("contsusc.txt"), controlLines("1", "1", "0"));
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1", "1", "1", "0"));
   EXPECT_FALSE(folder.has("test.txt"));
   EXPECT_FALSE(folder.has("buffer.txt"));
 }
@@ -167,22 +162,21 @@ TEST_P(BatchFault, StopsWithAClearErrorAndWritesNothingMore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BatchFault,
-    ::testing::Values(FaultCase{"missing control file", "", true,
-                                "cannot open 'contsusc.txt': No such file or directory", true},
-                      FaultCase{"missing collection", controlLines("1", "1", "0"), false,
-                                "cannot open 'mypuzzles.txt': No such file or directory", true},
-                      FaultCase{"short control file", "mypuzzles\r\n-\r\n", true,
-                                "contsusc.txt has 2 lines; it needs 10", true},
-                      FaultCase{"comma in a control line", "mypuzzles\r\n-,x\r\nrun1\r\n", true,
-                                "line 2 holds a comma", true},
-                      FaultCase{"path in the output name",
-                                "mypuzzles\r\n-\r\n../run1\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n",
-                                true, "line 3 (\"../run1\") must be a plain file name", true},
-                      FaultCase{"dot dot as collection",
-                                "..\r\n-\r\nrun1\r\n-\r\n1\r\n-\r\n1\r\n-\r\n0\r\n-\r\n", true,
-                                "line 1 (\"..\") must be a plain file name", true},
-                      FaultCase{"position past the end", controlLines("1", "9", "20"), true,
-                                "'mypuzzles.txt': input past end of file", false}),
+    ::testing::Values(
+        FaultCase{"missing control file", "", true,
+                  "cannot open 'contsusc.txt': No such file or directory", true},
+        FaultCase{"missing collection", controlFile("mypuzzles", "run1", "1", "1", "0"), false,
+                  "cannot open 'mypuzzles.txt': No such file or directory", true},
+        FaultCase{"short control file", controlFileHead(controlFile("mypuzzles", "run1"), 2), true,
+                  "contsusc.txt has 2 lines; it needs 10", true},
+        FaultCase{"comma in a control line", "mypuzzles\r\n-,x\r\nrun1\r\n", true,
+                  "line 2 holds a comma", true},
+        FaultCase{"path in the output name", controlFile("mypuzzles", "../run1"), true,
+                  "line 3 (\"../run1\") must be a plain file name", true},
+        FaultCase{"dot dot as collection", controlFile("..", "run1"), true,
+                  "line 1 (\"..\") must be a plain file name", true},
+        FaultCase{"position past the end", controlFile("mypuzzles", "run1", "1", "9", "20"), true,
+                  "'mypuzzles.txt': input past end of file", false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/test_data.h"
 
@@ -30,28 +31,11 @@ std::string threePuzzles() {
   return kPuzzles[0] + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
 }
 
-// The control file as the batch must always leave it: ten CR LF lines, the
-// names and free lines untouched, whole numbers in lines 5, 7 and 9.
+// The control file as the batch must always leave it.
 ::testing::AssertionResult isWholeControlFile(const std::string& text) {
-  std::vector<std::string> lines = splitLines(text);
-  if (lines.size() != 10 || text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
-    return ::testing::AssertionFailure() << "not ten CR LF lines: '" << text << "'";
-  if (lines[0] != "mypuzzles" || lines[2] != "run1")
-    return ::testing::AssertionFailure() << "names changed: '" << text << "'";
-  for (int i : {1, 3, 5, 7, 9}) {
-    if (lines[i] != "-")
-      return ::testing::AssertionFailure() << "free line changed: '" << text << "'";
-  }
-  // A whole number, with the blank in front that the program writes.
-  auto isNumber = [](const std::string& line) {
-    size_t start = !line.empty() && line[0] == ' ' ? 1 : 0;
-    return line.size() > start && line.find_first_not_of("0123456789", start) == std::string::npos;
-  };
-  for (int i : {4, 6, 8}) {
-    if (!isNumber(lines[i]))
-      return ::testing::AssertionFailure() << "line " << i + 1 << " is '" << lines[i] << "'";
-  }
-  return ::testing::AssertionSuccess();
+  const std::string fault = controlFileFault(text, "mypuzzles", "run1");
+  if (fault.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << fault;
 }
 
 // --- a full disk -----------------------------------------------------------
@@ -269,14 +253,6 @@ void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 class ControlLayout : public ::testing::TestWithParam<ControlCase> {};
 
-std::string controlWith(int line, const std::string& text) {
-  std::string lines[10] = {"mypuzzles", "-", "run1", "-", "1", "-", "1", "-", "0", "-"};
-  lines[line - 1] = text;
-  std::string control;
-  for (const std::string& l : lines) control += l + "\r\n";
-  return control;
-}
-
 TEST_P(ControlLayout, IsRefusedBeforeAnythingIsWrittenOrKeptAsItIs) {
   const ControlCase& c = GetParam();
   ScratchFolder folder;
@@ -300,16 +276,19 @@ TEST_P(ControlLayout, IsRefusedBeforeAnythingIsWrittenOrKeptAsItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ControlLayout,
     ::testing::Values(
-        ControlCase{"comma_in_collection_name", controlWith(1, "my,puzzles"),
+        ControlCase{"comma_in_collection_name", controlFileWith(kFreshControl, 1, "my,puzzles"),
                     "line 1 holds a comma"},
-        ControlCase{"comma_in_report_number", controlWith(5, "1,5"), "line 5 holds a comma"},
-        ControlCase{"comma_at_end_of_last_line", controlWith(10, "-,"), "line 10 holds a comma"},
-        ControlCase{"quoted_free_line", controlWith(4, "\"a, b\""),
+        ControlCase{"comma_in_report_number", controlFileWith(kFreshControl, 5, "1,5"),
+                    "line 5 holds a comma"},
+        ControlCase{"comma_at_end_of_last_line", controlFileWith(kFreshControl, 10, "-,"),
+                    "line 10 holds a comma"},
+        ControlCase{"quoted_free_line", controlFileWith(kFreshControl, 4, "\"a, b\""),
                     "line 4 holds a comma or begins with a double quote"},
-        ControlCase{"quoted_output_name", controlWith(3, "\"run1\""),
+        ControlCase{"quoted_output_name", controlFileWith(kFreshControl, 3, "\"run1\""),
                     "line 3 holds a comma or begins with a double quote"},
-        ControlCase{"quote_inside_a_free_line", controlWith(2, "said \"hi\" twice"), ""},
-        ControlCase{"blank_before_a_quote", controlWith(6, "  \"x"),
+        ControlCase{"quote_inside_a_free_line",
+                    controlFileWith(kFreshControl, 2, "said \"hi\" twice"), ""},
+        ControlCase{"blank_before_a_quote", controlFileWith(kFreshControl, 6, "  \"x"),
                     "line 6 holds a comma or begins with a double quote"}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {

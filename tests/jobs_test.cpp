@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -100,8 +101,7 @@ std::vector<std::pair<std::string, std::string>> records(const std::string& resu
 }
 
 long controlPosition(const std::string& control) {
-  std::vector<std::string> lines = splitLines(control);
-  return lines.size() == 10 ? std::atol(lines[6].c_str()) : -1;
+  return savedControlNumbers(control, "mixed", "run").position;
 }
 
 pid_t startBatch(const fs::path& folder, const char* jobs) {
@@ -197,8 +197,8 @@ TEST(Jobs, KilledAndResumedUnderEightJobsEachPuzzleGetsTheRecordOfOneThread) {
     if (ended) break;
     ++kills;
     // Killed after the end of the batch reset the control file: done.
-    const std::vector<std::string> control = splitLines(folder.read("contsusc.txt"));
-    if (control.size() == 10 && control[6] == "1" && control[8] == "0" &&
+    const ControlNumbers control = savedControlNumbers(folder.read("contsusc.txt"), "mixed", "run");
+    if (control.position == 1 && control.count == 0 &&
         recorded.size() + cutShort.size() == expected.size()) {
       ended = true;
       break;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/folder_snapshot.h"
 
 namespace sudoku::testing {
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string kPuzzle =
     "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
-
-std::string controlOf(const std::string& collection, const std::string& output,
-                      const std::string& report = "1") {
-  return collection + "\r\n-\r\n" + output + "\r\n-\r\n" + report + "\r\n-\r\n1\r\n-\r\n0\r\n-\r\n";
-}
 
 struct NameCase {
   const char* name;
@@ -44,7 +40,7 @@ TEST_P(ReservedName, IsRefusedBeforeAnythingIsWritten) {
   ScratchFolder folder;
   if (c.collection + ".txt" != "contsusc.txt")
     folder.write(c.collection + ".txt", kPuzzle + "\r\n");
-  folder.write("contsusc.txt", controlOf(c.collection, c.output, c.report));
+  folder.write("contsusc.txt", controlFile(c.collection, c.output, c.report));
   if (c.setup) c.setup(folder.path());
   auto before = folderState(folder.path());
   RunResult run = runBatch(folder.path());
@@ -137,7 +133,7 @@ TEST(ReservedName, LinkTargetOutsideTheFolderIsNeverWritten) {
   ScratchFolder outside;
   outside.write("results.txt", "the user's results");
   outside.write("report.txt", "the user's report");
-  folder.write("contsusc.txt", controlOf("mine", "run1"));
+  folder.write("contsusc.txt", controlFile("mine", "run1"));
   folder.write("mine.txt", kPuzzle + "\r\n");
   fs::create_symlink(outside.path() / "results.txt", folder.path() / "solrun1.txt");
   fs::create_symlink(outside.path() / "report.txt", folder.path() / "run12.txt");
@@ -149,7 +145,7 @@ TEST(ReservedName, LinkTargetOutsideTheFolderIsNeverWritten) {
 
 TEST(ReservedName, AnEarlierBackupIsKeptUnderAFreeName) {
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlOf("mine", "run1"));
+  folder.write("contsusc.txt", controlFile("mine", "run1"));
   folder.write("mine.txt", kPuzzle + "\r\n");
   folder.write("mine.bak", "the user's own backup");
   folder.write("mine.bak.1", "an older one");

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {

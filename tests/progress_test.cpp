@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 
 namespace sudoku::testing {
 namespace {

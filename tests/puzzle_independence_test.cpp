@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 
 namespace sudoku::testing {
 namespace {
@@ -107,7 +108,7 @@ TEST(PuzzleIndependence, SameFilesInEitherOrderAndAfterAStop) {
   // The new start solves the rest in a process that has drawn nothing yet.
   ScratchFolder stopped;
   std::vector<Known> order{kGuessing, kOneTrialDigit, kCrusher};
-  stopped.write("contsusc.txt", "mine\r\n-\r\nrun\r\n-\r\n2\r\n-\r\n2\r\n-\r\n4\r\n-\r\n");
+  stopped.write("contsusc.txt", controlFile("mine", "run", "2", "2", "4"));
   stopped.write("mine.txt", collection(order) + kCrusher.puzzle + "\r\n");
   std::map<std::string, PuzzleFiles> resumed = solve(stopped, {kOneTrialDigit, kCrusher}, 2);
   EXPECT_EQ(resumed[kOneTrialDigit.puzzle], forward[kOneTrialDigit.puzzle]);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -67,32 +68,8 @@ std::string mixedCollection(std::set<std::string>& distinct) {
   return text;
 }
 
-struct ControlState {
-  bool whole = false;
-  long reportNumber = 0, position = 0, count = 0;
-};
-
-ControlState readControl(const std::string& text) {
-  ControlState state;
-  std::vector<std::string> lines = splitLines(text);
-  if (lines.size() != 10 || text.substr(text.size() - 2) != "\r\n") return state;
-  if (lines[0] != "mypuzzles" || lines[2] != "run1") return state;
-  for (int i : {1, 3, 5, 7, 9}) {
-    if (lines[i] != "-") return state;
-  }
-  long* numbers[3] = {&state.reportNumber, &state.position, &state.count};
-  for (int k = 0; k < 3; ++k) {
-    const std::string& line = lines[4 + 2 * k];
-    size_t used = 0;
-    try {
-      *numbers[k] = std::stol(line, &used);
-    } catch (const std::exception&) {
-      return state;
-    }
-    if (used != line.size()) return state;
-  }
-  state.whole = true;
-  return state;
+long savedPosition(const std::string& control) {
+  return savedControlNumbers(control, "mypuzzles", "run1").position;
 }
 
 // The puzzles of the complete records of one run's result file.
@@ -186,15 +163,16 @@ int killAndRestartUntilDone(std::mt19937& random) {
             .count());
     std::optional<Clock::duration> delay;
     if (run + 1 < kMostStartsPerBatch) delay = std::chrono::microseconds(pick(random));
-    long positionBefore = readControl(folder.read("contsusc.txt")).position;
+    long positionBefore = savedPosition(folder.read("contsusc.txt"));
     pid_t pid = startBatch(folder.path());
     int status = 0;
     bool ended = waitUntilEnded(pid, delay, SIGKILL, &status);
 
     SCOPED_TRACE("run " + std::to_string(run) + (ended ? " ended by itself" : " killed"));
-    std::string control = folder.read("contsusc.txt");
-    ControlState state = readControl(control);
-    EXPECT_TRUE(state.whole) << "control file: '" << control << "'";
+    ControlNumbers state;
+    const bool whole =
+        controlFileFault(folder.read("contsusc.txt"), "mypuzzles", "run1", &state).empty();
+    EXPECT_TRUE(whole) << controlFileFault(folder.read("contsusc.txt"), "mypuzzles", "run1");
     std::string collection = folder.read("mypuzzles.txt");
     EXPECT_TRUE(collection == original || collection == prepared) << collection;
     if (folder.has("mypuzzles.bak")) {
@@ -217,13 +195,13 @@ int killAndRestartUntilDone(std::mt19937& random) {
     }
     ++kills;
     // Killed after the end of the batch reset the control file: done.
-    if (state.whole && state.position == 1 && state.count == 0 &&
+    if (whole && state.position == 1 && state.count == 0 &&
         solved.size() + cutShort.size() == distinct.size())
       break;
     // Position p, reached in this run, means puzzle p - 1 was taken; when the
     // run has no record of it, the kill came while it was being solved and it
     // is skipped for good.
-    if (state.whole && state.position != positionBefore && state.position >= 2 &&
+    if (whole && state.position != positionBefore && state.position >= 2 &&
         state.position - 1 < state.count) {
       const std::string& taken = preparedLines.at(state.position - 2);
       if (std::find(puzzles.begin(), puzzles.end(), taken) == puzzles.end()) cutShort.insert(taken);
@@ -237,7 +215,7 @@ int killAndRestartUntilDone(std::mt19937& random) {
         << puzzle << (solved.count(puzzle) ? " solved and cut short" : " never taken");
   }
   EXPECT_LE(cutShort.size(), static_cast<size_t>(kills));
-  EXPECT_EQ(readControl(folder.read("contsusc.txt")).position, 1);  // ready for a new batch
+  EXPECT_EQ(savedPosition(folder.read("contsusc.txt")), 1);  // ready for a new batch
   return kills;
 }
 
@@ -271,7 +249,7 @@ TEST(Resume, KilledJustBeforeTheEndOfTheBatch) {
   const std::string puzzle =
       "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
   ScratchFolder folder;
-  folder.write("contsusc.txt", "mypuzzles\r\n-\r\nrun1\r\n-\r\n 3\r\n-\r\n 3\r\n-\r\n 2\r\n-\r\n");
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1", " 3", " 3", " 2"));
   folder.write("mypuzzles.txt", puzzle + "\r\n" + puzzle + "\r\n");
   RunResult run = runBatch(folder.path());
   EXPECT_EQ(run.status, 0) << run.errors;
@@ -304,7 +282,7 @@ TEST(Resume, TerminatedBatchReportsTheSignalAndKeepsItsPlace) {
     if (ended) longest = std::max<int64_t>(longest / 2, 100);
     if (!ended && status == 128 + SIGTERM) ++terminated;
     EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
-    EXPECT_TRUE(readControl(folder.read("contsusc.txt")).whole);
+    EXPECT_EQ(controlFileFault(folder.read("contsusc.txt"), "mypuzzles", "run1"), "");
   }
   RecordProperty("terminated", terminated);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/folder_snapshot.h"
 #include "tests/sanitizers.h"
 #include "tests/test_data.h"
@@ -42,12 +43,6 @@ std::string collectionOf(const std::string& file, size_t count) {
     text += line + "\r\n";
   }
   return text;
-}
-
-std::string control(const std::string& report, const std::string& position,
-                    const std::string& count) {
-  return "mypuzzles\r\n-\r\nrun1\r\n-\r\n" + report + "\r\n-\r\n" + position + "\r\n-\r\n" + count +
-         "\r\n-\r\n";
 }
 
 // Splits a result file into its header and its two-line records.
@@ -107,7 +102,8 @@ TEST_P(ResumedBatch, KeepsEveryRecordItHasAndAppendsTheRest) {
 
   ScratchFolder folder;
   std::string position = std::to_string(c.position);
-  folder.write("contsusc.txt", control(position, position, c.newBatch ? "0" : "11"));
+  folder.write("contsusc.txt",
+               controlFile("mypuzzles", "run1", position, position, c.newBatch ? "0" : "11"));
   folder.write("mypuzzles.txt", reference.prepared);
   if (c.recordsBefore >= 0) {
     std::vector<std::string> before(all.begin(), all.begin() + c.recordsBefore);
@@ -156,20 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kPuzzle =
     "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
 
-std::string controlWith(int line, const std::string& text) {
-  std::string lines[10] = {"mypuzzles", "-", "run1", "-", "1", "-", "1", "-", "0", "-"};
-  lines[line - 1] = text;
-  std::string all;
-  for (const std::string& l : lines) all += l + "\r\n";
-  return all;
-}
-
-std::string firstLines(int count) {
-  std::string all = controlFile("mypuzzles", "run1");
-  size_t end = 0;
-  for (int k = 0; k < count; ++k) end = all.find("\r\n", end) + 2;
-  return all.substr(0, end);
-}
+const std::string kFreshControl = controlFile("mypuzzles", "run1");
 
 // How a case sets up the folder beyond the control file and the collection.
 enum class Setup {
@@ -235,45 +218,52 @@ TEST_P(RefusedStart, SaysWhyAndLeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Safety, RefusedStart,
     ::testing::Values(
-        RefusalCase{"report_number_not_a_number", controlWith(5, "abc"), Setup::None,
+        RefusalCase{"report_number_not_a_number", controlFileWith(kFreshControl, 5, "abc"),
+                    Setup::None,
                     "'contsusc.txt': line 5 (\"abc\") must be a whole number of at most 9 "
                     "digits, such as 1"},
-        RefusalCase{"position_empty", controlWith(7, ""), Setup::None,
+        RefusalCase{"position_empty", controlFileWith(kFreshControl, 7, ""), Setup::None,
                     "'contsusc.txt': line 7 (\"\") must be a whole number of at most 9 digits, "
                     "such as 1"},
-        RefusalCase{"count_with_a_sign", controlWith(9, "+4"), Setup::None,
+        RefusalCase{"count_with_a_sign", controlFileWith(kFreshControl, 9, "+4"), Setup::None,
                     "'contsusc.txt': line 9 (\"+4\") must be a whole number of at most 9 digits, "
                     "such as 1"},
-        RefusalCase{"negative_position", controlWith(7, "-3"), Setup::None,
+        RefusalCase{"negative_position", controlFileWith(kFreshControl, 7, "-3"), Setup::None,
                     "'contsusc.txt': line 7 (\"-3\") must be a whole number of at most 9 digits, "
                     "such as 1"},
-        RefusalCase{"twenty_digits", controlWith(5, "12345678901234567890"), Setup::None,
+        RefusalCase{"twenty_digits", controlFileWith(kFreshControl, 5, "12345678901234567890"),
+                    Setup::None,
                     "'contsusc.txt': line 5 (\"12345678901234567890\") must be a whole number of "
                     "at most 9 digits, such as 1"},
-        RefusalCase{"fraction", controlWith(7, "1.5"), Setup::None,
+        RefusalCase{"fraction", controlFileWith(kFreshControl, 7, "1.5"), Setup::None,
                     "'contsusc.txt': line 7 (\"1.5\") must be a whole number of at most 9 digits, "
                     "such as 1"},
-        RefusalCase{"count_with_a_blank_after_it", controlWith(9, "0 "), Setup::None,
+        RefusalCase{"count_with_a_blank_after_it", controlFileWith(kFreshControl, 9, "0 "),
+                    Setup::None,
                     "'contsusc.txt': line 9 (\"0 \") must be a whole number of at most 9 digits, "
                     "such as 1"},
         // Invisible bytes are shown escaped; a long line only by its start.
-        RefusalCase{"escape_sequence_in_a_number", controlWith(5, "\x1b[31m1"), Setup::None,
+        RefusalCase{"escape_sequence_in_a_number", controlFileWith(kFreshControl, 5, "\x1b[31m1"),
+                    Setup::None,
                     "'contsusc.txt': line 5 (\"\\x1B[31m1\") must be a whole number of at most 9 "
                     "digits, such as 1"},
-        RefusalCase{"long_bad_number", controlWith(7, std::string(5000, '7') + "x"), Setup::None,
+        RefusalCase{"long_bad_number",
+                    controlFileWith(kFreshControl, 7, std::string(5000, '7') + "x"), Setup::None,
                     "'contsusc.txt': line 7 (\"" + std::string(40, '7') +
                         "...\") must be a whole number of at most 9 digits, such as 1"},
-        RefusalCase{"huge_free_line", controlWith(2, std::string(1 << 17, '-')), Setup::None,
-                    "'contsusc.txt': line 2 is longer than 65536 characters"},
-        RefusalCase{"name_behind_a_second_mark", "\xEF\xBB\xBF" + controlWith(1, "\xEF\xBB\xBFmy"),
+        RefusalCase{"huge_free_line", controlFileWith(kFreshControl, 2, std::string(1 << 17, '-')),
+                    Setup::None, "'contsusc.txt': line 2 is longer than 65536 characters"},
+        RefusalCase{"name_behind_a_second_mark",
+                    "\xEF\xBB\xBF" + controlFileWith(kFreshControl, 1, "\xEF\xBB\xBFmy"),
                     Setup::None, "cannot open '\\xEF\\xBB\\xBFmy.txt': No such file or directory"},
-        RefusalCase{"typo_in_the_collection_name", controlWith(1, "mypuzles"), Setup::None,
-                    "cannot open 'mypuzles.txt': No such file or directory"},
-        RefusalCase{"typo_in_a_continued_batch", control("7", "7", "9").replace(0, 9, "mypuzles"),
+        RefusalCase{"typo_in_the_collection_name", controlFileWith(kFreshControl, 1, "mypuzles"),
                     Setup::None, "cannot open 'mypuzles.txt': No such file or directory"},
-        RefusalCase{"nine_lines", firstLines(9), Setup::None,
+        RefusalCase{"typo_in_a_continued_batch", controlFile("mypuzles", "run1", "7", "7", "9"),
+                    Setup::None, "cannot open 'mypuzles.txt': No such file or directory"},
+        RefusalCase{"nine_lines", controlFileHead(kFreshControl, 9), Setup::None,
                     "contsusc.txt has 9 lines; it needs 10"},
-        RefusalCase{"one_line", firstLines(1), Setup::None, "contsusc.txt has 1 line; it needs 10"},
+        RefusalCase{"one_line", controlFileHead(kFreshControl, 1), Setup::None,
+                    "contsusc.txt has 1 line; it needs 10"},
         RefusalCase{"empty_control_file", "", Setup::None, "contsusc.txt has 0 lines; it needs 10"},
         // Files of the wrong kind: refused at once, never waited on or read without end.
         RefusalCase{"collection_is_a_fifo", controlFile("mypuzzles", "run1"),
@@ -294,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ControlFile, ByteOrderMarkIsSkippedAndBlanksBeforeNumbersAreAccepted) {
   ScratchFolder folder;
-  folder.write("contsusc.txt", "\xEF\xBB\xBF" + control(" 1", "  1", " 0"));
+  folder.write("contsusc.txt",
+               "\xEF\xBB\xBF" + controlFile("mypuzzles", "run1", " 1", "  1", " 0"));
   folder.write("mypuzzles.txt", kPuzzle + "\r\n");
   RunResult run = runBatch(folder.path());
   ASSERT_EQ(run.status, 0) << run.errors;
@@ -385,8 +376,7 @@ class StoppedBatch : public ::testing::TestWithParam<int> {};
 
 // The value of control line 7 as the file holds it now (0 while unreadable).
 long savedPosition(const ScratchFolder& folder) {
-  std::vector<std::string> lines = splitLines(folder.read("contsusc.txt"));
-  return lines.size() == 10 ? std::atol(lines[6].c_str()) : 0;
+  return savedControlNumbers(folder.read("contsusc.txt"), "mypuzzles", "run1").position;
 }
 
 TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
@@ -600,8 +590,7 @@ TEST(Terminal, ControlBytesOfAFreeLineAreNotSentAsCommands) {
   // An escape sequence that would retitle the window. The screen that an
   // error leaves shows the control lines (the position is past the end).
   const std::string line = "\x1b]0;owned\x07 note";
-  std::string control = controlWith(2, line);
-  control.replace(control.find("\r\n1\r\n-\r\n0\r\n"), 13, "\r\n9\r\n-\r\n20\r\n");
+  std::string control = controlFileWith(controlFile("mypuzzles", "run1", "1", "9", "20"), 2, line);
   ScratchFolder folder;
   folder.write("contsusc.txt", control);
   folder.write("mypuzzles.txt", kPuzzle + "\r\n");

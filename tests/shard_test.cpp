@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {

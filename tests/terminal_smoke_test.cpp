@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/batch_runner.h"
+#include "tests/control_files.h"
 #include "tests/terminal_model.h"
 
 namespace sudoku::testing {
