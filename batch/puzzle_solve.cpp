@@ -22,7 +22,7 @@ void startPuzzle(Puzzle& puzzle, Clock& clock) {
 }
 
 void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
-                         ScreenPassDisplay& display, const std::function<void()>& recorded) {
+                         PassDisplay& display, const std::function<void()>& recorded) {
   session.random.restart(puzzleSeed(puzzle.collectionLine));
   lookUpKnownPuzzle(puzzle, puzzle.collectionLine);
   session.workFile.writeTransient(puzzle.collectionLine + "\r\n");

@@ -23,8 +23,8 @@ void startPuzzle(Puzzle& puzzle, Clock& clock);
 /// and the crusher stage, which reloads the puzzle for every trial. Ends with
 /// the puzzle's result record and report given to `records`, with stops held
 /// back until `recorded` (when set) has run as well. The passes are drawn on
-/// `display`, which is set to the session's screen.
+/// `display`, in the batch a ScreenPassDisplay of the session's screen.
 void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
-                         ScreenPassDisplay& display, const std::function<void()>& recorded = {});
+                         PassDisplay& display, const std::function<void()>& recorded = {});
 
 }  // namespace sudoku

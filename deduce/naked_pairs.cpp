@@ -16,17 +16,23 @@ inline bool isPairText(unsigned text) {
 
 /// Gives both digits of `pair` as marks to every cell of the unit whose text
 /// differs from it; the pair cells, and any further cell with the same text,
-/// get none.
-inline void markUnit(Cell* const* cells, const CellText* texts, int size, CellText pair) {
+/// get none. Returns the marks that were new.
+inline unsigned markUnit(Cell* const* cells, const CellText* texts, int size, CellText pair) {
+  unsigned added = 0;
   for (int k = 0; k < size; ++k) {
-    if (texts[k] != pair) cells[k]->pairMarks |= pair;
+    if (texts[k] != pair) {
+      added |= pair & ~cells[k]->pairMarks;
+      cells[k]->pairMarks |= pair;
+    }
   }
+  return added;
 }
 
 /// A row or a column: every pair it holds is marked. Each distinct two-digit
 /// text that occurs twice becomes the current pair at its first cell, and the
 /// marks only add up, so marking once per distinct pair gives the same marks.
-void pairsInLine(Cell* const* cells, const CellText* texts) {
+unsigned pairsInLine(Cell* const* cells, const CellText* texts) {
+  unsigned added = 0;
   CellText marked[4];
   int markedCount = 0;
   for (int i = 0; i < 8; ++i) {
@@ -39,27 +45,24 @@ void pairsInLine(Cell* const* cells, const CellText* texts) {
     for (int m = 0; m < markedCount && !seen; ++m) seen = marked[m] == text;
     if (seen) continue;
     marked[markedCount++] = text;
-    markUnit(cells, texts, 9, text);
+    added |= markUnit(cells, texts, 9, text);
   }
+  return added;
 }
 
 /// The box search on gathered cells: only the pair found last counts, the one
 /// whose earlier cell comes last in reading order.
-void pairsInBox(Cell* const* cells, const CellText* texts, int size) {
+unsigned pairsInBox(Cell* const* cells, const CellText* texts, int size) {
   for (int i = size - 2; i >= 0; --i) {
     if (!isPairText(texts[i])) continue;
     for (int j = i + 1; j < size; ++j) {
-      if (texts[j] == texts[i]) {
-        markUnit(cells, texts, size, texts[i]);
-        return;
-      }
+      if (texts[j] == texts[i]) return markUnit(cells, texts, size, texts[i]);
     }
   }
+  return 0;
 }
 
-}  // namespace
-
-void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
+unsigned pairsInBoxOf(Puzzle& puzzle, int top, int bottom, int left, int right) {
   // A box of any bounds lies within the grid.
   Cell* cells[kCellCount];
   CellText texts[kCellCount];
@@ -70,7 +73,13 @@ void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
       texts[size++] = puzzle.cellText[r][c];
     }
   }
-  pairsInBox(cells, texts, size);
+  return pairsInBox(cells, texts, size);
+}
+
+}  // namespace
+
+void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
+  pairsInBoxOf(puzzle, top, bottom, left, right);
 }
 
 namespace {
@@ -157,7 +166,8 @@ BusyUnits busyUnits(const Puzzle& puzzle) {
 
 }  // namespace
 
-void findNakedPairs(Puzzle& puzzle) {
+bool findNakedPairs(Puzzle& puzzle) {
+  unsigned added = 0;
   // A unit with fewer than two two-digit texts holds no pair: most are skipped.
   const BusyUnits busy = busyUnits(puzzle);
   Cell* cells[9];
@@ -168,7 +178,7 @@ void findNakedPairs(Puzzle& puzzle) {
       cells[c - 1] = &puzzle.cells[r][c];
       texts[c - 1] = puzzle.cellText[r][c];
     }
-    pairsInLine(cells, texts);
+    added |= pairsInLine(cells, texts);
   }
   for (int c = 1; c <= 9; ++c) {
     if ((busy.columns >> c & 1) == 0) continue;
@@ -176,13 +186,14 @@ void findNakedPairs(Puzzle& puzzle) {
       cells[r - 1] = &puzzle.cells[r][c];
       texts[r - 1] = puzzle.cellText[r][c];
     }
-    pairsInLine(cells, texts);
+    added |= pairsInLine(cells, texts);
   }
   for (int box = 1; box <= 9; ++box) {
     if ((busy.boxes >> box & 1) == 0) continue;
     const int top = (box - 1) / 3 * 3 + 1, left = (box - 1) % 3 * 3 + 1;
-    nakedPairsInBox(puzzle, top, top + 2, left, left + 2);
+    added |= pairsInBoxOf(puzzle, top, top + 2, left, left + 2);
   }
+  return added != 0;
 }
 
 void applyPairMarks(Puzzle& puzzle) {

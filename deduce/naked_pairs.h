@@ -7,7 +7,8 @@
 namespace sudoku {
 
 /// Sets pair marks for the pairs of the rows, the columns and the boxes.
-void findNakedPairs(Puzzle& puzzle);
+/// Returns whether a mark was set that was not there before.
+bool findNakedPairs(Puzzle& puzzle);
 
 /// The box part of findNakedPairs: only the pair found last is marked.
 void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right);

@@ -1,6 +1,8 @@
 #include "deduce/pass_loop.h"
 
+#include <atomic>
 #include <bit>
+#include <cstring>
 
 #include "deduce/candidates.h"
 #include "deduce/hidden_singles.h"
@@ -61,6 +63,7 @@ namespace {
 struct SweepCounts {
   int filled = 0;
   int singles = 0;
+  bool placedHidden = false;
 };
 
 /// A pass up to its naked singles on a flat working copy: marking, hidden
@@ -74,7 +77,10 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
   kernels::markInto(puzzle.cells, flat);
   puzzle.hiddenSingleTurn += 1;
   if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
+  uint8_t before[81];
+  std::memcpy(before, flat.value, sizeof before);
   kernels::hiddenSinglesOn(flat, puzzle.hiddenSingleTurn);
+  const bool placedHidden = std::memcmp(before, flat.value, sizeof before) != 0;
 
   int filled = 0, singles = 0;
 #pragma GCC unroll 9
@@ -92,38 +98,83 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
       cell.value = kernels::nakedSingleValue(flags, value);
     }
   }
-  return {filled, singles};
+  return {filled, singles, placedHidden};
 }
 
 /// The vector steps where they apply, else the scalar ones (same results).
 SweepCounts fastSteps(Puzzle& puzzle) {
 #if defined(SUDOKU_SIMD_PASS)
   simd::Counts counts;
-  if (simd::fusedSteps(puzzle, counts)) return {counts.filled, counts.singles};
+  if (simd::fusedSteps(puzzle, counts)) return {counts.filled, counts.singles, counts.placedHidden};
 #endif
   return fusedSteps(puzzle);
 }
 
 }  // namespace
 
-PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
+namespace {
+
+std::atomic<bool> skipUnchangedPasses{true};
+
+/// One pass; `changed` tells whether it placed a value or set a new pair mark.
+PassEnd runPass(Puzzle& puzzle, PassDisplay* display, bool& changed) {
   const SweepCounts counts = fastSteps(puzzle);
   // The screen shows the texts as they stood before the naked singles were
   // placed, and the counters of the previous pass: the sweep leaves both so.
   if (display != nullptr) display->drawPass(puzzle);
   puzzle.nakedSinglesFound = counts.singles;
+  changed = true;
   if (counts.singles != 0) return PassEnd::Restarted;
-  findNakedPairs(puzzle);
+  const bool marked = findNakedPairs(puzzle);
+  changed = marked || counts.placedHidden;
 
   puzzle.trialCount += 1;
   puzzle.actualCells = counts.filled;  // the sweep placed nothing since its count
   return PassEnd::Counted;
 }
 
+/// After a counted pass that changed nothing, the next passes mark the same
+/// flags and differ only in the unit kind of their hidden singles: when the
+/// other two kinds hold none either, every later pass repeats this one.
+bool laterPassesRepeat(const Puzzle& puzzle) {
+  kernels::Flat flat;
+  kernels::markInto(puzzle.cells, flat);
+  for (int step = 1; step <= 2; ++step) {
+    kernels::Flat tried = flat;
+    kernels::hiddenSinglesOn(tried, (puzzle.hiddenSingleTurn + step - 1) % 3 + 1);
+    if (std::memcmp(tried.value, flat.value, sizeof flat.value) != 0) return false;
+  }
+  return true;
+}
+
+/// The passes left up to the limit, each as it would end: the turn advanced,
+/// the same picture with the counters of its pass, nothing placed.
+void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
+  while (puzzle.trialCount < puzzle.trialLimit) {
+    puzzle.hiddenSingleTurn = puzzle.hiddenSingleTurn % 3 + 1;
+    if (display != nullptr) display->drawPass(puzzle);
+    puzzle.trialCount += 1;
+  }
+}
+
+}  // namespace
+
+void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_order_relaxed); }
+
+PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
+  bool changed = false;
+  return runPass(puzzle, display, changed);
+}
+
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
+  const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
   for (;;) {
-    if (runPass(puzzle, display) == PassEnd::Restarted) continue;
-    if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) continue;
+    bool changed = false;
+    if (runPass(puzzle, display, changed) == PassEnd::Restarted) continue;
+    if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) {
+      if (changed || !skip || !laterPassesRepeat(puzzle)) continue;
+      countRepeatedPasses(puzzle, display);
+    }
     if (puzzle.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
     return PassOutcome::Stalled;
   }

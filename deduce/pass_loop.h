@@ -30,8 +30,14 @@ enum class PassEnd { Restarted, Counted };
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
 
 /// Runs passes on `puzzle` until it is solved or stalls. `display` may be null
-/// (no drawing).
+/// (no drawing). Once a counted pass changed nothing and no hidden single of
+/// any unit kind is left, the passes up to the limit can only repeat it: they
+/// are counted and drawn without being run, to the same end.
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);
+
+/// Whether runPassLoop counts repeated passes without running them (on by
+/// default); off, it runs every one, for comparing both ways.
+void setUnchangedPassSkip(bool on);
 
 /// Rebuilds cellText for all 81 cells from the values and candidate flags.
 void refreshCellTexts(Puzzle& puzzle);

@@ -19,6 +19,7 @@ namespace sudoku::simd {
 struct Counts {
   int filled = 0;
   int singles = 0;
+  bool placedHidden = false;  ///< the hidden singles placed a digit
 };
 
 namespace detail {
@@ -165,7 +166,9 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
     }
   }
 
-  // Hidden singles of this turn's units.
+  // Hidden singles of this turn's units; `chosen` gathers the digit bits placed.
+  __m128i chosen = zero;
+  counts.placedHidden = false;
   puzzle.hiddenSingleTurn += 1;
   if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
   switch (puzzle.hiddenSingleTurn) {
@@ -179,6 +182,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
         const unsigned single =
             static_cast<unsigned>(_mm_cvtsi128_si32(_mm_andnot_si128(t, o))) & 0xFFFFu;
         if (single == 0) continue;
+        counts.placedHidden = true;
         const unsigned chosen = static_cast<unsigned>(std::bit_width(single)) - 1;
         const __m128i m = _mm_set1_epi16(static_cast<short>(1u << chosen));
         const __m128i digit = _mm_set1_epi16(static_cast<short>(chosen));
@@ -191,6 +195,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
         __m128i o = zero, t = zero;
         for (int r = 0; r < 9; ++r) fold(o, t, w.c[r][half], zero);
         const __m128i m = highestBit(_mm_andnot_si128(t, o));
+        chosen = _mm_or_si128(chosen, m);
         const __m128i digit = bitNumber(m);
         for (int r = 0; r < 9; ++r) place(w, r, half, m, digit);
       }
@@ -211,6 +216,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
         const __m128i mLo =
             _mm_or_si128(_mm_or_si128(heads, _mm_slli_si128(heads, 2)), _mm_slli_si128(heads, 4));
         const __m128i mHi = _mm_and_si128(_mm_srli_si128(heads, 12), word0);
+        chosen = _mm_or_si128(chosen, heads);
         const __m128i dLo = bitNumber(mLo), dHi = bitNumber(mHi);
         for (int r = r0; r < r0 + 3; ++r) {
           place(w, r, 0, mLo, dLo);
@@ -221,6 +227,8 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
     default:
       break;
   }
+  // A digit that exactly one cell of a unit allows is always placed.
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(chosen, zero)) != 0xFFFF) counts.placedHidden = true;
 
   // Pair marks, texts and naked singles, written back.
   const __m128i one = _mm_set1_epi16(1);
