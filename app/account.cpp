@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "board/report_names.h"
 #include "platform/file_error.h"
 #include "platform/system_call.h"
 #include "platform/terminal.h"
@@ -198,7 +199,7 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   if (index == 5) {
     uint64_t k = unsolvedCount_.load();
     if (k < kShownUnsolved) {
-      setName(unsolved_[k], unsolvedLength_[k], std::string(kUnsolvedPrefix) + puzzle.reportName);
+      setName(unsolved_[k], unsolvedLength_[k], puzzle.reportFile);
     }
     unsolvedCount_.store(k + 1);
   }
@@ -260,8 +261,7 @@ size_t RunAccount::compose(char* out, size_t capacity) {
   } else if (finished > 0) {
     text << "  reports: " << name(firstReport_, firstReportLength_);
     if (finished > 1) text << " to " << name(lastReport_, lastReportLength_);
-    text << " (with n in front when not solved, k when the crusher needed an outer cell, s for a "
-            "built-in puzzle)\n";
+    text << " (" << kReportPrefixLegend << ")\n";
   }
   return text.length();
 }

@@ -3,12 +3,14 @@
 // functions only, so a check of reserved names sees exactly what is written.
 //
 // The control file names the collection (line 1) and the output (line 3);
-// everything else follows from those two and the report number.
+// everything else follows from those two and the report number (the names
+// of the reports in report_names.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "board/report_names.h"
 #include "platform/files.h"
 
 namespace sudoku {
@@ -23,12 +25,6 @@ constexpr const char* kBufferFileName = "buffer.txt";
 /// one file, which the end of the batch deletes.
 constexpr const char* kNoPrintFileName = "noprint.txt";
 constexpr const char* kNoPrintOutput = "not";
-
-/// Prefixes of a report name: "n" for a puzzle not solved, "k" for one
-/// solved by the crusher, "s" for a built-in puzzle ("sk" when both hold).
-constexpr const char* kUnsolvedPrefix = "n";
-constexpr const char* kCrusherPrefix = "k";
-constexpr const char* kKnownPrefix = "s";
 
 /// The temporary beside `name` that a replace writes first and renames over it.
 inline std::string temporaryFileName(std::string_view name) {
@@ -55,9 +51,11 @@ inline std::string resultFileName(std::string_view output) {
   return "sol" + std::string(output) + ".txt";
 }
 
-/// "<output><report number>.txt", a puzzle's report name before its prefix.
-inline std::string reportFileName(std::string_view output, std::string_view reportNumber) {
-  return std::string(output) + std::string(reportNumber) + ".txt";
+/// The output whose result file is `name` ("solx.txt" gives "x"), or "" when
+/// `name` is no result file's name.
+inline std::string outputOfResultFile(std::string_view name) {
+  if (name.size() <= 7 || !name.starts_with("sol") || !name.ends_with(".txt")) return "";
+  return std::string(name.substr(3, name.size() - 7));
 }
 
 }  // namespace sudoku

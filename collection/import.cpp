@@ -393,24 +393,11 @@ namespace {
 enum class Role { None, OwnFile, ResultFile, Report };
 
 Role roleOf(const std::string& fileName, const std::string& outputName) {
-  const std::string output = lowerCase(outputName);
   for (const char* fixed : kProgramFileNames) {
     if (fileName == fixed) return Role::OwnFile;
   }
   if (fileName == lowerCase(resultFileName(outputName))) return Role::ResultFile;
-  const std::string prefixes[] = {"", kUnsolvedPrefix, kCrusherPrefix, kKnownPrefix,
-                                  std::string(kKnownPrefix) + kCrusherPrefix};
-  for (const std::string& prefix : prefixes) {
-    std::string start = lowerCase(prefix) + output;
-    if (fileName.size() <= start.size() + 4 || fileName.compare(0, start.size(), start) != 0 ||
-        !fileName.ends_with(".txt")) {
-      continue;
-    }
-    std::string number = fileName.substr(start.size(), fileName.size() - start.size() - 4);
-    if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return Role::Report;
-    }
-  }
+  if (parseReportName(fileName, outputName, true)) return Role::Report;
   return Role::None;
 }
 
@@ -445,10 +432,8 @@ std::string readSource(const NewBatchRequest& request) {
 
 // An output given as a file name names the result file "sol<output>.txt".
 std::string outputNameOf(const std::string& given) {
-  if (given.size() > 7 && given == resultFileName(given.substr(3, given.size() - 7))) {
-    return given.substr(3, given.size() - 7);
-  }
-  return withoutTxt(given);
+  const std::string output = outputOfResultFile(given);
+  return output.empty() ? withoutTxt(given) : output;
 }
 
 }  // namespace

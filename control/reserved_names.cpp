@@ -25,8 +25,6 @@ struct Protected {
   std::string lines;
 };
 
-const char* const kReportPrefixes[] = {"", kUnsolvedPrefix, kCrusherPrefix, kKnownPrefix, "sk"};
-
 std::vector<Protected> protectedFiles(const ControlLines& control) {
   return {{control.collectionFileName(), "the collection", "1"},
           {kControlFileName, "the control file", ""},
@@ -58,11 +56,11 @@ std::vector<std::string> temporaryFiles(const ControlLines& control) {
           temporaryFileName(backupFileName(control.collectionName()))};
 }
 
-// The prefixes that reports of the output can have: with the output "not"
-// only the reports of puzzles not solved have names of their own.
-std::vector<std::string> reportPrefixes(const ControlLines& control) {
-  if (control.outputName() == kNoPrintOutput) return {kUnsolvedPrefix};
-  return std::vector<std::string>(std::begin(kReportPrefixes), std::end(kReportPrefixes));
+// The marks that reports of the output can have: with the output "not" only
+// the reports of puzzles not solved have names of their own.
+std::vector<ReportMark> reportMarks(const ControlLines& control) {
+  if (control.outputName() == kNoPrintOutput) return {ReportMark{.notSolved = true}};
+  return {kReportMarks.begin(), kReportMarks.end()};
 }
 
 std::string lower(std::string text) {
@@ -72,28 +70,18 @@ std::string lower(std::string text) {
   return text;
 }
 
-// The report number whose report, with one of the prefixes, is named `name`,
-// when the batch can still reach it (this cycle's number or a later one);
-// "" when none.
-// `heads` are the prefixes joined to the output name, in lower case when
-// `foldCase` is set.
-std::string reportNumberNaming(const std::string& name, const std::vector<std::string>& heads,
-                               const ControlLines& control, bool foldCase) {
-  const std::string target = foldCase ? lower(name) : name;
-  const std::string suffix = ".txt";
-  const std::string& current = control.reportNumber();
-  for (const std::string& head : heads) {
-    if (target.size() <= head.size() + suffix.size()) continue;
-    if (target.compare(0, head.size(), head) != 0) continue;
-    if (target.compare(target.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-    std::string digits = target.substr(head.size(), target.size() - head.size() - suffix.size());
-    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (digits == current) return digits;
-    // Later numbers are written as number text, without leading zeros.
-    bool later = digits[0] != '0' && digits.size() < 16 && std::stod(digits) > numberValue(current);
-    if (later) return digits;
-  }
-  return "";
+// The report number whose report is named `name`, when the batch can still
+// reach it (this cycle's number or a later one); "" when none.
+std::string reportNumberNaming(const std::string& name, const ControlLines& control,
+                               bool foldCase) {
+  const std::optional<ReportName> report = parseReportName(name, control.outputName(), foldCase);
+  if (!report || (control.outputName() == kNoPrintOutput && !report->mark.notSolved)) return "";
+  const std::string& digits = report->number;
+  if (digits == control.reportNumber()) return digits;
+  // Later numbers are written as number text, without leading zeros.
+  bool later = digits[0] != '0' && digits.size() < 16 &&
+               std::stod(digits) > numberValue(control.reportNumber());
+  return later ? digits : "";
 }
 
 std::string linesText(const std::string& first, const std::string& second) {
@@ -138,17 +126,12 @@ void checkTexts(const ControlLines& control, bool foldCase) {
   }
   // Checked every cycle: the lists are made once for all protected names.
   const std::vector<Written> written = writtenFiles(control);
-  std::vector<std::string> heads = reportPrefixes(control);
-  for (std::string& head : heads) {
-    head += control.outputName();
-    if (foldCase) head = lower(head);
-  }
   for (const Protected& file : kept) {
     for (const Written& other : written) {
       bool same = foldCase ? lower(other.name) == lower(file.name) : other.name == file.name;
       if (same) refuse(file, other);
     }
-    std::string number = reportNumberNaming(file.name, heads, control, foldCase);
+    std::string number = reportNumberNaming(file.name, control, foldCase);
     if (!number.empty()) refuse(file, {file.name, "the report of number " + number, "35"});
   }
 }
@@ -158,9 +141,10 @@ void checkTexts(const ControlLines& control, bool foldCase) {
 void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control, bool everyName) {
   std::vector<Written> written;
   if (everyName) written = writtenFiles(control);
-  for (const std::string& prefix : reportPrefixes(control)) {
-    written.push_back({prefix + reportFileName(control.outputName(), control.reportNumber()),
-                       "the report of number " + control.reportNumber(), "35"});
+  for (const ReportMark& mark : reportMarks(control)) {
+    written.push_back(
+        {markedReportName(reportFileName(control.outputName(), control.reportNumber()), mark),
+         "the report of number " + control.reportNumber(), "35"});
   }
   if (everyName) {
     for (const std::string& temporary : temporaryFiles(control))

@@ -127,7 +127,7 @@ void RecordWriter::appendToResultFile(std::string_view text) {
 }
 
 void RecordWriter::writeRejected(const Puzzle& puzzle) {
-  lastReportName_ = kUnsolvedPrefix + puzzle.reportName;
+  lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
   TextWriter report = folder_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
   report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
@@ -149,7 +149,7 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   appendRecord(puzzle.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
                known ? puzzle.knownSolution : kNines);
 
-  lastReportName_ = kUnsolvedPrefix + puzzle.reportName;
+  lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
   TextWriter report = folder_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
   report.writeLine(
@@ -173,10 +173,8 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
 namespace {
 
 std::string solvedReportName(const Puzzle& puzzle) {
-  std::string name = puzzle.reportName;
-  if (puzzle.crusherOuterIndex > 0) name = kCrusherPrefix + name;
-  if (!puzzle.knownSolution.empty()) name = kKnownPrefix + name;
-  return name;
+  return markedReportName(puzzle.reportName, {.crusher = puzzle.crusherOuterIndex > 0,
+                                              .known = !puzzle.knownSolution.empty()});
 }
 
 }  // namespace
