@@ -17,11 +17,10 @@ namespace sudoku {
 namespace {
 
 constexpr size_t kPuzzleLength = 81;
-constexpr const char* kClassNames[] = {"s", "g", "d", "k", "k+", "n"};
 
 int classIndex(std::string_view code) {
   int index = classCodeIndex(code);
-  return index < 0 ? static_cast<int>(kClassCodes.size()) : index;
+  return index < 0 ? kClassCount : index;
 }
 
 // Text built in a fixed buffer: no allocation, so a signal handler may use it.
@@ -142,8 +141,8 @@ std::string preparationAccount(const PreparationFigures& f, const std::string& o
   return text;
 }
 
-std::array<uint64_t, 7> countRecords(std::string_view text) {
-  std::array<uint64_t, 7> counts{};
+ClassCounts countRecords(std::string_view text) {
+  ClassCounts counts{};
   size_t start = 0;
   uint64_t line = 0;
   while (start < text.size()) {
@@ -196,7 +195,7 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
     setName(slowest_, slowestLength_, puzzle.reportFile);
     slowestMs_.store(puzzle.solveMilliseconds);
   }
-  if (index == 5) {
+  if (index == kNotSolvedIndex) {
     uint64_t k = unsolvedCount_.load();
     if (k < kShownUnsolved) {
       setName(unsolved_[k], unsolvedLength_[k], puzzle.reportFile);
@@ -216,15 +215,16 @@ size_t RunAccount::compose(char* out, size_t capacity) {
   // Every line of the account starts with the program's name or is indented.
   text << "sudoku-batch: " << std::string_view(preparation_) << "\n";
   uint64_t total = 0;
-  std::array<uint64_t, kClasses> records{};
-  for (int k = 0; k < kClasses; ++k) {
+  ClassCounts records{};
+  for (size_t k = 0; k < records.size(); ++k) {
     records[k] = earlier_[k] + thisRun_[k].load();
     total += records[k];
   }
   text << "sudoku-batch: results in " << std::string_view(resultFile_) << ": " << total
        << (total == 1 ? " record:" : " records:");
-  for (int k = 0; k < 6; ++k) text << (k > 0 ? ", " : " ") << kClassNames[k] << " " << records[k];
-  if (records[6] > 0) text << ", other " << records[6];
+  for (int k = 0; k < kClassCount; ++k)
+    text << (k > 0 ? ", " : " ") << className(k) << " " << records[k];
+  if (records[kClassCount] > 0) text << ", other " << records[kClassCount];
   text << "\n";
   uint64_t unsolved = unsolvedCount_.load();
   if (unsolved > 0) {

@@ -17,6 +17,7 @@
 #include "batch/batch_observer.h"
 #include "platform/files.h"
 #include "platform/stopwatch.h"
+#include "report/class_codes.h"
 
 namespace sudoku {
 
@@ -26,7 +27,7 @@ std::string preparationAccount(const PreparationFigures& figures,
                                const std::string& outputName = "");
 
 /// Records per class of a result file's text: s, g, d, k, k+, n, other.
-std::array<uint64_t, 7> countRecords(std::string_view resultFile);
+ClassCounts countRecords(std::string_view resultFile);
 
 class RunAccount : public BatchObserver {
  public:
@@ -62,11 +63,10 @@ class RunAccount : public BatchObserver {
   std::string resultFile_;
   bool noPrint_ = false;  // every solution report went to one file
   std::atomic<bool> ready_{false};
-  std::array<uint64_t, 7> earlier_{};  // records the result file held at start-up
+  ClassCounts earlier_{};  // records the result file held at start-up
   int64_t startMs_ = 0;
   // Updated after every puzzle.
-  static constexpr int kClasses = 7;
-  std::array<std::atomic<uint64_t>, kClasses> thisRun_{};
+  std::array<std::atomic<uint64_t>, kClassCount + 1> thisRun_{};
   std::atomic<uint64_t> finished_{0};
   std::atomic<int64_t> lastFinishedMs_{0};
   std::atomic<int64_t> slowestMs_{-1};

@@ -14,11 +14,11 @@ std::string record(const std::string& code) {
 TEST(CountRecords, CountsTheClassOfEveryRecordAfterTheHeader) {
   std::string file = "07-01-2008\r\nlegend\r\n\r\n" + record(" s") + record(" g") + record(" d") +
                      record(" k") + record(" k+") + record(" n") + record(" n") + record(" x");
-  EXPECT_EQ(countRecords(file), (std::array<uint64_t, 7>{1, 1, 1, 1, 1, 2, 1}));
-  EXPECT_EQ(countRecords("07-01-2008\r\nlegend\r\n\r\n"), (std::array<uint64_t, 7>{}));
+  EXPECT_EQ(countRecords(file), (ClassCounts{1, 1, 1, 1, 1, 2, 1}));
+  EXPECT_EQ(countRecords("07-01-2008\r\nlegend\r\n\r\n"), (ClassCounts{}));
   // LF line ends, as an editor may leave them, count the same.
   EXPECT_EQ(countRecords("a\nb\n\n" + std::string(81, '1') + " g\n" + std::string(81, '2') + "\n"),
-            (std::array<uint64_t, 7>{0, 1, 0, 0, 0, 0, 0}));
+            (ClassCounts{0, 1, 0, 0, 0, 0, 0}));
 }
 
 TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {

@@ -23,8 +23,6 @@ std::string clockText(int64_t milliseconds) {
   return text;
 }
 
-int classIndex(std::string_view code) { return classCodeIndex(code); }
-
 }  // namespace
 
 std::string progressStatus(const ProgressFigures& f) {
@@ -42,10 +40,9 @@ std::string progressStatus(const ProgressFigures& f) {
       text += " | " + clockText(static_cast<int64_t>(left)) + " left";
     }
   }
-  static constexpr const char* kNames[] = {"s", "g", "d", "k", "k+", "n"};
   text += " |";
-  for (int k = 0; k < 6; ++k)
-    text += std::string(" ") + kNames[k] + " " + std::to_string(f.classes[k]);
+  for (int k = 0; k < kClassCount; ++k)
+    text += " " + std::string(className(k)) + " " + std::to_string(f.classes[k]);
   return text;
 }
 
@@ -60,7 +57,7 @@ void ProgressReport::puzzleStarted(uint64_t position, uint64_t count, const std:
 
 void ProgressReport::puzzleFinished(const FinishedPuzzle& puzzle) {
   ++figures_.finished;
-  int index = classIndex(puzzle.classCode);
+  int index = classCodeIndex(puzzle.classCode);
   if (index >= 0) ++figures_.classes[index];
   show(false);
 }

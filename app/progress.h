@@ -14,16 +14,17 @@
 #include "batch/batch_observer.h"
 #include "platform/status_line.h"
 #include "platform/stopwatch.h"
+#include "report/class_codes.h"
 
 namespace sudoku {
 
 struct ProgressFigures {
-  uint64_t position = 0;              ///< of the puzzle being solved, from 1
-  uint64_t count = 0;                 ///< puzzles of the batch
-  uint64_t finished = 0;              ///< puzzles finished in this run
-  int64_t elapsedMs = 0;              ///< since the first puzzle of this run started
-  std::array<uint64_t, 6> classes{};  ///< s, g, d, k, k+, n of this run
-  bool done = false;                  ///< the last puzzle is finished
+  uint64_t position = 0;                        ///< of the puzzle being solved, from 1
+  uint64_t count = 0;                           ///< puzzles of the batch
+  uint64_t finished = 0;                        ///< puzzles finished in this run
+  int64_t elapsedMs = 0;                        ///< since the first puzzle of this run started
+  std::array<uint64_t, kClassCount> classes{};  ///< per class of this run, as kClassCodes
+  bool done = false;                            ///< the last puzzle is finished
 };
 
 /// The status text for `figures`.

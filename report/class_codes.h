@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace sudoku {
@@ -18,6 +19,16 @@ constexpr std::string_view kNotSolvedCode = " n";
 constexpr std::array<std::string_view, 6> kClassCodes = {
     kSimpleCode, kGuessingCode, kDifficultCode, kCrusherCode, kKnownCode, kNotSolvedCode};
 
+/// How many classes there are.
+constexpr int kClassCount = static_cast<int>(kClassCodes.size());
+
+/// The name of class `index` as the user reads it: its code without the blank ("k+").
+constexpr std::string_view className(int index) { return kClassCodes[index].substr(1); }
+
+/// Records counted per class in the order of kClassCodes, and last the
+/// records of no class.
+using ClassCounts = std::array<uint64_t, kClassCount + 1>;
+
 /// The place of `code` in kClassCodes, or -1 for anything else.
 constexpr int classCodeIndex(std::string_view code) {
   for (size_t k = 0; k < kClassCodes.size(); ++k) {
@@ -25,5 +36,8 @@ constexpr int classCodeIndex(std::string_view code) {
   }
   return -1;
 }
+
+/// The place of the class of puzzles not solved.
+constexpr int kNotSolvedIndex = classCodeIndex(kNotSolvedCode);
 
 }  // namespace sudoku
