@@ -64,6 +64,7 @@ struct SweepCounts {
   int filled = 0;
   int singles = 0;
   bool placedHidden = false;
+  bool othersHold = false;  ///< as simd::Counts::othersHold
 };
 
 /// A pass up to its naked singles on a flat working copy: marking, hidden
@@ -81,6 +82,12 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
   std::memcpy(before, flat.value, sizeof before);
   kernels::hiddenSinglesOn(flat, puzzle.hiddenSingleTurn);
   const bool placedHidden = std::memcmp(before, flat.value, sizeof before) != 0;
+  bool othersHold = false;
+  for (int step = 1; step <= 2 && !placedHidden && !othersHold; ++step) {
+    kernels::Flat tried = flat;
+    kernels::hiddenSinglesOn(tried, (puzzle.hiddenSingleTurn + step - 1) % 3 + 1);
+    othersHold = std::memcmp(tried.value, flat.value, sizeof flat.value) != 0;
+  }
 
   int filled = 0, singles = 0;
 #pragma GCC unroll 9
@@ -98,14 +105,16 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
       cell.value = kernels::nakedSingleValue(flags, value);
     }
   }
-  return {filled, singles, placedHidden};
+  return {filled, singles, placedHidden, othersHold};
 }
 
 /// The vector steps where they apply, else the scalar ones (same results).
 SweepCounts fastSteps(Puzzle& puzzle) {
 #if defined(SUDOKU_SIMD_PASS)
   simd::Counts counts;
-  if (simd::fusedSteps(puzzle, counts)) return {counts.filled, counts.singles, counts.placedHidden};
+  if (simd::fusedSteps(puzzle, counts)) {
+    return {counts.filled, counts.singles, counts.placedHidden, counts.othersHold};
+  }
 #endif
   return fusedSteps(puzzle);
 }
@@ -116,35 +125,23 @@ namespace {
 
 std::atomic<bool> skipUnchangedPasses{true};
 
-/// One pass; `changed` tells whether it placed a value or set a new pair mark.
-PassEnd runPass(Puzzle& puzzle, PassDisplay* display, bool& changed) {
+/// One pass. `repeats`: it placed no value and set no new pair mark, and no
+/// unit kind holds a hidden single in its flags, so that every later pass
+/// marks the same flags and repeats it, but for the unit kind it examines.
+PassEnd runPass(Puzzle& puzzle, PassDisplay* display, bool& repeats) {
   const SweepCounts counts = fastSteps(puzzle);
   // The screen shows the texts as they stood before the naked singles were
   // placed, and the counters of the previous pass: the sweep leaves both so.
   if (display != nullptr) display->drawPass(puzzle);
   puzzle.nakedSinglesFound = counts.singles;
-  changed = true;
+  repeats = false;
   if (counts.singles != 0) return PassEnd::Restarted;
   const bool marked = findNakedPairs(puzzle);
-  changed = marked || counts.placedHidden;
+  repeats = !marked && !counts.placedHidden && !counts.othersHold;
 
   puzzle.trialCount += 1;
   puzzle.actualCells = counts.filled;  // the sweep placed nothing since its count
   return PassEnd::Counted;
-}
-
-/// After a counted pass that changed nothing, the next passes mark the same
-/// flags and differ only in the unit kind of their hidden singles: when the
-/// other two kinds hold none either, every later pass repeats this one.
-bool laterPassesRepeat(const Puzzle& puzzle) {
-  kernels::Flat flat;
-  kernels::markInto(puzzle.cells, flat);
-  for (int step = 1; step <= 2; ++step) {
-    kernels::Flat tried = flat;
-    kernels::hiddenSinglesOn(tried, (puzzle.hiddenSingleTurn + step - 1) % 3 + 1);
-    if (std::memcmp(tried.value, flat.value, sizeof flat.value) != 0) return false;
-  }
-  return true;
 }
 
 /// The passes left up to the limit, each as it would end: the turn advanced,
@@ -162,17 +159,17 @@ void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
 void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_order_relaxed); }
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
-  bool changed = false;
-  return runPass(puzzle, display, changed);
+  bool repeats = false;
+  return runPass(puzzle, display, repeats);
 }
 
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
   const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
   for (;;) {
-    bool changed = false;
-    if (runPass(puzzle, display, changed) == PassEnd::Restarted) continue;
+    bool repeats = false;
+    if (runPass(puzzle, display, repeats) == PassEnd::Restarted) continue;
     if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) {
-      if (changed || !skip || !laterPassesRepeat(puzzle)) continue;
+      if (!repeats || !skip) continue;
       countRepeatedPasses(puzzle, display);
     }
     if (puzzle.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;

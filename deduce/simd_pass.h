@@ -20,6 +20,9 @@ struct Counts {
   int filled = 0;
   int singles = 0;
   bool placedHidden = false;  ///< the hidden singles placed a digit
+  /// Placing none, whether the other two unit kinds hold a hidden single in
+  /// the same flags (false when a digit was placed).
+  bool othersHold = false;
 };
 
 namespace detail {
@@ -89,6 +92,59 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
   w.v[r][half] = blend(here, digit, w.v[r][half]);
   w.b[r][half] = blend(here, m, w.b[r][half]);
   w.c[r][half] = _mm_andnot_si128(here, w.c[r][half]);
+}
+
+/// The digits that exactly one cell of row `r` allows, as bits.
+inline unsigned rowSingles(const Rows& w, int r) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i o = w.c[r][0], t = zero;
+  fold(o, t, w.c[r][1], zero);
+  fold(o, t, _mm_srli_si128(o, 8), _mm_srli_si128(t, 8));
+  fold(o, t, _mm_srli_si128(o, 4), _mm_srli_si128(t, 4));
+  fold(o, t, _mm_srli_si128(o, 2), _mm_srli_si128(t, 2));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_andnot_si128(t, o))) & 0xFFFFu;
+}
+
+/// Per lane of half `half`, the digits that exactly one cell of that column allows.
+inline __m128i columnSingles(const Rows& w, int half) {
+  __m128i o = _mm_setzero_si128(), t = _mm_setzero_si128();
+  for (int r = 0; r < 9; ++r) fold(o, t, w.c[r][half], _mm_setzero_si128());
+  return _mm_andnot_si128(t, o);
+}
+
+/// In lanes 0, 3 and 6, the digits that exactly one cell of each box of the
+/// band allows; the other lanes hold nothing of use.
+inline __m128i boxSingles(const Rows& w, int band) {
+  const __m128i zero = _mm_setzero_si128();
+  const int r0 = 3 * band;
+  __m128i oLo = zero, tLo = zero, oHi = zero, tHi = zero;
+  for (int r = r0; r < r0 + 3; ++r) {
+    fold(oLo, tLo, w.c[r][0], zero);
+    fold(oHi, tHi, w.c[r][1], zero);
+  }
+  __m128i o = oLo, t = tLo;
+  fold(o, t, shiftDown<1>(oLo, oHi), shiftDown<1>(tLo, tHi));
+  fold(o, t, shiftDown<2>(oLo, oHi), shiftDown<2>(tLo, tHi));
+  return _mm_andnot_si128(t, o);
+}
+
+inline const __m128i kBoxHeads = _mm_set_epi16(0, -1, 0, 0, -1, 0, 0, -1);
+
+/// Whether some unit of the kind (1 rows, 2 columns, 3 boxes) holds a hidden single.
+inline bool holdsSingle(const Rows& w, int kind) {
+  __m128i any = _mm_setzero_si128();
+  if (kind == 1) {
+    unsigned rows = 0;
+    for (int r = 0; r < 9; ++r) rows |= rowSingles(w, r);
+    return rows != 0;
+  }
+  if (kind == 2) {
+    any = _mm_or_si128(columnSingles(w, 0), columnSingles(w, 1));
+  } else {
+    for (int band = 0; band < 3; ++band) any = _mm_or_si128(any, boxSingles(w, band));
+    any = _mm_and_si128(any, kBoxHeads);
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF;
 }
 
 }  // namespace detail
@@ -174,13 +230,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
   switch (puzzle.hiddenSingleTurn) {
     case 1:
       for (int r = 0; r < 9; ++r) {
-        __m128i o = w.c[r][0], t = zero;
-        fold(o, t, w.c[r][1], zero);
-        fold(o, t, _mm_srli_si128(o, 8), _mm_srli_si128(t, 8));
-        fold(o, t, _mm_srli_si128(o, 4), _mm_srli_si128(t, 4));
-        fold(o, t, _mm_srli_si128(o, 2), _mm_srli_si128(t, 2));
-        const unsigned single =
-            static_cast<unsigned>(_mm_cvtsi128_si32(_mm_andnot_si128(t, o))) & 0xFFFFu;
+        const unsigned single = rowSingles(w, r);
         if (single == 0) continue;
         counts.placedHidden = true;
         const unsigned chosen = static_cast<unsigned>(std::bit_width(single)) - 1;
@@ -192,9 +242,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
       break;
     case 2:
       for (int half = 0; half < 2; ++half) {
-        __m128i o = zero, t = zero;
-        for (int r = 0; r < 9; ++r) fold(o, t, w.c[r][half], zero);
-        const __m128i m = highestBit(_mm_andnot_si128(t, o));
+        const __m128i m = highestBit(columnSingles(w, half));
         chosen = _mm_or_si128(chosen, m);
         const __m128i digit = bitNumber(m);
         for (int r = 0; r < 9; ++r) place(w, r, half, m, digit);
@@ -203,16 +251,7 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
     case 3:
       for (int band = 0; band < 3; ++band) {
         const int r0 = 3 * band;
-        __m128i oLo = zero, tLo = zero, oHi = zero, tHi = zero;
-        for (int r = r0; r < r0 + 3; ++r) {
-          fold(oLo, tLo, w.c[r][0], zero);
-          fold(oHi, tHi, w.c[r][1], zero);
-        }
-        __m128i o = oLo, t = tLo;
-        fold(o, t, shiftDown<1>(oLo, oHi), shiftDown<1>(tLo, tHi));
-        fold(o, t, shiftDown<2>(oLo, oHi), shiftDown<2>(tLo, tHi));
-        const __m128i heads = _mm_and_si128(highestBit(_mm_andnot_si128(t, o)),
-                                            _mm_set_epi16(0, -1, 0, 0, -1, 0, 0, -1));
+        const __m128i heads = _mm_and_si128(highestBit(boxSingles(w, band)), kBoxHeads);
         const __m128i mLo =
             _mm_or_si128(_mm_or_si128(heads, _mm_slli_si128(heads, 2)), _mm_slli_si128(heads, 4));
         const __m128i mHi = _mm_and_si128(_mm_srli_si128(heads, 12), word0);
@@ -229,6 +268,10 @@ inline void place(Rows& w, int r, int half, __m128i m, __m128i digit) {
   }
   // A digit that exactly one cell of a unit allows is always placed.
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(chosen, zero)) != 0xFFFF) counts.placedHidden = true;
+  // With nothing placed the flags stand as the next passes will mark them.
+  const int turn = puzzle.hiddenSingleTurn;
+  counts.othersHold =
+      !counts.placedHidden && (holdsSingle(w, turn % 3 + 1) || holdsSingle(w, (turn + 1) % 3 + 1));
 
   // Pair marks, texts and naked singles, written back.
   const __m128i one = _mm_set1_epi16(1);
