@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "batch/collection_index.h"
 #include "board/report_names.h"
 #include "platform/file_error.h"
+#include "platform/number_text.h"
 #include "platform/system_call.h"
 #include "platform/terminal.h"
 #include "report/class_codes.h"
@@ -70,6 +72,22 @@ std::string plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The puzzle of the last whole record of a result file's text, or "".
+std::string_view lastRecordPuzzle(std::string_view text) {
+  // Three header lines, then two lines per record: the first carries the puzzle.
+  std::string_view last;
+  size_t start = 0;
+  uint64_t line = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    ++line;
+    if (line > 3 && (line - 4) % 2 == 0) last = text.substr(start, end - start);
+    start = end + 1;
+  }
+  return last.substr(0, std::min(last.size(), kPuzzleLength));
+}
+
 RunAccount* gStopAccount = nullptr;
 
 void writeStopAccount() {
@@ -82,6 +100,39 @@ std::string newBatchCommand(const std::string& source, const std::string& name,
                             const std::string& outputName) {
   return "sudoku-batch --new " + source + " --name " + name +
          (outputName.empty() || outputName == name ? "" : " --output " + outputName) + " --force";
+}
+
+// The puzzle a stop of the last run cut short, when the result file lacks
+// its record: the control file points past it, so this start skips it.
+std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::string_view results) {
+  const double position = numberValue(control.puzzlePosition());
+  if (position < 2 || position > 1e15) return "";
+  const auto cut = static_cast<uint64_t>(position) - 1;
+  std::string line;
+  try {
+    CollectionIndex index;
+    line = index.fieldAt(folder, control.collectionFileName(), cut);
+  } catch (const FileError&) {
+    return "";
+  }
+  if (line.empty() ||
+      lastRecordPuzzle(results) == std::string_view(line).substr(0, kPuzzleLength)) {
+    return "";
+  }
+  const std::string number = std::to_string(cut);
+  std::string text =
+      "the last run was stopped during puzzle " + number + " of " + control.collectionFileName();
+  if (control.outputName() != kNoPrintOutput) {
+    const double report = numberValue(control.reportNumber()) - 1;
+    if (report >= 1 && report < 1e15) {
+      text += " (report " +
+              reportFileName(control.outputName(), std::to_string(static_cast<uint64_t>(report))) +
+              ")";
+    }
+  }
+  return text + ", which this run skips; to solve it alone: mkdir redo" + number + " && sed -n " +
+         number + "p " + control.collectionFileName() + " | (cd redo" + number +
+         " && sudoku-batch --new - --name redo --run)";
 }
 
 }  // namespace
@@ -117,8 +168,15 @@ std::string preparationAccount(const PreparationFigures& f, const std::string& o
   }
 
   if (f.kept == 0) {
-    return "no puzzle found in " + f.collectionFile + ": " +
-           (f.fieldsRead == 0 ? std::string("the file is empty") : lines) + dropped;
+    if (f.fieldsRead == 0) return "no puzzle found in " + f.collectionFile + ": the file is empty";
+    // The preparation writes the last line back as it is, with its repeat as
+    // the end marker, so the batch takes that one line all the same.
+    std::string text = "no puzzle found in " + f.collectionFile + ": " + lines + dropped +
+                       "\n  the last line read stays in " + f.collectionFile +
+                       " unchecked, as the preparation leaves it, and the batch takes it as its "
+                       "one puzzle: its record is the one in the result file";
+    if (!f.backup.empty()) text += "; your version of the collection is kept in " + f.backup;
+    return text;
   }
   if (!f.changed) {
     return "collection " + f.collectionFile + ": " + plural(f.distinct, "puzzle", "puzzles") +
@@ -170,35 +228,78 @@ void RunAccount::setName(Name& name, std::atomic<uint32_t>& length, std::string_
   length.store(static_cast<uint32_t>(n));
 }
 
+void RunAccount::startingResults(const ControlLines& control, bool continuing,
+                                 bool resultFileThere) {
+  resumedResults_ = continuing && resultFileThere;
+  if (continuing || !resultFileThere) return;
+  // Said at once, before the old results go; the account repeats it.
+  startedAnew_ =
+      "the batch in this folder had ended; starting it anew: " + control.resultFileName() +
+      " and the reports are replaced";
+  const std::string line = "sudoku-batch: " + startedAnew_ + "\n";
+  writeToDescriptor(STDERR_FILENO, line.data(), line.size());
+}
+
+void RunAccount::describeSourceAs(const std::string& newBatchAccount) {
+  // Its lines as the account's: the first after the program's name, the
+  // others indented.
+  source_.clear();
+  size_t start = 0;
+  while (start < newBatchAccount.size()) {
+    size_t end = newBatchAccount.find('\n', start);
+    if (end == std::string::npos) end = newBatchAccount.size();
+    std::string_view line(newBatchAccount.data() + start, end - start);
+    if (!source_.empty()) source_ += line.starts_with("  ") ? "\n" : "\n  ";
+    source_ += line;
+    start = end + 1;
+  }
+}
+
 void RunAccount::prepared(const PreparationFigures& figures, const ControlLines& control) {
-  preparation_ = preparationAccount(figures, control.outputName());
+  preparation_ = source_.empty() || figures.changed
+                     ? preparationAccount(figures, control.outputName())
+                     : source_;
+  if (!startedAnew_.empty()) preparation_ += "\n  " + startedAnew_;
   resultFile_ = control.resultFileName();
+  collectionFile_ = control.collectionFileName();
   noPrint_ = control.outputName() == kNoPrintOutput;
   try {
-    earlier_ = countRecords(folder_.readAll(resultFile_));
+    const std::string results = folder_.readAll(resultFile_);
+    earlier_ = countRecords(results);
+    if (resumedResults_) cutShort_ = cutShortPuzzle(folder_, control, results);
   } catch (const FileError&) {
     earlier_ = {};  // the account must not stop the batch
   }
+  if (!cutShort_.empty()) preparation_ += "\n  " + cutShort_;
   ready_.store(true);
 }
 
-void RunAccount::puzzleStarted(uint64_t, uint64_t, const std::string& reportName) {
+void RunAccount::puzzleStarted(uint64_t position, uint64_t, const std::string& reportName) {
+  currentPosition_ = position;
   setName(current_, currentLength_, reportName);
 }
+
+void RunAccount::batchEnding() { endMs_.store(stopwatch_.milliseconds()); }
 
 void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   int index = classIndex(puzzle.classCode);
   ++thisRun_[index];
   if (finished_.load() == 0) setName(firstReport_, firstReportLength_, puzzle.reportName);
   setName(lastReport_, lastReportLength_, puzzle.reportName);
+  // Only a file that stays is named: every report of the output "not" goes
+  // to noprint.txt, which the end of the batch deletes.
+  const std::string& file = puzzle.reportFile;
+  const std::string shown =
+      noPrint_ && index != 5 ? "line " + std::to_string(currentPosition_) + " of " + collectionFile_
+                             : file;
   if (puzzle.solveMilliseconds > slowestMs_.load()) {
-    setName(slowest_, slowestLength_, puzzle.reportFile);
+    setName(slowest_, slowestLength_, shown);
     slowestMs_.store(puzzle.solveMilliseconds);
   }
   if (index == kNotSolvedIndex) {
     uint64_t k = unsolvedCount_.load();
     if (k < kShownUnsolved) {
-      setName(unsolved_[k], unsolvedLength_[k], puzzle.reportFile);
+      setName(unsolved_[k], unsolvedLength_[k], shown);
     }
     unsolvedCount_.store(k + 1);
   }
@@ -236,7 +337,8 @@ size_t RunAccount::compose(char* out, size_t capacity) {
     text << " (the records ending in ' n')\n";
   }
   uint64_t finished = finished_.load();
-  int64_t elapsed = stopwatch_.milliseconds() - startMs_;
+  const int64_t end = endMs_.load();
+  int64_t elapsed = (end >= 0 ? end : stopwatch_.milliseconds()) - startMs_;
   text << "  this run: " << finished << (finished == 1 ? " puzzle in " : " puzzles in ");
   text.seconds(elapsed) << " s";
   if (finished > 0 && elapsed > 0) {

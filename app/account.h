@@ -33,9 +33,16 @@ class RunAccount : public BatchObserver {
  public:
   RunAccount(Folder& folder, Stopwatch& stopwatch);
 
+  void startingResults(const ControlLines& control, bool continuing, bool resultFileThere) override;
   void prepared(const PreparationFigures& figures, const ControlLines& control) override;
   void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) override;
   void puzzleFinished(const FinishedPuzzle& puzzle) override;
+  /// The run's time ends here, not after the wait for the end key.
+  void batchEnding() override;
+
+  /// What --new made of the user's file, told in place of the preparation
+  /// when the preparation left the collection as --new wrote it.
+  void describeSourceAs(const std::string& newBatchAccount);
 
   /// The account as of now; "" before start-up was done.
   std::string text();
@@ -60,8 +67,12 @@ class RunAccount : public BatchObserver {
   Stopwatch& stopwatch_;
   // Fixed at start-up.
   std::string preparation_;
+  std::string source_;  // what --new made of the user's file, or ""
   std::string resultFile_;
-  bool noPrint_ = false;  // every solution report went to one file
+  std::string startedAnew_;      // what a new batch replaced, or ""
+  std::string cutShort_;         // the puzzle a stop of the last run cut short, or ""
+  bool resumedResults_ = false;  // a continued batch kept a result file it found
+  bool noPrint_ = false;         // every solution report went to one file
   std::atomic<bool> ready_{false};
   ClassCounts earlier_{};  // records the result file held at start-up
   int64_t startMs_ = 0;
@@ -69,6 +80,9 @@ class RunAccount : public BatchObserver {
   std::array<std::atomic<uint64_t>, kClassCount + 1> thisRun_{};
   std::atomic<uint64_t> finished_{0};
   std::atomic<int64_t> lastFinishedMs_{0};
+  std::atomic<int64_t> endMs_{-1};
+  uint64_t currentPosition_ = 0;
+  std::string collectionFile_;
   std::atomic<int64_t> slowestMs_{-1};
   Name slowest_{};
   std::atomic<uint32_t> slowestLength_{0};

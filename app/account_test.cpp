@@ -39,7 +39,7 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
   for (int k = 0; k < 8; ++k) {
     std::string name = "run1" + std::to_string(k + 3) + ".txt";
     account.puzzleStarted(static_cast<uint64_t>(k + 3), 10, name);
-    std::string file = codes[k] == std::string(" n") ? "n" + name : name;
+    const std::string file = (codes[k] == std::string(" n") ? "n" : "") + name;
     account.puzzleFinished({name, codes[k], k == 3 ? 1'234 : 5, file});
   }
   stopwatch.now = 14'005;  // 4.005 s after the start
@@ -86,11 +86,104 @@ TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("results in solnot.txt: 1 record: s 1,"), std::string::npos) << text;
-  EXPECT_NE(text.find("  this run: 1 puzzle in 0.000 s; slowest not1.txt 0.000 s\n"),
+  // noprint.txt is gone by the end, and not1.txt was never written: the
+  // slowest is named by its line.
+  EXPECT_NE(text.find("  this run: 1 puzzle in 0.000 s; slowest line 1 of mypuzzles.txt 0.000 s\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("every solution report went to noprint.txt"), std::string::npos) << text;
 }
+
+TEST(RunAccount, TheTimeEndsWithTheBatchNotAfterTheWaitForTheKey) {
+  MemoryFolder folder;
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch);
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  figures.kept = figures.distinct = 2;
+  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+  account.puzzleStarted(1, 2, "run11.txt");
+  account.puzzleFinished({"run11.txt", " s", 5, "run11.txt"});
+  stopwatch.now = 500;
+  account.puzzleStarted(2, 2, "run12.txt");
+  account.puzzleFinished({"run12.txt", " s", 5, "run12.txt"});
+  account.batchEnding();
+  stopwatch.now = 60'500;  // a minute later the key is pressed
+  EXPECT_NE(account.text().find("  this run: 2 puzzles in 0.500 s (4.0 per second)"),
+            std::string::npos)
+      << account.text();
+}
+
+std::string resultFile(int records) {
+  std::string text = "07-01-2008\r\nlegend\r\n\r\n";
+  for (int k = 0; k < records; ++k)
+    text += std::string(80, '1') + std::to_string(k + 1) + " s\r\n" + std::string(81, '2') + "\r\n";
+  return text;
+}
+
+std::string collectionOf(int puzzles) {
+  std::string text;
+  for (int k = 0; k < puzzles; ++k) text += std::string(80, '1') + std::to_string(k + 1) + "\r\n";
+  return text + std::string(80, '1') + std::to_string(puzzles) + "\r\n";
+}
+
+// What the account says of the start: a batch that had ended begins anew, and
+// a resumed one names the puzzle the stop cut short, when its record is missing.
+struct StartCase {
+  const char* name;
+  const char* position;  // control line 7 (line 5 follows it)
+  int records;           // in the result file found, -1 for none
+  std::string expected;  // "" for nothing said of the start
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class AccountOfTheStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(AccountOfTheStart, SaysWhatThisStartDoesWithTheEarlierResults) {
+  const StartCase& c = GetParam();
+  MemoryFolder folder;
+  folder.replace("mypuzzles.txt", collectionOf(5));
+  if (c.records >= 0) folder.replace("solrun1.txt", resultFile(c.records));
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch);
+  ControlLines control = newBatchControlLines("mypuzzles", "run1");
+  control.reportNumber() = c.position;
+  control.puzzlePosition() = c.position;
+  const bool continuing = std::string(c.position) != "1";
+  account.startingResults(control, continuing, c.records >= 0);
+  if (!continuing) folder.replace("solrun1.txt", resultFile(0));
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  figures.kept = figures.distinct = 5;
+  account.prepared(figures, control);
+  const std::string text = account.text();
+  const std::string firstLine = text.substr(0, text.find("\nsudoku-batch: results"));
+  if (c.expected.empty()) {
+    EXPECT_EQ(firstLine.find('\n'), std::string::npos) << text;
+  } else {
+    EXPECT_NE(firstLine.find("\n  " + c.expected), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccountOfTheStart,
+    ::testing::Values(
+        StartCase{"EndedBatchStartedAnew", "1", 3,
+                  "the batch in this folder had ended; starting it anew: solrun1.txt and the "
+                  "reports are replaced"},
+        StartCase{"NewBatch", "1", -1, ""},
+        StartCase{"StoppedDuringPuzzleThree", "4", 2,
+                  "the last run was stopped during puzzle 3 of mypuzzles.txt (report run13.txt), "
+                  "which this run skips; to solve it alone: mkdir redo3 && sed -n 3p "
+                  "mypuzzles.txt | (cd redo3 && sudoku-batch --new - --name redo --run)"},
+        StartCase{"StoppedDuringTheFirstPuzzle", "2", 0,
+                  "the last run was stopped during puzzle 1 of mypuzzles.txt (report run11.txt)"},
+        // The record of puzzle 3 is there: the stop came after it.
+        StartCase{"StoppedAfterPuzzleThree", "4", 3, ""},
+        // A first start in the middle of a collection (a shard) found no results.
+        StartCase{"ShardStartingMidway", "4", -1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sudoku

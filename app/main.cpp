@@ -84,13 +84,17 @@ constexpr const char* kUsage =
     "\n"
     "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
 
-// --new: writes the collection and the control file, and says what it did.
-int newBatch(const sudoku::CommandLine& command) {
+// --new: writes the collection and the control file, and says what it did;
+// with --run, `said` gets that account for the run's own.
+int newBatch(const sudoku::CommandLine& command, std::string& said) {
   try {
     sudoku::DiskFolder folder(".");
     sudoku::NewBatch batch = sudoku::createNewBatch(folder, command.newBatch);
     std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
-    if (command.runAfterNew) account.erase(account.rfind("next: "));
+    if (command.runAfterNew) {
+      account.erase(account.rfind("next: "));
+      said = account;
+    }
     std::fputs(account.c_str(), stdout);
     std::fflush(stdout);
     return 0;
@@ -144,6 +148,7 @@ int shards(const sudoku::CommandLine& command) {
 
 int main(int argc, char** argv) {
   sudoku::CommandLine command = sudoku::parseCommandLine(argc, argv);
+  std::string newBatchSaid;  // what --new did, when --run follows
   if (!command.error.empty()) {
     // The synopsis only: the whole text would push the reason off the screen.
     const std::string_view usage(kUsage);
@@ -162,7 +167,9 @@ int main(int argc, char** argv) {
       // A stop while the new collection is written removes its temporary.
       sudoku::terminal::openMissingStandardStreams();
       sudoku::terminal::installSignalHandlers();
-      if (int status = newBatch(command); status != 0 || !command.runAfterNew) return status;
+      if (int status = newBatch(command, newBatchSaid); status != 0 || !command.runAfterNew) {
+        return status;
+      }
       break;
     case sudoku::CommandLine::Action::Shards:
     case sudoku::CommandLine::Action::Merge:
@@ -184,6 +191,9 @@ int main(int argc, char** argv) {
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);
   account.reportOnStop();
+  // After --new the account speaks of the user's file, not of the collection
+  // that --new wrote and the preparation then left as it was.
+  if (!newBatchSaid.empty()) account.describeSourceAs(newBatchSaid);
   sudoku::BatchObservers observers;
   observers.add(&account);
   // The progress goes where someone may watch it: beside the screen on a

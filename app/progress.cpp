@@ -26,7 +26,9 @@ std::string clockText(int64_t milliseconds) {
 }  // namespace
 
 std::string progressStatus(const ProgressFigures& f) {
-  std::string text = "puzzle " + std::to_string(f.position) + " of " + std::to_string(f.count);
+  // The collection's line and its lines, the end marker included: the count
+  // that row 1 of the screen shows.
+  std::string text = "line " + std::to_string(f.position) + " of " + std::to_string(f.count + 1);
   if (f.done) text += " done";
   text += " | " + clockText(f.elapsedMs);
   if (f.finished > 0 && f.elapsedMs > 0) {

@@ -1,7 +1,8 @@
 // The progress of a run for the status line (platform/status_line.h): the
-// puzzle being solved among those of the batch, the time so far, puzzles per
-// second, the time likely left and the totals per class of this run, for
-// example "puzzle 38 of 375 | 0:42 | 0.9/s | 6:14 left | s 0 g 3 d 20 k 12 k+ 0 n 2".
+// collection line being solved among the collection's lines (the end marker
+// counted, as on row 1 of the screen), the time so far, puzzles per second,
+// the time likely left and the totals per class of this run, for example
+// "line 38 of 376 | 0:42 | 0.9/s | 6:14 left | s 0 g 3 d 20 k 12 k+ 0 n 2".
 //
 // The text is made anew at most a few times a second (and always for the
 // last puzzle), so that easy puzzles at thousands a second pay nothing for it.
@@ -19,10 +20,10 @@
 namespace sudoku {
 
 struct ProgressFigures {
-  uint64_t position = 0;                        ///< of the puzzle being solved, from 1
-  uint64_t count = 0;                           ///< puzzles of the batch
-  uint64_t finished = 0;                        ///< puzzles finished in this run
-  int64_t elapsedMs = 0;                        ///< since the first puzzle of this run started
+  uint64_t position = 0;  ///< of the puzzle being solved, from 1
+  uint64_t count = 0;     ///< puzzles of the batch, the end marker not counted
+  uint64_t finished = 0;  ///< puzzles finished in this run
+  int64_t elapsedMs = 0;  ///< since the first puzzle of this run started
   std::array<uint64_t, kClassCount> classes{};  ///< per class of this run, as kClassCodes
   bool done = false;                            ///< the last puzzle is finished
 };

@@ -22,17 +22,17 @@ TEST(ProgressStatus, NamesThePuzzleTheTimeTheRateWhatIsLeftAndTheClasses) {
   figures.classes = {0, 3, 20, 12, 0, 2};
   // 37 puzzles in 42 s: 0.88 a second; 338 puzzles left take 384 s.
   EXPECT_EQ(progressStatus(figures),
-            "puzzle 38 of 375 | 0:42 | 0.9/s | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2");
+            "line 38 of 376 | 0:42 | 0.9/s | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2");
   figures.position = 375;
   figures.finished = 5000;
   figures.elapsedMs = 3'723'000;
   figures.done = true;
   EXPECT_EQ(progressStatus(figures),
-            "puzzle 375 of 375 done | 1:02:03 | 1.3/s | s 0 g 3 d 20 k 12 k+ 0 n 2");
+            "line 375 of 376 done | 1:02:03 | 1.3/s | s 0 g 3 d 20 k 12 k+ 0 n 2");
   ProgressFigures first;
   first.position = 1;
   first.count = 3;
-  EXPECT_EQ(progressStatus(first), "puzzle 1 of 3 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
+  EXPECT_EQ(progressStatus(first), "line 1 of 4 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
 }
 
 TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {
@@ -42,7 +42,7 @@ TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {
   stopwatch.now = 1'000;
   progress.puzzleStarted(1, 4, "run11.txt");
   ASSERT_EQ(line.shown.size(), 1u);
-  EXPECT_EQ(line.shown.back(), "puzzle 1 of 4 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
+  EXPECT_EQ(line.shown.back(), "line 1 of 5 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
 
   stopwatch.now = 1'100;  // too soon after the last one
   progress.puzzleFinished({"run11.txt", " s", 100, "run11.txt"});
@@ -52,8 +52,7 @@ TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {
   stopwatch.now = 1'300;
   progress.puzzleFinished({"run12.txt", " g", 200, "run12.txt"});
   ASSERT_EQ(line.shown.size(), 2u);
-  EXPECT_EQ(line.shown.back(),
-            "puzzle 2 of 4 | 0:00 | 6.7/s | 0:00 left | s 1 g 1 d 0 k 0 k+ 0 n 0");
+  EXPECT_EQ(line.shown.back(), "line 2 of 5 | 0:00 | 6.7/s | 0:00 left | s 1 g 1 d 0 k 0 k+ 0 n 0");
 
   stopwatch.now = 1'400;
   progress.puzzleStarted(3, 4, "run13.txt");
@@ -61,7 +60,7 @@ TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {
   EXPECT_EQ(line.shown.size(), 2u);
   progress.batchEnding();  // always shown
   ASSERT_EQ(line.shown.size(), 3u);
-  EXPECT_EQ(line.shown.back(), "puzzle 3 of 4 done | 0:00 | 7.5/s | s 1 g 1 d 0 k 0 k+ 0 n 1");
+  EXPECT_EQ(line.shown.back(), "line 3 of 5 done | 0:00 | 7.5/s | s 1 g 1 d 0 k 0 k+ 0 n 1");
 }
 
 TEST(ProgressReport, AnEmptyRunShowsNothing) {

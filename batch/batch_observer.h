@@ -23,6 +23,12 @@ struct FinishedPuzzle {
 class BatchObserver {
  public:
   virtual ~BatchObserver() = default;
+  /// The control file and the names are checked and the result file is
+  /// about to be made: kept and appended to when `continuing`, else created
+  /// anew; `resultFileThere` tells whether it was there before.
+  virtual void startingResults(const ControlLines& control, bool continuing, bool resultFileThere) {
+    (void)control, (void)continuing, (void)resultFileThere;
+  }
   /// Start-up is done: the result file is there and the collection prepared.
   virtual void prepared(const PreparationFigures& figures, const ControlLines& control) {
     (void)figures, (void)control;
@@ -42,6 +48,10 @@ class BatchObserver {
 class BatchObservers : public BatchObserver {
  public:
   void add(BatchObserver* observer) { observers_.push_back(observer); }
+  void startingResults(const ControlLines& control, bool continuing,
+                       bool resultFileThere) override {
+    for (BatchObserver* o : observers_) o->startingResults(control, continuing, resultFileThere);
+  }
   void prepared(const PreparationFigures& figures, const ControlLines& control) override {
     for (BatchObserver* o : observers_) o->prepared(figures, control);
   }

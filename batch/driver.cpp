@@ -52,7 +52,9 @@ void BatchDriver::startUp() {
 
   // A batch that continues keeps the records it has; a new batch starts anew.
   records_.setOutputName(control_.outputName());
-  records_.startResultFile(numberValue(control_.puzzlePosition()) > 1);
+  const bool continuing = numberValue(control_.puzzlePosition()) > 1;
+  observer_->startingResults(control_, continuing, folder.exists(control_.resultFileName()));
+  records_.startResultFile(continuing);
   PreparationFigures figures;
   preprocessCollection(session_, &figures);
   observer_->prepared(figures, control_);

@@ -436,6 +436,15 @@ std::string outputNameOf(const std::string& given) {
   return output.empty() ? withoutTxt(given) : output;
 }
 
+// Which puzzles the batch's preparation keeps: the last copy of each, at its
+// place.
+std::vector<bool> lastCopies(const std::vector<std::string>& puzzles) {
+  std::unordered_set<std::string_view> later;
+  std::vector<bool> kept(puzzles.size());
+  for (size_t k = puzzles.size(); k-- > 0;) kept[k] = later.insert(puzzles[k]).second;
+  return kept;
+}
+
 }  // namespace
 
 std::string refusedBatchNames(const std::string& collectionName, const std::string& outputName) {
@@ -542,15 +551,24 @@ void writeNewBatch(Folder& folder, const NewBatch& batch) {
   folder.removeOnStop(temporary);
   try {
     std::unique_ptr<File> file = folder.open(temporary, OpenMode::Create, collectionFile);
+    // As the batch's preparation leaves it, so that the first start keeps it
+    // as it is and makes no backup: each puzzle once, then the last one again
+    // as the end marker.
+    const std::vector<std::string>& puzzles = batch.imported.puzzles;
+    const std::vector<bool> kept = lastCopies(puzzles);
     std::string block;
-    for (const std::string& puzzle : batch.imported.puzzles) {
-      block += puzzle;
+    const std::string* last = nullptr;
+    for (size_t k = 0; k < puzzles.size(); ++k) {
+      if (!kept[k]) continue;
+      last = &puzzles[k];
+      block += puzzles[k];
       block += "\r\n";
       if (block.size() >= kWriteBlock) {
         file->append(block);
         block.clear();
       }
     }
+    if (last != nullptr) block += *last + "\r\n";
     file->append(block);
     file->sync();
     file->close();
@@ -589,7 +607,8 @@ std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
             "): " + lineList(skipped) + "\n";
   }
   text += "wrote " + escapedText(collectionFileName(batch.collectionName)) +
-          " (one 81-digit line per puzzle) and " + kControlFileName + " (a new batch; results in " +
+          " (one 81-digit line per puzzle, the last one repeated as the end marker) and " +
+          kControlFileName + " (a new batch; results in " +
           escapedText(resultFileName(batch.outputName)) + ")\n";
   text += "next: sudoku-batch\n";
   return text;

@@ -5,8 +5,9 @@
 // frames and titles, in UTF-8 with a byte-order mark or in UTF-16. This reads
 // such a file as it is, finds its layout, and writes a collection the batch
 // takes unchanged (one 81-digit line per puzzle, "0" for an empty cell, in
-// the file's order) with a control file for a new batch. The user's file is
-// only read.
+// the file's order, each puzzle once and the last repeated as the end marker,
+// as the batch's preparation leaves it) with a control file for a new batch.
+// The user's file is only read.
 #pragma once
 
 #include <cstdint>

@@ -286,7 +286,8 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
   batch.imported.puzzles = {kFirst, kFull};
   writeNewBatch(folder, batch);
   const std::string newControl = testing::controlFile("c", "c");
-  const std::string newCollection = kFirst + "\r\n" + kFull + "\r\n";
+  // As the preparation leaves it: the last puzzle again as the end marker.
+  const std::string newCollection = kFirst + "\r\n" + kFull + "\r\n" + kFull + "\r\n";
   ASSERT_EQ(folder.read("contsusc.txt"), newControl);
   ASSERT_EQ(folder.read("c.txt"), newCollection);
   for (size_t k = 0; k < folder.afterKills.size(); ++k) {

@@ -102,6 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sudoku-batch: no puzzle found in mypuzzles.txt: 10 lines read\n",
                      "  dropped: 10 shorter than 81 characters (titles, grid rows, short lines)\n",
                      // The last line read stands in the prepared collection unchecked.
+                     "  the last line read stays in mypuzzles.txt unchecked, as the preparation "
+                     "leaves it, and the batch takes it as its one puzzle: its record is the one "
+                     "in the result file; your version of the collection is kept in "
+                     "mypuzzles.bak\n",
                      "results in solrun1.txt: 1 record: s 0, g 0, d 0, k 0, k+ 0, n 1\n",
                      // The slowest is named as the file the user finds.
                      "; slowest nrun11.txt "}},

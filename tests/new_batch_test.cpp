@@ -64,6 +64,14 @@ std::string between(const std::string& text, const std::string& before, const st
   return text.substr(start, text.find(after, start) - start);
 }
 
+// The puzzles found less those that --new's account says repeat.
+uint64_t distinctPuzzles(const std::string& account, uint64_t found) {
+  const size_t repeat = account.find(" of them repeat");
+  if (repeat == std::string::npos) return found;
+  const size_t start = account.rfind("\n  ", repeat) + 3;
+  return found - std::stoull(account.substr(start, repeat - start));
+}
+
 struct Collection {
   const char* file;
   uint64_t puzzles;  // as counted independently (the data folder's SOURCES.md)
@@ -85,7 +93,11 @@ TEST_P(NewFromCollection, FindsEveryPuzzleAndWritesANewBatch) {
 
   std::string name = fs::path(c.file).stem().string();
   std::vector<std::string> lines = splitLines(folder.read(name + ".txt"));
-  ASSERT_EQ(lines.size(), c.puzzles);
+  // As the batch's preparation leaves it: each puzzle once, the last one again.
+  const uint64_t distinct = distinctPuzzles(run.output, c.puzzles);
+  ASSERT_EQ(lines.size(), distinct + 1) << run.output;
+  EXPECT_EQ(lines.back(), lines[lines.size() - 2]);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), distinct);
   for (const std::string& line : lines) {
     ASSERT_EQ(line.size(), 81u);
     ASSERT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
@@ -318,7 +330,7 @@ TEST_P(NewBatchNames, NameTheFilesTheUserMeans) {
   folder.write("in.src", kDotted);
   RunResult run = runBatch(folder.path(), std::string("--new in.src ") + c.arguments);
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(folder.read(std::string(c.collection) + ".txt"), kPuzzle + "\r\n");
+  EXPECT_EQ(folder.read(std::string(c.collection) + ".txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile(c.collection, c.output));
   EXPECT_NE(run.output.find("results in sol" + std::string(c.output) + ".txt"), std::string::npos)
       << run.output;
@@ -369,9 +381,9 @@ TEST_P(NewFromStandardInput, ReadsThePuzzlesOfAPipeOrAFile) {
                 " in standard input")
       << run.output;
   EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
-  EXPECT_EQ(splitLines(folder.read("mine.txt")).size(), c.puzzles);
+  EXPECT_EQ(splitLines(folder.read("mine.txt")).size(), distinctPuzzles(run.output, c.puzzles) + 1);
   if (*c.input == '\0') {
-    EXPECT_EQ(folder.read("mine.txt"), kPuzzle + "\r\n");
+    EXPECT_EQ(folder.read("mine.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   }
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mine", "mine"));
 }
@@ -446,6 +458,24 @@ TEST(NewBatch, ABatchRunningInTheFolderKeepsItsFilesEvenWithForce) {
   EXPECT_TRUE(folder.has("solin.txt"));
 }
 
+// The first start takes the collection --new wrote as it is (no backup), and
+// the account of the run speaks of the user's file.
+TEST(NewBatch, RunKeepsTheCollectionAsWrittenAndAccountsForTheUsersFile) {
+  ScratchFolder folder;
+  folder.write("in.src", "# my puzzles\n" + kDotted + "not a puzzle\n" + kDotted);
+  RunResult run = runBatch(folder.path(), "--new in.src --run");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folder.read("in.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
+  EXPECT_FALSE(folder.has("in.bak"));
+  const std::string account = run.errors.substr(0, run.errors.find("sudoku-batch: results"));
+  EXPECT_EQ(account.rfind("sudoku-batch: found 2 puzzles in in.src (one puzzle per line", 0), 0u)
+      << run.errors;
+  EXPECT_NE(account.find("\n  1 of them repeats an earlier one"), std::string::npos) << account;
+  EXPECT_NE(account.find("\n  skipped "), std::string::npos) << account;
+  EXPECT_EQ(account.find("already prepared"), std::string::npos) << account;
+  EXPECT_EQ(account.find(".bak"), std::string::npos) << account;
+}
+
 TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
   ScratchFolder folder;
   folder.write("in.src", kDotted);
@@ -453,7 +483,7 @@ TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
   folder.write("contsusc.txt", "other\r\n");
   RunResult run = runBatch(folder.path(), "--new in.src --force --output res");
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(folder.read("in.txt"), kPuzzle + "\r\n");
+  EXPECT_EQ(folder.read("in.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("in", "res"));
   EXPECT_EQ(folder.read("in.src"), kDotted);
   EXPECT_NE(run.output.find("results in solres.txt"), std::string::npos) << run.output;

@@ -92,7 +92,7 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   bool repainted = readUntil(run.master, output, [&] {
     return output.find("\x1b[2J", beforeResize) != std::string::npos &&
            output.find(kEndMessage, beforeResize) != std::string::npos &&
-           output.find("\x1b[26;1Hpuzzle 3 of 3 done", beforeResize) != std::string::npos;
+           output.find("\x1b[26;1Hline 3 of 4 done", beforeResize) != std::string::npos;
   });
   ASSERT_EQ(::write(run.master, "x", 1), 1);
   int status = finish(run, output);
@@ -100,9 +100,9 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   EXPECT_TRUE(repainted) << output.substr(beforeResize);
 
   // The last status stands on row 26 and in the title, with this run's totals.
-  EXPECT_NE(output.find("\x1b[26;1Hpuzzle 3 of 3 done | "), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b[26;1Hline 3 of 4 done | "), std::string::npos) << output;
   EXPECT_NE(output.find("| s 3 g 0 d 0 k 0 k+ 0 n 0\x1b[K"), std::string::npos) << output;
-  EXPECT_NE(output.find("\x1b]2;puzzle 3 of 3 done | "), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b]2;line 3 of 4 done | "), std::string::npos) << output;
   // The title is kept before the first one is set and put back at the end,
   // and row 26 is cleared before the cursor goes below the screen.
   size_t push = output.find("\x1b[22;0t");
@@ -187,7 +187,7 @@ TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
   std::string errors;
   EXPECT_EQ(runWithErrorsOnTerminal(folder, screenFile, false, errors), 0) << errors;
 
-  size_t last = errors.find("\rpuzzle 3 of 3 done | ");
+  size_t last = errors.find("\rline 3 of 4 done | ");
   ASSERT_NE(last, std::string::npos) << errors;
   // The progress line never ends a line of its own.
   EXPECT_EQ(errors.substr(0, errors.find("sudoku-batch: ")).find('\n'), std::string::npos)
@@ -213,7 +213,7 @@ TEST(Progress, ABatchInTheBackgroundKeepsQuietOnTheTerminal) {
   std::string errors;
   EXPECT_EQ(runWithErrorsOnTerminal(folder, (folder.path() / ".screen").string(), true, errors), 0)
       << errors;
-  EXPECT_EQ(errors.find("puzzle 3 of 3"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("line 3 of 4"), std::string::npos) << errors;
   EXPECT_NE(errors.find("sudoku-batch: results in solrun1.txt: 3 records"), std::string::npos)
       << errors;
 }

@@ -428,6 +428,11 @@ TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
   std::vector<std::string> expected = all;
   if (!recorded) expected.erase(expected.begin() + (next - 2));
   EXPECT_EQ(folder.read("solrun1.txt"), resultOf(expected));
+  // The resumed run's account names the puzzle it skipped, and only then.
+  const std::string skipped = "  the last run was stopped during puzzle " +
+                              std::to_string(next - 1) + " of mypuzzles.txt (report run1" +
+                              std::to_string(next - 1) + ".txt), which this run skips";
+  EXPECT_EQ(resumed.errors.find(skipped) != std::string::npos, !recorded) << resumed.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Safety, StoppedBatch, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
