@@ -97,6 +97,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
     } else {
       line.error = "unknown argument '" + escapedText(argument) + "'";
+      // A file name alone: most likely the puzzles to make a batch of.
+      if (!argument.starts_with("-") && line.action == CommandLine::Action::Batch) {
+        line.error +=
+            "; to make a batch from a puzzle file: sudoku-batch --new " + escapedText(argument);
+      }
       return line;
     }
   }

@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"--new a --new b", Action::NewBatch, 0, "--new is given twice"},
         ArgumentsCase{"--force", Action::Batch, 0,
                       "--name, --output, --force and --run go with --new FILE"},
-        ArgumentsCase{"extra", Action::Batch, 0, "unknown argument 'extra'"},
+        ArgumentsCase{"extra", Action::Batch, 0,
+                      "unknown argument 'extra'; to make a batch from a puzzle file: sudoku-batch "
+                      "--new extra"},
+        ArgumentsCase{"--new a.txt extra", Action::NewBatch, 0, "unknown argument 'extra'"},
         // Shards: made, then merged (--force only there).
         ArgumentsCase{"--shards 4 dir", Action::Shards, 0, ""},
         ArgumentsCase{"--merge dir --force", Action::Merge, 0, ""},

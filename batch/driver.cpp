@@ -8,6 +8,7 @@
 #include "control/control_file.h"
 #include "control/reserved_names.h"
 #include "control/stop_message.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/terminal.h"
@@ -24,6 +25,22 @@ constexpr int kEndMessageRow = 10;
 constexpr size_t kAheadWindow = 64;
 /// Puzzles queued at once, so that quick puzzles do not wake a worker each.
 constexpr size_t kQueueBatch = 16;
+}  // namespace
+
+namespace {
+
+// Where the name of a collection that is not there comes from.
+std::string missingCollectionHint(const std::string& name) {
+  const std::string shown = escapedText(name);
+  if (name.size() > 4 && name.ends_with(".txt")) {
+    return "\n  line 1 of " + std::string(kControlFileName) +
+           " holds the collection's name without .txt: '" +
+           escapedText(name.substr(0, name.size() - 4)) + "', not '" + shown + "'";
+  }
+  return "\n  the name comes from line 1 of " + std::string(kControlFileName) + " ('" + shown +
+         "', the collection's name without .txt)";
+}
+
 }  // namespace
 
 BatchDriver::BatchDriver(Session& session, int jobs)
@@ -43,10 +60,22 @@ void BatchDriver::startUp() {
   lock_ = folder.lock();
   // Everything is checked before the first file is written, so that a start
   // refused for a typo leaves the folder as it was.
-  readControlFile(folder, control_);
+  try {
+    readControlFile(folder, control_);
+  } catch (const FileError& error) {
+    if (folder.exists(kControlFileName)) throw;
+    throw FileError(std::string(error.what()) +
+                    "\n  this folder holds no batch: sudoku-batch --new FILE makes one from a "
+                    "puzzle file");
+  }
   names_.checkAtStartUp(folder, control_);
   terminal::setStopMessage(stopMessage(BatchPoint::Before, control_));
-  folder.openForReading(control_.collectionFileName());
+  try {
+    folder.openForReading(control_.collectionFileName());
+  } catch (const FileError& error) {
+    if (folder.exists(control_.collectionFileName())) throw;
+    throw FileError(std::string(error.what()) + missingCollectionHint(control_.collectionName()));
+  }
   folder.checkWritable(control_.collectionFileName());
   folder.checkWritable(kControlFileName);
 

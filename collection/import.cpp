@@ -74,6 +74,22 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
+// UTF-16 without a byte-order mark: text of digits, dots and line ends has a
+// zero byte in every other place, the first (big-endian) or the second.
+// Returns 1 for little-endian, 2 for big-endian, 0 for neither.
+int unmarkedUtf16(std::string_view bytes) {
+  const size_t pairs = std::min<size_t>(bytes.size() / 2, 4096);
+  if (pairs < 8) return 0;
+  size_t zeroFirst = 0, zeroSecond = 0;
+  for (size_t k = 0; k < pairs; ++k) {
+    zeroFirst += bytes[2 * k] == '\0' && bytes[2 * k + 1] != '\0';
+    zeroSecond += bytes[2 * k] != '\0' && bytes[2 * k + 1] == '\0';
+  }
+  if (zeroSecond * 10 >= pairs * 9) return 1;
+  if (zeroFirst * 10 >= pairs * 9) return 2;
+  return 0;
+}
+
 Decoded decode(std::string_view bytes) {
   auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
   if (startsWith("\xFF\xFE")) return {fromUtf16(bytes.substr(2), false), "UTF-16 (little-endian)"};
@@ -81,7 +97,29 @@ Decoded decode(std::string_view bytes) {
   if (startsWith("\xEF\xBB\xBF")) {
     return {std::string(bytes.substr(3)), "UTF-8 with a byte-order mark"};
   }
-  return {std::string(bytes), ""};
+  switch (unmarkedUtf16(bytes)) {
+    case 1:
+      return {fromUtf16(bytes, false), "UTF-16 (little-endian, without a byte-order mark)"};
+    case 2:
+      return {fromUtf16(bytes, true), "UTF-16 (big-endian, without a byte-order mark)"};
+    default:
+      return {std::string(bytes), ""};
+  }
+}
+
+// The program that unpacks a compressed file, by the file's first bytes; ""
+// for a file that is not compressed.
+std::string unpackerOf(std::string_view bytes) {
+  auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  if (startsWith("\x1F\x8B")) return "zcat";
+  if (startsWith("BZh")) return "bzcat";
+  if (startsWith(std::string_view("\xFD"
+                                  "7zXZ\0",
+                                  6)))
+    return "xzcat";
+  if (startsWith("\x28\xB5\x2F\xFD")) return "zstdcat";
+  if (startsWith("PK\x03\x04")) return "unzip -p";
+  return "";
 }
 
 // Lines end at CR LF, LF or a lone CR; a last line without a line end counts.
@@ -168,7 +206,8 @@ Reading readOnePerLine(const std::vector<std::string_view>& lines) {
   for (size_t k = 0; k < lines.size(); ++k) {
     std::string_view line = lines[k];
     bool taken = false;
-    for (std::string_view word : splitAt(line, isBlank)) {
+    const std::vector<std::string_view> words = splitAt(line, isBlank);
+    for (std::string_view word : words) {
       if (word.size() == kCells && allCells(word)) {
         reading.take(word);
         taken = true;
@@ -176,6 +215,15 @@ Reading readOnePerLine(const std::vector<std::string_view>& lines) {
       }
     }
     if (taken) continue;
+    // 81 cells with a blank between each two.
+    if (words.size() == kCells && std::all_of(words.begin(), words.end(), [](std::string_view w) {
+          return w.size() == 1 && isCell(w[0]);
+        })) {
+      std::string cells;
+      for (std::string_view word : words) cells += word;
+      reading.take(cells);
+      continue;
+    }
     if (blankLine(line)) {
       reading.skip(kEmpty, k + 1);
     } else if (longestCellRun(line) >= kNearPuzzle) {
@@ -341,8 +389,10 @@ std::string lineList(const SkippedLines& skipped) {
 }  // namespace
 
 ImportedPuzzles importPuzzles(std::string_view bytes) {
-  Decoded decoded = decode(bytes);
   ImportedPuzzles imported;
+  imported.unpacker = unpackerOf(bytes);
+  if (!imported.unpacker.empty()) return imported;  // its bytes hold no line of text
+  Decoded decoded = decode(bytes);
   std::string lineEnds;
   std::vector<std::string_view> lines = splitLines(decoded.text, lineEnds);
   imported.encoding = decoded.encoding;
@@ -497,6 +547,14 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
   if (!refusal.empty()) {
     throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));
+  }
+  if (!batch.imported.unpacker.empty()) {
+    const std::string name =
+        request.name.empty() ? collectionNameOf(source.stem().string()) : batch.collectionName;
+    throw std::invalid_argument(
+        "no puzzle found in " + shownSource(request.source) +
+        ": it is a compressed file; to read it: " + batch.imported.unpacker + " " +
+        shownSource(request.source) + " | sudoku-batch --new - --name " + escapedText(name));
   }
   if (batch.imported.puzzles.empty()) {
     std::string account;

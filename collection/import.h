@@ -41,6 +41,9 @@ struct ImportedPuzzles {
   /// Puzzles that occur again later in the file (the batch solves each once).
   uint64_t repeated = 0;
   std::vector<SkippedLines> skipped;
+  /// For a compressed file: the command that unpacks it ("zcat", ...); no
+  /// puzzle is read from it.
+  std::string unpacker;
 };
 
 /// Finds the layout of `bytes` and takes every puzzle of it. Never fails: a

@@ -39,6 +39,13 @@ std::string grid(const std::string& puzzle, const std::string& between,
 
 std::string plainRow(std::string_view cells) { return std::string(cells); }
 
+// Cells with a blank between each two: "0 0 3 0 2 0".
+std::string spaced(std::string_view cells) {
+  std::string text;
+  for (char c : cells) text += (text.empty() ? "" : " ") + std::string(1, c);
+  return text;
+}
+
 // qqwing's readable layout: " 1 3 . | . . . | . . 9".
 std::string framedRow(std::string_view cells) {
   std::string text;
@@ -49,8 +56,8 @@ std::string framedRow(std::string_view cells) {
   return text;
 }
 
-std::string utf16(const std::string& text, bool bigEndian) {
-  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+std::string utf16(const std::string& text, bool bigEndian, bool marked = true) {
+  std::string bytes = !marked ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (char c : text) {
     if (bigEndian) bytes += '\0';
     bytes += c;
@@ -166,6 +173,32 @@ std::vector<LayoutCase> layoutCases() {
        PuzzleLayout::Grids,
        {kFirst},
        {}},
+      {"UTF-16 little-endian without a byte-order mark",
+       utf16(dottedFirst + "\r\n" + kSecond + "\r\n", false, false),
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"UTF-16 big-endian without a byte-order mark",
+       utf16(kFirst + "\n", true, false),
+       PuzzleLayout::OnePerLine,
+       {kFirst},
+       {}},
+      {"81 blank-separated cells per line",
+       spaced(dottedFirst) + "\n" + spaced(kSecond) + "  \n",
+       PuzzleLayout::OnePerLine,
+       {kFirst, kSecond},
+       {}},
+      {"grids of blank-separated cells",
+       grid(dottedFirst, "", spaced, "\n") + "\n" + grid(kSecond, "", spaced, "\n"),
+       PuzzleLayout::Grids,
+       {kFirst, kSecond},
+       {{"empty lines", {10}}}},
+      // 80 blank-separated cells are not a puzzle.
+      {"80 blank-separated cells",
+       spaced(dottedFirst.substr(1)) + "\n",
+       PuzzleLayout::OnePerLine,
+       {},
+       {{"lines without a puzzle", {1}}}},
       {"no puzzle at all",
        "hello\n\nworld\n",
        PuzzleLayout::OnePerLine,
@@ -198,6 +231,28 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ImportLayout, ::testing::ValuesIn(layoutCases(
                            }
                            return name;
                          });
+
+// A compressed file is named for what unpacks it, and nothing of it is read
+// as puzzles; text that merely starts like one is not taken for it.
+TEST(Import, ACompressedFileNamesTheProgramThatUnpacksIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\x1F\x8B\x08\x00", 4) + kFirst, "zcat"},
+      {"BZh91AY&SY" + kFirst, "bzcat"},
+      {std::string("\xFD"
+                   "7zXZ\0",
+                   6) +
+           kFirst,
+       "xzcat"},
+      {"\x28\xB5\x2F\xFD" + kFirst, "zstdcat"},
+      {"PK\x03\x04" + kFirst, "unzip -p"},
+      {kFirst + "\n", ""},
+  };
+  for (const auto& [bytes, unpacker] : cases) {
+    ImportedPuzzles imported = importPuzzles(bytes);
+    EXPECT_EQ(imported.unpacker, unpacker) << unpacker;
+    EXPECT_EQ(imported.puzzles.size(), unpacker.empty() ? 1u : 0u) << unpacker;
+  }
+}
 
 TEST(Import, CountsRepeatsAndShowsTheFirstSkippedLinesOnly) {
   std::string text;

@@ -125,7 +125,10 @@ TEST(Batch, ArgumentsNeverStartABatch) {
   // A refused argument: the reason first, then only the synopsis.
   RunResult other = runBatch(folder.path(), "mypuzzles");
   EXPECT_EQ(other.status, 2);
-  EXPECT_EQ(other.errors.rfind("sudoku-batch: unknown argument 'mypuzzles'\nusage: ", 0), 0u)
+  EXPECT_EQ(other.errors.rfind("sudoku-batch: unknown argument 'mypuzzles'; to make a batch from a "
+                               "puzzle file: sudoku-batch --new mypuzzles\nusage: ",
+                               0),
+            0u)
       << other.errors;
   const std::string tail = "(sudoku-batch --help tells more)\n";
   EXPECT_TRUE(other.errors.ends_with(tail)) << other.errors;
@@ -164,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BatchFault,
     ::testing::Values(
         FaultCase{"missing control file", "", true,
-                  "cannot open 'contsusc.txt': No such file or directory", true},
+                  "sudoku-batch: cannot open 'contsusc.txt': No such file or directory\n  this "
+                  "folder holds no batch: sudoku-batch --new FILE makes one from a puzzle file\n",
+                  true},
         FaultCase{"missing collection", controlFile("mypuzzles", "run1", "1", "1", "0"), false,
                   "cannot open 'mypuzzles.txt': No such file or directory", true},
         FaultCase{"short control file", controlFileHead(controlFile("mypuzzles", "run1"), 2), true,

@@ -239,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"in.src", kDotted}, {"in.txt", "mine\r\n"}},
                     "--new in.src",
                     "in.txt exists already; --force replaces it"},
+        RefusalCase{"a compressed file",
+                    {{"puzzles.txt.gz", std::string("\x1F\x8B\x08\x00\x00", 5)}},
+                    "--new puzzles.txt.gz",
+                    "sudoku-batch: no puzzle found in puzzles.txt.gz: it is a compressed file; to "
+                    "read it: zcat puzzles.txt.gz | sudoku-batch --new - --name puzzles\n"},
         RefusalCase{"existing control file",
                     {{"in.src", kDotted}, {"contsusc.txt", "other\r\n"}},
                     "--new in.src",

@@ -253,13 +253,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "...\") must be a whole number of at most 9 digits, such as 1"},
         RefusalCase{"huge_free_line", controlFileWith(kFreshControl, 2, std::string(1 << 17, '-')),
                     Setup::None, "'contsusc.txt': line 2 is longer than 65536 characters"},
-        RefusalCase{"name_behind_a_second_mark",
-                    "\xEF\xBB\xBF" + controlFileWith(kFreshControl, 1, "\xEF\xBB\xBFmy"),
-                    Setup::None, "cannot open '\\xEF\\xBB\\xBFmy.txt': No such file or directory"},
+        RefusalCase{
+            "name_behind_a_second_mark",
+            "\xEF\xBB\xBF" + controlFileWith(kFreshControl, 1, "\xEF\xBB\xBFmy"), Setup::None,
+            "cannot open '\\xEF\\xBB\\xBFmy.txt': No such file or directory\n  the name comes from "
+            "line 1 of contsusc.txt ('\\xEF\\xBB\\xBFmy', the collection's name without .txt)"},
         RefusalCase{"typo_in_the_collection_name", controlFileWith(kFreshControl, 1, "mypuzles"),
-                    Setup::None, "cannot open 'mypuzles.txt': No such file or directory"},
+                    Setup::None,
+                    "cannot open 'mypuzles.txt': No such file or directory\n  the name comes from "
+                    "line 1 of contsusc.txt ('mypuzles', the collection's name without .txt)"},
         RefusalCase{"typo_in_a_continued_batch", controlFile("mypuzles", "run1", "7", "7", "9"),
-                    Setup::None, "cannot open 'mypuzles.txt': No such file or directory"},
+                    Setup::None,
+                    "cannot open 'mypuzles.txt': No such file or directory\n  the name comes from "
+                    "line 1 of contsusc.txt ('mypuzles', the collection's name without .txt)"},
+        RefusalCase{"name_with_txt_on_line_1", controlFileWith(kFreshControl, 1, "mypuzzles.txt"),
+                    Setup::None,
+                    "cannot open 'mypuzzles.txt.txt': No such file or directory\n  line 1 of "
+                    "contsusc.txt holds the collection's name without .txt: 'mypuzzles', not "
+                    "'mypuzzles.txt'"},
         RefusalCase{"nine_lines", controlFileHead(kFreshControl, 9), Setup::None,
                     "contsusc.txt has 9 lines; it needs 10"},
         RefusalCase{"one_line", controlFileHead(kFreshControl, 1), Setup::None,
