@@ -10,42 +10,78 @@ namespace {
 // included). Cell 27 * band + bit is row 3 * band + bit / 9, column bit % 9,
 // so a cell's index is its place in the band words read one after the other.
 constexpr int kBands = 3;
+constexpr std::uint32_t kBandBits = (1u << 27) - 1;
 constexpr std::uint32_t kRowBits = 0x1FF;
-constexpr std::uint32_t kBoxBits = 0x1C0E07;    // the first box of a band
 constexpr std::uint32_t kColumnBits = 0x40201;  // the first column of a band
 
-struct Peers {
-  std::uint32_t band[81][kBands] = {};
+struct Tables {
+  /// The cells that see a cell, per band.
+  std::uint32_t peers[81][kBands] = {};
+  /// The three boxes a row of nine bits touches (bit j for box j).
+  std::uint8_t boxesOfRow[512] = {};
+  /// The nine pieces of a band (bit 3 * row + box for the three cells a row
+  /// shares with a box) that can hold a digit, given those that still may:
+  /// the digit stands once in each row and once in each box of the band, so
+  /// the pieces kept are those of the ways of choosing one piece per row in
+  /// distinct boxes; 0 when there is none.
+  std::uint16_t placeablePieces[512] = {};
+  /// The 27 cells of the pieces given by nine bits.
+  std::uint32_t cellsOfPieces[512] = {};
 };
 
-constexpr Peers makePeers() {
-  Peers peers;
+constexpr Tables makeTables() {
+  Tables tables;
   for (int cell = 0; cell < 81; ++cell) {
     for (int other = 0; other < 81; ++other) {
       const bool row = cell / 9 == other / 9;
       const bool column = cell % 9 == other % 9;
       const bool box = cell / 27 == other / 27 && cell % 9 / 3 == other % 9 / 3;
       if (other != cell && (row || column || box)) {
-        peers.band[cell][other / 27] |= 1u << (other % 27);
+        tables.peers[cell][other / 27] |= 1u << (other % 27);
       }
     }
   }
-  return peers;
+  for (std::uint32_t bits = 0; bits < 512; ++bits) {
+    for (int box = 0; box < 3; ++box) {
+      if (bits & (7u << (3 * box))) tables.boxesOfRow[bits] |= static_cast<std::uint8_t>(1u << box);
+    }
+  }
+  constexpr int kWays[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (std::uint32_t pieces = 0; pieces < 512; ++pieces) {
+    std::uint32_t kept = 0;
+    for (const auto& way : kWays) {
+      const std::uint32_t chosen = 1u << way[0] | 1u << (3 + way[1]) | 1u << (6 + way[2]);
+      if ((pieces & chosen) == chosen) kept |= chosen;
+    }
+    tables.placeablePieces[pieces] = static_cast<std::uint16_t>(kept);
+    std::uint32_t cells = 0;
+    for (int piece = 0; piece < 9; ++piece) {
+      if (pieces & (1u << piece)) cells |= 7u << (9 * (piece / 3) + 3 * (piece % 3));
+    }
+    tables.cellsOfPieces[pieces] = cells;
+  }
+  return tables;
 }
 
-constexpr Peers kPeers = makePeers();
+constexpr Tables kTables = makeTables();
 
 struct State {
-  std::uint32_t candidates[9][kBands];
+  /// Where each digit may stand: word 3 * digit + band.
+  std::uint32_t candidates[27];
+  /// Each word as the band rules last left it, to skip the words not
+  /// changed since.
+  std::uint32_t bandChecked[27];
+  /// Each word as it was when the stack rules last looked at its digit.
+  std::uint32_t stackChecked[27];
   std::uint32_t unsolved[kBands];
 };
 
 State emptyState() {
   State state;
-  for (auto& digit : state.candidates) {
-    for (auto& word : digit) word = (1u << 27) - 1;
-  }
-  for (auto& word : state.unsolved) word = (1u << 27) - 1;
+  for (auto& word : state.candidates) word = kBandBits;
+  for (auto& word : state.bandChecked) word = ~0u;  // no word is checked yet
+  for (auto& word : state.stackChecked) word = ~0u;
+  for (auto& word : state.unsolved) word = kBandBits;
   return state;
 }
 
@@ -53,20 +89,106 @@ State emptyState() {
 inline void place(State& state, int digit, int cell) {
   const int band = cell / 27;
   const std::uint32_t bit = 1u << (cell % 27);
-  for (auto& other : state.candidates) other[band] &= ~bit;
-  for (int k = 0; k < kBands; ++k) state.candidates[digit][k] &= ~kPeers.band[cell][k];
-  state.candidates[digit][band] |= bit;
+  for (int other = 0; other < 9; ++other) state.candidates[3 * other + band] &= ~bit;
+  for (int k = 0; k < kBands; ++k) state.candidates[3 * digit + k] &= ~kTables.peers[cell][k];
+  state.candidates[3 * digit + band] |= bit;
   state.unsolved[band] &= ~bit;
 }
 
-/// Places the naked singles of every band; false when a cell has no digit left.
+/// Applies the rules of the band to one digit's word: only pieces that fit
+/// one per row and box are kept, and a row left with one cell fixes the digit
+/// there, which takes the cell from the other digits and the column from the
+/// digit's other bands. False when the digit has no way through the band.
+inline bool checkBand(State& state, int word) {
+  std::uint32_t bits = state.candidates[word];
+  const std::uint32_t pieces = kTables.boxesOfRow[bits & kRowBits] |
+                               kTables.boxesOfRow[(bits >> 9) & kRowBits] << 3 |
+                               kTables.boxesOfRow[bits >> 18] << 6;
+  const std::uint32_t placeable = kTables.placeablePieces[pieces];
+  if (!placeable) return false;
+  bits &= kTables.cellsOfPieces[placeable];
+  std::uint32_t fixed = 0;
+  for (int row = 0; row < 3; ++row) {
+    const std::uint32_t inRow = bits & (kRowBits << (9 * row));
+    if (!(inRow & (inRow - 1))) fixed |= inRow;
+  }
+  const int band = word % 3;
+  const int digit = word / 3;
+  state.candidates[word] = state.bandChecked[word] = bits;
+  const std::uint32_t newly = fixed & state.unsolved[band];
+  if (newly) {
+    state.unsolved[band] &= ~newly;
+    for (int other = 0; other < 9; ++other) {
+      if (other != digit) state.candidates[3 * other + band] &= ~newly;
+    }
+    // The columns of the cells fixed, folded into one row.
+    const std::uint32_t columns = (newly | newly >> 9 | newly >> 18) & kRowBits;
+    const std::uint32_t inColumns = columns | columns << 9 | columns << 18;
+    for (int k = 0; k < kBands; ++k) {
+      if (k != band) state.candidates[3 * digit + k] &= ~inColumns;
+    }
+  }
+  return true;
+}
+
+/// The three bits of `bits` at 0, 1, 2 moved to 0, 3, 6, and back.
+constexpr std::uint32_t spreadThree(std::uint32_t bits) {
+  return (bits & 1) | (bits & 2) << 2 | (bits & 4) << 4;
+}
+constexpr std::uint32_t gatherThree(std::uint32_t bits) {
+  return (bits & 1) | (bits >> 2 & 2) | (bits >> 4 & 4);
+}
+
+/// The rules of the band turned by a quarter, for one digit in each stack of
+/// three columns: a column of a stack loses the digit in a box where it
+/// cannot stand once each column and each box of the stack have it once.
+/// Then a column left with one cell for the digit gets it. False when the
+/// digit has no way through a stack.
+inline bool checkStacks(State& state, int digit) {
+  std::uint32_t* words = &state.candidates[3 * digit];
+  std::uint32_t columns[kBands];
+  for (int band = 0; band < kBands; ++band) {
+    columns[band] = (words[band] | words[band] >> 9 | words[band] >> 18) & kRowBits;
+  }
+  for (int stack = 0; stack < 3; ++stack) {
+    // Piece 3 * column + band: the cells a column of the stack shares with a box.
+    std::uint32_t pieces = 0;
+    for (int band = 0; band < kBands; ++band) {
+      pieces |= spreadThree(columns[band] >> (3 * stack) & 7) << band;
+    }
+    const std::uint32_t placeable = kTables.placeablePieces[pieces];
+    if (!placeable) return false;
+    if (placeable == pieces) continue;
+    for (int band = 0; band < kBands; ++band) {
+      const std::uint32_t lost = gatherThree((pieces & ~placeable) >> band) << (3 * stack);
+      if (lost) {
+        words[band] &= ~(lost | lost << 9 | lost << 18);
+        columns[band] &= ~lost;
+      }
+    }
+  }
+  // Columns with cells for the digit in one band only, and one cell there.
+  const std::uint32_t twice = (columns[0] & columns[1]) | (columns[2] & (columns[0] | columns[1]));
+  for (int band = 0; band < kBands; ++band) {
+    for (std::uint32_t alone = columns[band] & ~twice; alone; alone &= alone - 1) {
+      const std::uint32_t bits = words[band] & (kColumnBits << std::countr_zero(alone));
+      if (!(bits & (bits - 1)) && (bits & state.unsolved[band])) {
+        place(state, digit, 27 * band + std::countr_zero(bits));
+      }
+    }
+  }
+  return true;
+}
+
+/// Places the cells left with one digit; false when a cell has none.
 inline bool placeNakedSingles(State& state, bool& placed) {
   for (int band = 0; band < kBands; ++band) {
     std::uint32_t once = 0;
     std::uint32_t twice = 0;
-    for (const auto& digit : state.candidates) {
-      twice |= once & digit[band];
-      once |= digit[band];
+    for (int digit = 0; digit < 9; ++digit) {
+      const std::uint32_t bits = state.candidates[3 * digit + band];
+      twice |= once & bits;
+      once |= bits;
     }
     if (state.unsolved[band] & ~once) return false;
     std::uint32_t singles = state.unsolved[band] & ~twice;
@@ -74,7 +196,7 @@ inline bool placeNakedSingles(State& state, bool& placed) {
       const std::uint32_t bit = singles & (0u - singles);
       singles ^= bit;
       int digit = 0;
-      while (digit < 9 && !(state.candidates[digit][band] & bit)) ++digit;
+      while (digit < 9 && !(state.candidates[3 * digit + band] & bit)) ++digit;
       // A single placed before it took its last digit.
       if (digit == 9) return false;
       place(state, digit, 27 * band + std::countr_zero(bit));
@@ -84,70 +206,33 @@ inline bool placeNakedSingles(State& state, bool& placed) {
   return true;
 }
 
-/// Places `digit` where it is the only place left in a row, box or column;
-/// false when a unit has no place left for it.
-inline bool placeHiddenSingles(State& state, int digit, bool& placed) {
-  std::uint32_t* words = state.candidates[digit];
-  if (((words[0] & state.unsolved[0]) | (words[1] & state.unsolved[1]) |
-       (words[2] & state.unsolved[2])) == 0) {
-    return true;  // every place of the digit is taken
-  }
-  for (int band = 0; band < kBands; ++band) {
-    for (int row = 0; row < 3; ++row) {
-      const std::uint32_t bits = words[band] & (kRowBits << (9 * row));
-      if (!bits) return false;
-      if (!(bits & (bits - 1)) && (bits & state.unsolved[band])) {
-        place(state, digit, 27 * band + std::countr_zero(bits));
-        placed = true;
-      }
-    }
-    for (int box = 0; box < 3; ++box) {
-      const std::uint32_t bits = words[band] & (kBoxBits << (3 * box));
-      if (!bits) return false;
-      if (!(bits & (bits - 1)) && (bits & state.unsolved[band])) {
-        place(state, digit, 27 * band + std::countr_zero(bits));
-        placed = true;
-      }
-    }
-  }
-  // Columns: fold the nine rows into the columns seen once and seen twice.
-  std::uint32_t once = 0;
-  std::uint32_t twice = 0;
-  for (int band = 0; band < kBands; ++band) {
-    for (int row = 0; row < 3; ++row) {
-      const std::uint32_t bits = (words[band] >> (9 * row)) & kRowBits;
-      twice |= once & bits;
-      once |= bits;
-    }
-  }
-  if (once != kRowBits) return false;
-  std::uint32_t singles = once & ~twice;
-  while (singles) {
-    const int column = std::countr_zero(singles);
-    singles &= singles - 1;
-    for (int band = 0; band < kBands; ++band) {
-      const std::uint32_t bits = words[band] & (kColumnBits << column);
-      if (bits) {
-        if (bits & state.unsolved[band]) {
-          place(state, digit, 27 * band + std::countr_zero(bits));
-          placed = true;
-        }
-        break;
-      }
-    }
-  }
-  return true;
-}
-
-/// Places singles until none is left; false on a contradiction.
+/// Applies the rules until nothing changes; false on a contradiction.
 bool propagate(State& state) {
   for (;;) {
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (int word = 0; word < 27; ++word) {
+        if (state.candidates[word] == state.bandChecked[word]) continue;
+        if (!checkBand(state, word)) return false;
+        changed = true;
+      }
+    }
+    for (int digit = 0; digit < 9; ++digit) {
+      std::uint32_t* words = &state.candidates[3 * digit];
+      std::uint32_t* seen = &state.stackChecked[3 * digit];
+      if (words[0] == seen[0] && words[1] == seen[1] && words[2] == seen[2]) continue;
+      seen[0] = words[0];
+      seen[1] = words[1];
+      seen[2] = words[2];
+      if (!checkStacks(state, digit)) return false;
+    }
+    for (int word = 0; word < 27; ++word) {
+      changed = changed || state.candidates[word] != state.bandChecked[word];
+    }
+    if (changed) continue;
     bool placed = false;
     if (!placeNakedSingles(state, placed)) return false;
-    if (placed) continue;
-    for (int digit = 0; digit < 9; ++digit) {
-      if (!placeHiddenSingles(state, digit, placed)) return false;
-    }
     if (!placed) return true;
   }
 }
@@ -162,7 +247,7 @@ inline std::uint32_t digitsOf(const State& state, int cell) {
   const std::uint32_t bit = 1u << (cell % 27);
   std::uint32_t digits = 0;
   for (int digit = 0; digit < 9; ++digit) {
-    if (state.candidates[digit][band] & bit) digits |= 1u << digit;
+    if (state.candidates[3 * digit + band] & bit) digits |= 1u << digit;
   }
   return digits;
 }
@@ -174,10 +259,11 @@ int branchCell(const State& state) {
     std::uint32_t once = 0;
     std::uint32_t twice = 0;
     std::uint32_t thrice = 0;
-    for (const auto& digit : state.candidates) {
-      thrice |= twice & digit[band];
-      twice |= once & digit[band];
-      once |= digit[band];
+    for (int digit = 0; digit < 9; ++digit) {
+      const std::uint32_t bits = state.candidates[3 * digit + band];
+      thrice |= twice & bits;
+      twice |= once & bits;
+      once |= bits;
     }
     const std::uint32_t pairs = twice & ~thrice & state.unsolved[band];
     if (pairs) return 27 * band + std::countr_zero(pairs);
@@ -201,7 +287,7 @@ ExactGrid gridOf(const State& state) {
   ExactGrid grid{};
   for (int digit = 0; digit < 9; ++digit) {
     for (int band = 0; band < kBands; ++band) {
-      for (std::uint32_t bits = state.candidates[digit][band]; bits; bits &= bits - 1) {
+      for (std::uint32_t bits = state.candidates[3 * digit + band]; bits; bits &= bits - 1) {
         grid[static_cast<size_t>(27 * band + std::countr_zero(bits))] =
             static_cast<std::uint8_t>(digit + 1);
       }
@@ -220,7 +306,7 @@ ExactAnswer solveExactly(const ExactGrid& grid) {
     if (value == 0) continue;
     if (value > 9) return answer;
     // A clue whose digit a peer already took.
-    if (!(current.candidates[value - 1][cell / 27] & (1u << (cell % 27)))) return answer;
+    if (!(current.candidates[3 * (value - 1) + cell / 27] & (1u << (cell % 27)))) return answer;
     place(current, value - 1, cell);
   }
 
