@@ -27,6 +27,8 @@ struct Tables {
   std::uint16_t placeablePieces[512] = {};
   /// The 27 cells of the pieces given by nine bits.
   std::uint32_t cellsOfPieces[512] = {};
+  /// The words of the first band (bit 3 * digit) of the digits given by nine bits.
+  std::uint32_t wordsOfDigits[512] = {};
 };
 
 constexpr Tables makeTables() {
@@ -59,6 +61,9 @@ constexpr Tables makeTables() {
       if (pieces & (1u << piece)) cells |= 7u << (9 * (piece / 3) + 3 * (piece % 3));
     }
     tables.cellsOfPieces[pieces] = cells;
+    for (int digit = 0; digit < 9; ++digit) {
+      if (pieces & (1u << digit)) tables.wordsOfDigits[pieces] |= 1u << (3 * digit);
+    }
   }
   return tables;
 }
@@ -68,30 +73,54 @@ constexpr Tables kTables = makeTables();
 struct State {
   /// Where each digit may stand: word 3 * digit + band.
   std::uint32_t candidates[27];
-  /// Each word as the band rules last left it, to skip the words not
-  /// changed since.
-  std::uint32_t bandChecked[27];
-  /// Each word as it was when the stack rules last looked at its digit.
-  std::uint32_t stackChecked[27];
   std::uint32_t unsolved[kBands];
+  /// The words changed since the band rules last looked at them (bit 3 *
+  /// digit + band), and the digits changed since the stack rules did.
+  std::uint32_t bandsToCheck;
+  std::uint32_t stacksToCheck;
 };
 
 State emptyState() {
   State state;
   for (auto& word : state.candidates) word = kBandBits;
-  for (auto& word : state.bandChecked) word = ~0u;  // no word is checked yet
-  for (auto& word : state.stackChecked) word = ~0u;
   for (auto& word : state.unsolved) word = kBandBits;
+  state.bandsToCheck = kBandBits;
+  state.stacksToCheck = kRowBits;
   return state;
+}
+
+/// Keeps only the `kept` cells of a word, noting a change for both rules.
+inline void narrow(State& state, int word, std::uint32_t kept) {
+  const std::uint32_t before = state.candidates[word];
+  const std::uint32_t after = before & kept;
+  const std::uint32_t changed = after != before;
+  state.candidates[word] = after;
+  state.bandsToCheck |= changed << word;
+  state.stacksToCheck |= changed << (word / 3);
+}
+
+/// Takes `cells` of a band, all allowing `digit`, from every other digit:
+/// the cells are its. Without a branch per digit, since which digits the
+/// cells still allow is anybody's guess.
+inline void takeCells(State& state, int digit, int band, std::uint32_t cells) {
+  std::uint32_t touched = 0;
+  for (int other = 0; other < 9; ++other) {
+    std::uint32_t& word = state.candidates[3 * other + band];
+    touched |= static_cast<std::uint32_t>((word & cells) != 0) << other;
+    word &= ~cells;
+  }
+  state.candidates[3 * digit + band] |= cells;
+  touched &= ~(1u << digit);
+  state.stacksToCheck |= touched;
+  state.bandsToCheck |= kTables.wordsOfDigits[touched] << band;
 }
 
 /// Puts `digit` (0..8) into `cell`, which must still allow it.
 inline void place(State& state, int digit, int cell) {
   const int band = cell / 27;
   const std::uint32_t bit = 1u << (cell % 27);
-  for (int other = 0; other < 9; ++other) state.candidates[3 * other + band] &= ~bit;
-  for (int k = 0; k < kBands; ++k) state.candidates[3 * digit + k] &= ~kTables.peers[cell][k];
-  state.candidates[3 * digit + band] |= bit;
+  takeCells(state, digit, band, bit);
+  for (int k = 0; k < kBands; ++k) narrow(state, 3 * digit + k, ~kTables.peers[cell][k]);
   state.unsolved[band] &= ~bit;
 }
 
@@ -100,6 +129,8 @@ inline void place(State& state, int digit, int cell) {
 /// there, which takes the cell from the other digits and the column from the
 /// digit's other bands. False when the digit has no way through the band.
 inline bool checkBand(State& state, int word) {
+  const int band = word % 3;
+  const int digit = word / 3;
   std::uint32_t bits = state.candidates[word];
   const std::uint32_t pieces = kTables.boxesOfRow[bits & kRowBits] |
                                kTables.boxesOfRow[(bits >> 9) & kRowBits] << 3 |
@@ -112,21 +143,19 @@ inline bool checkBand(State& state, int word) {
     const std::uint32_t inRow = bits & (kRowBits << (9 * row));
     if (!(inRow & (inRow - 1))) fixed |= inRow;
   }
-  const int band = word % 3;
-  const int digit = word / 3;
-  state.candidates[word] = state.bandChecked[word] = bits;
+  // The rules of the band leave a word they narrowed as it is.
+  state.stacksToCheck |= static_cast<std::uint32_t>(bits != state.candidates[word]) << digit;
+  state.candidates[word] = bits;
   const std::uint32_t newly = fixed & state.unsolved[band];
   if (newly) {
     state.unsolved[band] &= ~newly;
-    for (int other = 0; other < 9; ++other) {
-      if (other != digit) state.candidates[3 * other + band] &= ~newly;
-    }
+    takeCells(state, digit, band, newly);
     // The columns of the cells fixed, folded into one row.
     const std::uint32_t columns = (newly | newly >> 9 | newly >> 18) & kRowBits;
     const std::uint32_t inColumns = columns | columns << 9 | columns << 18;
-    for (int k = 0; k < kBands; ++k) {
-      if (k != band) state.candidates[3 * digit + k] &= ~inColumns;
-    }
+    constexpr int kOtherBands[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+    narrow(state, 3 * digit + kOtherBands[band][0], ~inColumns);
+    narrow(state, 3 * digit + kOtherBands[band][1], ~inColumns);
   }
   return true;
 }
@@ -163,14 +192,18 @@ inline bool checkStacks(State& state, int digit) {
       const std::uint32_t lost = gatherThree((pieces & ~placeable) >> band) << (3 * stack);
       if (lost) {
         words[band] &= ~(lost | lost << 9 | lost << 18);
+        state.bandsToCheck |= 1u << (3 * digit + band);
         columns[band] &= ~lost;
       }
     }
   }
-  // Columns with cells for the digit in one band only, and one cell there.
+  // Columns where the digit is not placed yet, with cells for it in one band
+  // only, and one cell there.
   const std::uint32_t twice = (columns[0] & columns[1]) | (columns[2] & (columns[0] | columns[1]));
   for (int band = 0; band < kBands; ++band) {
-    for (std::uint32_t alone = columns[band] & ~twice; alone; alone &= alone - 1) {
+    const std::uint32_t open = words[band] & state.unsolved[band];
+    const std::uint32_t openColumns = (open | open >> 9 | open >> 18) & kRowBits;
+    for (std::uint32_t alone = openColumns & ~twice; alone; alone &= alone - 1) {
       const std::uint32_t bits = words[band] & (kColumnBits << std::countr_zero(alone));
       if (!(bits & (bits - 1)) && (bits & state.unsolved[band])) {
         place(state, digit, 27 * band + std::countr_zero(bits));
@@ -209,31 +242,20 @@ inline bool placeNakedSingles(State& state, bool& placed) {
 /// Applies the rules until nothing changes; false on a contradiction.
 bool propagate(State& state) {
   for (;;) {
-    bool changed = true;
-    while (changed) {
-      changed = false;
-      for (int word = 0; word < 27; ++word) {
-        if (state.candidates[word] == state.bandChecked[word]) continue;
-        if (!checkBand(state, word)) return false;
-        changed = true;
-      }
+    while (state.bandsToCheck) {
+      const int word = std::countr_zero(state.bandsToCheck);
+      state.bandsToCheck &= state.bandsToCheck - 1;
+      if (!checkBand(state, word)) return false;
     }
-    for (int digit = 0; digit < 9; ++digit) {
-      std::uint32_t* words = &state.candidates[3 * digit];
-      std::uint32_t* seen = &state.stackChecked[3 * digit];
-      if (words[0] == seen[0] && words[1] == seen[1] && words[2] == seen[2]) continue;
-      seen[0] = words[0];
-      seen[1] = words[1];
-      seen[2] = words[2];
-      if (!checkStacks(state, digit)) return false;
-    }
-    for (int word = 0; word < 27; ++word) {
-      changed = changed || state.candidates[word] != state.bandChecked[word];
-    }
-    if (changed) continue;
     bool placed = false;
     if (!placeNakedSingles(state, placed)) return false;
-    if (!placed) return true;
+    if (placed) continue;
+    while (state.stacksToCheck) {
+      const int digit = std::countr_zero(state.stacksToCheck);
+      state.stacksToCheck &= state.stacksToCheck - 1;
+      if (!checkStacks(state, digit)) return false;
+    }
+    if (!state.bandsToCheck) return true;
   }
 }
 
@@ -252,9 +274,19 @@ inline std::uint32_t digitsOf(const State& state, int cell) {
   return digits;
 }
 
-/// An unsolved cell with the fewest digits left: one with two when there is
-/// one, as is usual after propagation.
+/// The set bits of a word, without relying on a popcount instruction.
+inline int bitCount(std::uint32_t bits) {
+  bits -= bits >> 1 & 0x55555555;
+  bits = (bits & 0x33333333) + (bits >> 2 & 0x33333333);
+  return static_cast<int>(((bits + (bits >> 4)) & 0x0F0F0F0F) * 0x01010101 >> 24);
+}
+
+/// The cell to branch on: an unsolved cell with the fewest digits left. Among
+/// the cells with two, as there usually are after propagation, the one that
+/// sees the most others with two: its guess settles the most, which keeps
+/// the search tree small.
 int branchCell(const State& state) {
+  std::uint32_t pairs[kBands];
   for (int band = 0; band < kBands; ++band) {
     std::uint32_t once = 0;
     std::uint32_t twice = 0;
@@ -265,15 +297,30 @@ int branchCell(const State& state) {
       twice |= once & bits;
       once |= bits;
     }
-    const std::uint32_t pairs = twice & ~thrice & state.unsolved[band];
-    if (pairs) return 27 * band + std::countr_zero(pairs);
+    pairs[band] = twice & ~thrice & state.unsolved[band];
   }
   int best = -1;
+  if (pairs[0] | pairs[1] | pairs[2]) {
+    int most = -1;
+    for (int band = 0; band < kBands; ++band) {
+      for (std::uint32_t open = pairs[band]; open; open &= open - 1) {
+        const int cell = 27 * band + std::countr_zero(open);
+        const std::uint32_t* peers = kTables.peers[cell];
+        const int seen = bitCount(peers[0] & pairs[0]) + bitCount(peers[1] & pairs[1]) +
+                         bitCount(peers[2] & pairs[2]);
+        if (seen > most) {
+          most = seen;
+          best = cell;
+        }
+      }
+    }
+    return best;
+  }
   int fewest = 10;
   for (int band = 0; band < kBands; ++band) {
     for (std::uint32_t open = state.unsolved[band]; open; open &= open - 1) {
       const int cell = 27 * band + std::countr_zero(open);
-      const int count = std::popcount(digitsOf(state, cell));
+      const int count = bitCount(digitsOf(state, cell));
       if (count < fewest) {
         fewest = count;
         best = cell;
