@@ -80,15 +80,6 @@ struct State {
   std::uint32_t stacksToCheck;
 };
 
-State emptyState() {
-  State state;
-  for (auto& word : state.candidates) word = kBandBits;
-  for (auto& word : state.unsolved) word = kBandBits;
-  state.bandsToCheck = kBandBits;
-  state.stacksToCheck = kRowBits;
-  return state;
-}
-
 /// Keeps only the `kept` cells of a word, noting a change for both rules.
 inline void narrow(State& state, int word, std::uint32_t kept) {
   const std::uint32_t before = state.candidates[word];
@@ -347,15 +338,32 @@ ExactGrid gridOf(const State& state) {
 
 ExactAnswer solveExactly(const ExactGrid& grid) {
   ExactAnswer answer;
-  State current = emptyState();
+  // The clues are put in all at once: each digit may stand where no clue
+  // stands and no clue of its own sees.
+  std::uint32_t clues[kBands] = {};
+  std::uint32_t ofDigit[9][kBands] = {};
+  std::uint32_t seen[9][kBands] = {};
   for (int cell = 0; cell < 81; ++cell) {
     const int value = grid[static_cast<size_t>(cell)];
     if (value == 0) continue;
     if (value > 9) return answer;
-    // A clue whose digit a peer already took.
-    if (!(current.candidates[3 * (value - 1) + cell / 27] & (1u << (cell % 27)))) return answer;
-    place(current, value - 1, cell);
+    const std::uint32_t bit = 1u << (cell % 27);
+    clues[cell / 27] |= bit;
+    ofDigit[value - 1][cell / 27] |= bit;
+    for (int band = 0; band < kBands; ++band) seen[value - 1][band] |= kTables.peers[cell][band];
   }
+  State current;
+  for (int digit = 0; digit < 9; ++digit) {
+    for (int band = 0; band < kBands; ++band) {
+      // A clue whose digit another clue sees.
+      if (ofDigit[digit][band] & seen[digit][band]) return answer;
+      current.candidates[3 * digit + band] =
+          (kBandBits & ~clues[band] & ~seen[digit][band]) | ofDigit[digit][band];
+    }
+  }
+  for (int band = 0; band < kBands; ++band) current.unsolved[band] = kBandBits & ~clues[band];
+  current.bandsToCheck = kBandBits;
+  current.stacksToCheck = kRowBits;
 
   // Depth-first search with an explicit stack: each frame keeps the grid
   // before its branch, the cell branched on and the digits not yet tried.
