@@ -13,6 +13,7 @@
 #include "platform/system_call.h"
 #include "platform/terminal.h"
 #include "report/class_codes.h"
+#include "report/result_file_reader.h"
 
 namespace sudoku {
 
@@ -74,17 +75,9 @@ std::string plural(uint64_t count, const char* one, const char* many) {
 
 // The puzzle of the last whole record of a result file's text, or "".
 std::string_view lastRecordPuzzle(std::string_view text) {
-  // Three header lines, then two lines per record: the first carries the puzzle.
   std::string_view last;
-  size_t start = 0;
-  uint64_t line = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    ++line;
-    if (line > 3 && (line - 4) % 2 == 0) last = text.substr(start, end - start);
-    start = end + 1;
-  }
+  ResultFileReader reader(text, ResultFileCheck::Lenient);
+  for (ResultRecord record; reader.next(record);) last = record.puzzle;
   return last.substr(0, std::min(last.size(), kPuzzleLength));
 }
 
@@ -199,24 +192,7 @@ std::string preparationAccount(const PreparationFigures& f, const std::string& o
   return text;
 }
 
-ClassCounts countRecords(std::string_view text) {
-  ClassCounts counts{};
-  size_t start = 0;
-  uint64_t line = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view content = text.substr(start, end - start);
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    ++line;
-    // Three header lines, then two lines per record: the first carries the class.
-    if (line > 3 && (line - 4) % 2 == 0 && content.size() > kPuzzleLength) {
-      ++counts[classIndex(content.substr(kPuzzleLength))];
-    }
-    start = end + 1;
-  }
-  return counts;
-}
+ClassCounts countRecords(std::string_view text) { return recordsPerClass(text); }
 
 RunAccount::RunAccount(Folder& folder, Stopwatch& stopwatch)
     : folder_(folder), stopwatch_(stopwatch), startMs_(stopwatch.milliseconds()) {}

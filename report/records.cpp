@@ -6,16 +6,13 @@
 #include "platform/number_text.h"
 #include "report/class_codes.h"
 #include "report/framed_grid.h"
+#include "report/result_file_reader.h"
 #include "report/solved_lines.h"
 #include "report/solved_result.h"
 
 namespace sudoku {
 
 namespace {
-
-constexpr const char* kClassLegend =
-    "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
-    "solved";
 
 // The second record line of a puzzle without a solution: sixteen for one
 // with too few clues, nines for one the crusher gave up on.
@@ -61,32 +58,6 @@ namespace {
 // Far more than the last record takes: the tail read to find where it starts.
 constexpr size_t kTail = 1 << 16;
 
-uint64_t headerSize() {
-  return std::string_view(kVersionDate).size() + std::string_view(kClassLegend).size() + 3 * 2;
-}
-
-// Every record ends with a line of 81 digits: the solution or a filler.
-bool endsRecord(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line.size() == 81 && line.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The size of the part of the result file that holds whole records; `size`
-// gets the size of the whole file.
-uint64_t wholeRecordsSize(Folder& folder, const std::string& name, uint64_t& size) {
-  std::string tail = folder.readTail(name, kTail, size);
-  uint64_t tailStart = size - tail.size();
-  size_t lineEnd = tail.rfind('\n');
-  if (lineEnd == std::string::npos) return tailStart == 0 ? 0 : size;
-  uint64_t keep = tailStart + lineEnd + 1;
-  // The last whole line: when it does not end a record, a record is cut short.
-  size_t lineStart = lineEnd == 0 ? std::string::npos : tail.rfind('\n', lineEnd - 1);
-  lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-  std::string_view last = std::string_view(tail).substr(lineStart, lineEnd - lineStart);
-  if (keep > headerSize() && !endsRecord(last)) keep = tailStart + lineStart;
-  return keep;
-}
-
 }  // namespace
 
 void RecordWriter::startResultFile(bool continuing) {
@@ -94,8 +65,9 @@ void RecordWriter::startResultFile(bool continuing) {
   result_.reset();
   if (continuing && folder_.exists(resultFile())) {
     uint64_t size = 0;
-    uint64_t keep = wholeRecordsSize(folder_, resultFile(), size);
-    if (keep >= headerSize()) {
+    const std::string tail = folder_.readTail(resultFile(), kTail, size);
+    const uint64_t keep = endOfWholeRecords(tail, size);
+    if (keep >= resultHeaderSize()) {
       if (keep != size) folder_.truncate(resultFile(), keep);
       return;
     }

@@ -20,6 +20,10 @@ namespace sudoku {
 
 /// The program's version date, in the result header and in every report.
 constexpr const char* kVersionDate = "07-01-2008";
+/// The second header line of the result file: what the class codes mean.
+constexpr const char* kClassLegend =
+    "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
+    "solved";
 
 class RecordWriter {
  public:
