@@ -1,0 +1,59 @@
+#!/bin/sh
+# The Debian package: cpack -G DEB builds it into a scratch folder, dpkg-deb -x
+# unpacks it there, the unpacked program tells its version, the manual page
+# and the bash completion are in their places, and the completion offers
+# every option that --help names. Exits 77 (skipped) without cpack or dpkg-deb.
+set -eu
+cpack=$1
+build=$2
+if ! command -v dpkg-deb >/dev/null 2>&1; then
+  echo "skipped: dpkg-deb is not installed (Debian: dpkg)"
+  exit 77
+fi
+if ! command -v "$cpack" >/dev/null 2>&1; then
+  echo "skipped: cpack ($cpack) is not installed"
+  exit 77
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" \
+  >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  echo "FAIL: cpack -G DEB"
+  exit 1
+fi
+set -- "$scratch"/package/*.deb
+[ -f "$1" ] || { echo "FAIL: no .deb in $scratch/package"; exit 1; }
+dpkg-deb -x "$1" "$scratch/root"
+dpkg-deb -f "$1" Package Version
+root=$scratch/root/usr
+for file in bin/sudoku-batch share/man/man1/sudoku-batch.1 \
+  share/bash-completion/completions/sudoku-batch; do
+  [ -f "$root/$file" ] || { echo "FAIL: the package lacks /usr/$file"; exit 1; }
+done
+
+version=$("$root/bin/sudoku-batch" --version)
+echo "$version"
+case $version in
+  "sudoku-batch "[0-9]*) ;;
+  *) echo "FAIL: the unpacked program says '$version'"; exit 1 ;;
+esac
+
+# Every option of the synopsis that --help starts with is offered, and a
+# started option completes.
+completion=$root/share/bash-completion/completions/sudoku-batch
+options=$("$root/bin/sudoku-batch" --help | sed '/^$/q' | grep -oE -- '[[ ]--?[a-z]+' | tr -d '[ ' | sort -u)
+[ -n "$options" ] || { echo "FAIL: --help names no option"; exit 1; }
+for option in $options; do
+  offered=$(bash -c '. "$1"; COMP_WORDS=(sudoku-batch "$2"); COMP_CWORD=1; _sudoku_batch;
+    printf "%s\n" "${COMPREPLY[@]}"' completion "$completion" "$option")
+  echo "$offered" | grep -qx -- "$option" || {
+    echo "FAIL: the completion does not offer $option"
+    exit 1
+  }
+done
+started=$(bash -c '. "$1"; COMP_WORDS=(sudoku-batch --ne); COMP_CWORD=1; _sudoku_batch;
+  printf "%s\n" "${COMPREPLY[@]}"' completion "$completion")
+[ "$started" = "--new" ] || { echo "FAIL: --ne completes to '$started'"; exit 1; }
+echo "ok: $(echo "$options" | wc -l) options offered"
