@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/program_run.h"
 #include "tests/terminal_model.h"
 
 namespace sudoku {

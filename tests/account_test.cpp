@@ -14,6 +14,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "tests/program_run.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -181,30 +182,16 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   }
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", collection);
-  std::string err = (folder.path() / ".stderr").string();
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
-    ::freopen("/dev/null", "r", stdin);
-    ::freopen("/dev/null", "w", stdout);
-    ::freopen(err.c_str(), "w", stderr);
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  bool ended = false;
-  while (!ended && recordsOnDisk(folder) < 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-  }
-  if (!ended) {
-    ::kill(child, SIGTERM);
-    ::waitpid(child, &status, 0);
-  }
-  std::string errors = folder.read(".stderr");
-  if (ended) GTEST_SKIP() << "the batch ended before the signal";
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  // On a terminal the batch waits for a key at its end, so it is still
+  // running when the signal comes, however fast the machine.
+  ProgramRun run(folder.path(), onTerminal());
+  ASSERT_TRUE(run.readUntil([&](const std::string&) { return recordsOnDisk(folder) >= 1; },
+                            ProgramRun::kPatience));
+  ASSERT_FALSE(run.ended());
+  run.signal(SIGTERM);
+  ProgramEnd end = run.finish();
+  const std::string& errors = end.errors;
+  ASSERT_EQ(end.status, 128 + SIGTERM) << errors;
   long account = recordsInAccount(errors);
   long disk = recordsOnDisk(folder);
   // A signal between the record and its tally leaves the account one behind

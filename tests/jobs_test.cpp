@@ -20,6 +20,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/program_run.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -104,45 +105,6 @@ long controlPosition(const std::string& control) {
   return savedControlNumbers(control, "mixed", "run").position;
 }
 
-pid_t startBatch(const fs::path& folder, const char* jobs) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, "--jobs", jobs, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Waits up to `delay` for the program to end by itself, else kills it with
-// SIGKILL; returns whether it ended by itself and sets its exit status.
-// Clock::duration::max() waits for the end.
-bool endsWithin(pid_t pid, Clock::duration delay, int* status) {
-  if (delay == Clock::duration::max()) {
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return true;
-  }
-  const Clock::time_point until = Clock::now() + delay;
-  int raw = 0;
-  bool ended = false;
-  while (!ended && Clock::now() < until) {
-    ended = ::waitpid(pid, &raw, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &raw, 0);
-  }
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  return ended;
-}
-
 TEST(Jobs, KilledAndResumedUnderEightJobsEachPuzzleGetsTheRecordOfOneThread) {
   const unsigned seed = testSeed();
   SCOPED_TRACE(seedTrace(seed));
@@ -176,12 +138,11 @@ TEST(Jobs, KilledAndResumedUnderEightJobsEachPuzzleGetsTheRecordOfOneThread) {
   for (int run = 0; run < kMostStarts && !ended && !HasFailure(); ++run) {
     std::uniform_int_distribution<int64_t> pick(
         0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
-    const Clock::duration delay = run + 1 < kMostStarts
-                                      ? Clock::duration(std::chrono::microseconds(pick(random)))
-                                      : Clock::duration::max();
+    std::optional<Clock::duration> delay;
+    if (run + 1 < kMostStarts) delay = std::chrono::microseconds(pick(random));
     const long positionBefore = controlPosition(folder.read("contsusc.txt"));
     int status = 0;
-    ended = endsWithin(startBatch(folder.path(), "8"), delay, &status);
+    ended = runStoppedAfter(folder.path(), {"--jobs", "8"}, delay, SIGKILL, &status);
     SCOPED_TRACE("run " + std::to_string(run) + (ended ? " ended by itself" : " killed"));
     if (ended) {
       EXPECT_EQ(status, 0);

@@ -17,6 +17,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/program_run.h"
 
 namespace sudoku::testing {
 namespace {
@@ -26,51 +27,12 @@ const std::string kPuzzles =
     "200080300060070084030500209000105408000000000402706000301007040720040060004010003\r\n"
     "000000907000420180000705026100904000050000040000507009920108000034059000507000000\r\n";
 
-constexpr auto kPatience = std::chrono::seconds(60);
-
-// Reads `fd` into `out` until `done` holds, the other side closes, or the
-// patience runs out; false in the last case.
-bool readUntil(int fd, std::string& out, const std::function<bool()>& done) {
-  auto limit = std::chrono::steady_clock::now() + kPatience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    struct pollfd wait = {fd, POLLIN, 0};
-    if (::poll(&wait, 1, 100) <= 0) continue;
-    char chunk[4096];
-    ssize_t got = ::read(fd, chunk, sizeof chunk);
-    if (got <= 0) return done();  // EIO: the program ended and closed the terminal
-    out.append(chunk, static_cast<size_t>(got));
-  }
-  return true;
-}
-
-struct PtyRun {
-  pid_t pid = -1;
-  int master = -1;
-};
-
 // The batch in `folder` with all three standard streams on a new
 // pseudo-terminal of `rows` x `columns`.
-PtyRun startOnTerminal(const ScratchFolder& folder, unsigned short rows, unsigned short columns) {
-  struct winsize size = {rows, columns, 0, 0};
-  PtyRun run;
-  run.pid = ::forkpty(&run.master, nullptr, nullptr, &size);
-  if (run.pid == 0) {
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
-    ::setenv("TERM", "xterm", 1);
-    ::unsetenv("NO_COLOR");
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return run;
-}
-
-int finish(PtyRun& run, std::string& output) {
-  readUntil(run.master, output, [] { return false; });
-  int status = 0;
-  ::waitpid(run.pid, &status, 0);
-  ::close(run.master);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+ProgramStart wholeTerminal(unsigned short rows, unsigned short columns) {
+  ProgramStart start = onTerminal(rows, columns);
+  start.errorsOnTerminal = true;
+  return start;
 }
 
 const std::string kEndMessage = "sudokus have been elaborated, hit any key to stop the program";
@@ -79,23 +41,23 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", kPuzzles);
-  PtyRun run = startOnTerminal(folder, 30, 80);
-  ASSERT_GT(run.pid, 0);
-  std::string output;
-  ASSERT_TRUE(readUntil(run.master, output, [&] {
+  ProgramRun run(folder.path(), wholeTerminal(30, 80));
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
     return output.find(kEndMessage) != std::string::npos;
-  })) << output;
+  })) << run.shown();
   // The batch waits for its key: make the terminal larger.
-  size_t beforeResize = output.size();
+  size_t beforeResize = run.shown().size();
   struct winsize larger = {40, 100, 0, 0};
-  ASSERT_EQ(::ioctl(run.master, TIOCSWINSZ, &larger), 0);
-  bool repainted = readUntil(run.master, output, [&] {
+  ASSERT_EQ(::ioctl(run.terminal(), TIOCSWINSZ, &larger), 0);
+  bool repainted = run.readUntil([&](const std::string& output) {
     return output.find("\x1b[2J", beforeResize) != std::string::npos &&
            output.find(kEndMessage, beforeResize) != std::string::npos &&
            output.find("\x1b[26;1Hline 3 of 4 done", beforeResize) != std::string::npos;
   });
-  ASSERT_EQ(::write(run.master, "x", 1), 1);
-  int status = finish(run, output);
+  ASSERT_TRUE(run.type("x"));
+  int status = run.finish().status;
+  const std::string& output = run.shown();
   EXPECT_EQ(status, 0) << output;
   EXPECT_TRUE(repainted) << output.substr(beforeResize);
 
@@ -122,14 +84,14 @@ TEST(Progress, AnEightyByTwentyFiveTerminalGetsNothingOutsideTheScreen) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", kPuzzles);
-  PtyRun run = startOnTerminal(folder, 25, 80);
-  ASSERT_GT(run.pid, 0);
-  std::string output;
-  ASSERT_TRUE(readUntil(run.master, output, [&] {
+  ProgramRun run(folder.path(), wholeTerminal(25, 80));
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
     return output.find(kEndMessage) != std::string::npos;
-  })) << output;
-  ASSERT_EQ(::write(run.master, "x", 1), 1);
-  EXPECT_EQ(finish(run, output), 0) << output;
+  })) << run.shown();
+  ASSERT_TRUE(run.type("x"));
+  EXPECT_EQ(run.finish().status, 0) << run.shown();
+  const std::string& output = run.shown();
   EXPECT_EQ(output.find("\x1b[26;"), std::string::npos) << output;
   for (int row = 1; row <= 25; ++row) {
     EXPECT_NE(output.find("\x1b[" + std::to_string(row) + ";1H"), std::string::npos) << row;
@@ -142,22 +104,13 @@ TEST(Progress, AnEightyByTwentyFiveTerminalGetsNothingOutsideTheScreen) {
 // Returns the exit status; the terminal's output goes to `errors`.
 int runWithErrorsOnTerminal(const ScratchFolder& folder, const std::string& screenFile,
                             bool background, std::string& errors) {
-  int master = -1, slave = -1;
-  struct winsize size = {30, 80, 0, 0};
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(master);
+  ProgramStart start = wholeTerminal(30, 80);
+  start.inChild = [&screenFile, background] {
     // The terminal of standard error is the program's own, as in a shell.
-    ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
     int in = ::open("/dev/null", O_RDONLY);
     int out = ::open(screenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::dup2(slave, 2);
-    ::setenv("TERM", "xterm", 1);
     if (background) {
       // Like `sudoku-batch > file &` in a shell: a job that is not the foreground.
       pid_t job = ::fork();
@@ -168,15 +121,11 @@ int runWithErrorsOnTerminal(const ScratchFolder& folder, const std::string& scre
       }
       ::setpgid(0, 0);
     }
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(slave);
-  readUntil(master, errors, [] { return false; });
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(master);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  ProgramRun run(folder.path(), start);
+  const int status = run.finish().status;
+  errors = run.shown();
+  return status;
 }
 
 TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {

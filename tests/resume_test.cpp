@@ -25,6 +25,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/program_run.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -82,44 +83,6 @@ std::vector<std::string> solvedPuzzles(const std::string& result) {
   return puzzles;
 }
 
-// Starts the built program in `folder` with no input and no output.
-pid_t startBatch(const fs::path& folder) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// Waits for the program; true when it ended by itself (`status` its exit
-// status). Past `delay` it is sent `signal`; with no delay it runs to its end.
-bool waitUntilEnded(pid_t pid, std::optional<Clock::duration> delay, int signal, int* status) {
-  int raw = 0;
-  if (!delay) {
-    ::waitpid(pid, &raw, 0);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    return true;
-  }
-  Clock::time_point until = Clock::now() + *delay;
-  while (Clock::now() < until) {
-    if (::waitpid(pid, &raw, WNOHANG) == pid) {
-      *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  ::kill(pid, signal);
-  ::waitpid(pid, &raw, 0);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  return false;
-}
-
 // Starts of one batch before the last is let run to its end, so that a batch
 // ends however slow or loaded the machine is.
 constexpr int kMostStartsPerBatch = 200;
@@ -164,9 +127,8 @@ int killAndRestartUntilDone(std::mt19937& random) {
     std::optional<Clock::duration> delay;
     if (run + 1 < kMostStartsPerBatch) delay = std::chrono::microseconds(pick(random));
     long positionBefore = savedPosition(folder.read("contsusc.txt"));
-    pid_t pid = startBatch(folder.path());
     int status = 0;
-    bool ended = waitUntilEnded(pid, delay, SIGKILL, &status);
+    bool ended = runStoppedAfter(folder.path(), {}, delay, SIGKILL, &status);
 
     SCOPED_TRACE("run " + std::to_string(run) + (ended ? " ended by itself" : " killed"));
     ControlNumbers state;
@@ -276,9 +238,9 @@ TEST(Resume, TerminatedBatchReportsTheSignalAndKeepsItsPlace) {
     folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
     folder.write("mypuzzles.txt", original);
     std::uniform_int_distribution<int64_t> delay(0, longest);
-    pid_t pid = startBatch(folder.path());
     int status = 0;
-    bool ended = waitUntilEnded(pid, std::chrono::microseconds(delay(random)), SIGTERM, &status);
+    bool ended = runStoppedAfter(folder.path(), {}, std::chrono::microseconds(delay(random)),
+                                 SIGTERM, &status);
     if (ended) longest = std::max<int64_t>(longest / 2, 100);
     if (!ended && status == 128 + SIGTERM) ++terminated;
     EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;

@@ -21,6 +21,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/folder_snapshot.h"
+#include "tests/program_run.h"
 #include "tests/sanitizers.h"
 #include "tests/test_data.h"
 
@@ -206,9 +207,7 @@ TEST_P(RefusedStart, SaysWhyAndLeavesTheFolderAsItWas) {
       break;
   }
   auto before = folderState(folder.path());
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  Ended ended = waitForProgram(startProgram(folder.path(), -1, -1, errors), errors);
-  fs::remove(errors);
+  ProgramEnd ended = ProgramRun(folder.path()).finish();
   EXPECT_FALSE(ended.hung);
   EXPECT_EQ(ended.status, 2);
   EXPECT_EQ(ended.errors, "sudoku-batch: " + c.message + "\n");
@@ -320,10 +319,9 @@ TEST(LongLines, AreReadInBoundedMemory) {
     out << "\r\n" << kPuzzle << "\r\n";
   }
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  Ended ended =
-      waitForProgram(startProgram(folder.path(), -1, -1, errors, rlim_t{128} << 20), errors);
-  fs::remove(errors);
+  ProgramStart limited;
+  limited.memoryLimit = rlim_t{128} << 20;
+  ProgramEnd ended = ProgramRun(folder.path(), limited).finish();
   ASSERT_EQ(ended.status, 0) << ended.errors;
   EXPECT_EQ(folder.read("mypuzzles.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   EXPECT_EQ(records(folder.read("solrun1.txt")).size(), 1u);
@@ -340,9 +338,10 @@ void expectWholeBatch(int input, int output) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", collection);
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  Ended ended = waitForProgram(startProgram(folder.path(), input, output, errors), errors);
-  fs::remove(errors);
+  ProgramStart streams;
+  streams.input = input;
+  streams.output = output;
+  ProgramEnd ended = ProgramRun(folder.path(), streams).finish();
   EXPECT_FALSE(ended.hung);
   EXPECT_EQ(ended.status, 0) << ended.errors;
   EXPECT_EQ(folder.read("solrun1.txt"), reference.result);
@@ -392,8 +391,8 @@ long savedPosition(const ScratchFolder& folder) {
 
 TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
   const int signalNumber = GetParam();
-  // Hard puzzles, so that the batch is still running when the signal comes:
-  // it is sent once the third puzzle has been taken.
+  // The signal is sent once the third puzzle has been taken; on a terminal
+  // the batch waits for a key at its end, so it is still running then.
   const std::string collection = collectionOf("HardestDatabase110626.txt", 25);
   Reference reference = referenceRun(collection);
   std::vector<std::string> all = records(reference.result);
@@ -402,14 +401,12 @@ TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", collection);
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  pid_t pid = startProgram(folder.path(), -1, -1, errors);
-  while (savedPosition(folder) < 4 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ::kill(pid, signalNumber);
-  Ended ended = waitForProgram(pid, errors);
-  fs::remove(errors);
+  ProgramRun run(folder.path(), onTerminal());
+  ASSERT_TRUE(run.readUntil([&](const std::string&) { return savedPosition(folder) >= 4; },
+                            ProgramRun::kPatience));
+  ASSERT_FALSE(run.ended());
+  run.signal(signalNumber);
+  ProgramEnd ended = run.finish();
   ASSERT_EQ(ended.status, 128 + signalNumber) << ended.errors;
 
   long next = savedPosition(folder);
@@ -464,9 +461,7 @@ TEST(FolderLock, SecondStartIsRefusedAtOnceAndWritesNothing) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   auto before = folderState(folder.path());
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  Ended ended = waitForProgram(startProgram(folder.path(), -1, -1, errors), errors);
-  fs::remove(errors);
+  ProgramEnd ended = ProgramRun(folder.path()).finish();
   EXPECT_EQ(ended.status, 2);
   EXPECT_EQ(ended.errors, "sudoku-batch: another sudoku-batch is running in this folder (process " +
                               std::to_string(::getpid()) + ")\n");
@@ -490,21 +485,24 @@ TEST(FolderLock, TwoBatchesInOneFolderLeaveTheFirstWhole) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", collection);
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  fs::path secondErrors = errors.string() + "2";
-  pid_t first = startProgram(folder.path(), -1, -1, errors);
-  while (savedPosition(folder) < 3 && ::waitpid(first, nullptr, WNOHANG) == 0) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  Ended second = waitForProgram(startProgram(folder.path(), -1, -1, secondErrors), secondErrors);
-  Ended ended = waitForProgram(first, errors);
-  fs::remove(errors);
-  fs::remove(secondErrors);
-  if (second.status == 0) GTEST_SKIP() << "the first batch ended before the second started";
+  // On a terminal the first batch waits for a key at its end: it holds the
+  // folder until the second has been refused, however fast it solves.
+  ProgramRun first(folder.path(), onTerminal());
+  ASSERT_TRUE(first.readUntil([&](const std::string&) { return savedPosition(folder) >= 3; },
+                              ProgramRun::kPatience));
+  ProgramEnd second = ProgramRun(folder.path()).finish();
+  ASSERT_FALSE(first.ended());
   EXPECT_EQ(second.status, 2);
   EXPECT_EQ(second.errors,
             "sudoku-batch: another sudoku-batch is running in this folder (process " +
-                std::to_string(first) + ")\n");
+                std::to_string(first.pid()) + ")\n");
+  ASSERT_TRUE(first.readUntil(
+      [](const std::string& shown) {
+        return shown.find("hit any key to stop the program") != std::string::npos;
+      },
+      ProgramRun::kPatience));
+  ASSERT_TRUE(first.type("x"));
+  ProgramEnd ended = first.finish();
   EXPECT_EQ(ended.status, 0) << ended.errors;
   EXPECT_EQ(folder.read("solrun1.txt"), reference.result);
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
@@ -517,7 +515,7 @@ TEST(FolderLock, TwoBatchesInOneFolderLeaveTheFirstWhole) {
 // process group of its own that is not the terminal's foreground, with
 // TOSTOP set. Returns how it ended and how many typed bytes are left unread.
 struct OnTerminal {
-  Ended ended;
+  ProgramEnd ended;
   int leftUnread = -1;
   std::string shown;  // what the terminal received
 };
@@ -532,10 +530,10 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
   ScratchFolder folder;
   folder.write("contsusc.txt", control);
   folder.write("mypuzzles.txt", kPuzzle + "\r\n");
-  fs::path errors = folder.path().parent_path() / (folder.path().filename().string() + ".err");
-  pid_t leader = ::fork();
-  if (leader == 0) {
-    // A session of its own whose controlling terminal is the pseudo-terminal.
+  ProgramStart start;
+  // A session of its own whose controlling terminal is the pseudo-terminal,
+  // and the program a child of it, so that the leader can tell a stop from an end.
+  start.inChild = [&slaveName, background] {
     ::setsid();
     int slave = ::open(slaveName.c_str(), O_RDWR);
     if (slave < 0) ::_exit(126);
@@ -546,13 +544,9 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
     pid_t program = ::fork();
     if (program == 0) {
       if (background) ::setpgid(0, 0);
-      int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(slave, 0);
       ::dup2(slave, 1);
-      ::dup2(err, 2);
-      if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
-      ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
+      return;  // on to the program
     }
     int raw = 0;
     // Stopped (SIGTTOU, SIGTTIN) counts as an end too: it must not happen.
@@ -565,7 +559,8 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
     int unread = 0;
     ::ioctl(slave, FIONREAD, &unread);
     ::_exit(WIFEXITED(raw) ? (WEXITSTATUS(raw) == 0 ? 10 + unread : 90) : 91);
-  }
+  };
+  ProgramRun leader(folder.path(), start);
   if (!typed.empty()) {
     ssize_t written = ::write(master, typed.data(), typed.size());
     EXPECT_EQ(written, static_cast<ssize_t>(typed.size()));
@@ -577,10 +572,9 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
     ssize_t got;
     while ((got = ::read(master, chunk, sizeof chunk)) > 0) result.shown.append(chunk, got);
   });
-  result.ended = waitForProgram(leader, errors);
+  result.ended = leader.finish();
   ::close(master);
   drain.join();
-  fs::remove(errors);
   if (result.ended.status >= 10 && result.ended.status < 90) {
     result.leftUnread = result.ended.status - 10;
     result.ended.status = 0;
@@ -629,30 +623,20 @@ TEST(Safety, AStopDuringThePreparationLeavesNoTemporary) {
   }
   folder.write("contsusc.txt", controlFile("big", "big"));
   folder.write("big.txt", collection);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
-    (void)!::freopen("/dev/null", "r", stdin);
-    (void)!::freopen("/dev/null", "w", stdout);
-    (void)!::freopen("/dev/null", "w", stderr);
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  bool ended = false;
+  // On a terminal the batch waits for a key at its end: it is still running
+  // when the signal comes.
+  ProgramRun run(folder.path(), onTerminal());
   bool sawTemporary = false;
   // Until a temporary is there, or the preparation is over (the first report).
-  while (!ended && !sawTemporary && !folder.has("big1.txt")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    sawTemporary = folder.has("big.txt.1.tmp") || folder.has("big.txt.2.tmp");
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-  }
-  if (!ended) {
-    ::kill(child, SIGINT);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-  }
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_TRUE(run.readUntil(
+      [&](const std::string&) {
+        sawTemporary = folder.has("big.txt.1.tmp") || folder.has("big.txt.2.tmp");
+        return sawTemporary || folder.has("big1.txt");
+      },
+      ProgramRun::kPatience));
+  ASSERT_FALSE(run.ended());
+  run.signal(SIGINT);
+  EXPECT_EQ(run.finish().status, 128 + SIGINT);
   for (const auto& entry : fs::directory_iterator(folder.path())) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
   }

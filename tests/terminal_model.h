@@ -7,14 +7,11 @@
 // Also a pseudo-terminal pair for tests that need a real terminal.
 #pragma once
 
-#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,27 +173,5 @@ struct PseudoTerminal {
 
   int master = -1, slave = -1;
 };
-
-/// Reads from `fd` into `into` until `done(into)` holds, the other side is
-/// closed, or `allowed` has passed; true when `done` held. The time only
-/// bounds a fault: sound output arrives long before it.
-template <typename Done>
-bool readUntil(int fd, std::string& into, Done done,
-               std::chrono::seconds allowed = std::chrono::seconds(60)) {
-  const auto until = std::chrono::steady_clock::now() + allowed;
-  while (!done(into)) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    struct pollfd ready = {fd, POLLIN, 0};
-    const int got = ::poll(&ready, 1, 100);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) continue;
-    char chunk[4096];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done(into);  // EIO: every slave descriptor is closed
-    into.append(chunk, static_cast<size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace sudoku::testing

@@ -17,6 +17,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/program_run.h"
 #include "tests/terminal_model.h"
 
 namespace sudoku::testing {
@@ -48,53 +49,40 @@ TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTermi
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", kPuzzles);
-  const std::string errors = (folder.path() / ".stderr").string();
-
-  struct winsize size = {25, 80, 0, 0};
   // The child waits on this pipe until the modes it starts with are read, so
   // that "before" is never taken after the program has changed them.
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  ProgramStart start = onTerminal(25, 80);
+  start.inChild = [&go] {
     ::close(go[1]);
     char byte;
     if (::read(go[0], &byte, 1) != 1) ::_exit(127);
     ::close(go[0]);
-    // Standard error to a file, so that the terminal shows only the screen.
-    int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(err, 2);
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(127);
-    ::setenv("TERM", "xterm", 1);
-    ::unsetenv("NO_COLOR");
-    ::execl(SUDOKU_BINARY, SUDOKU_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  };
+  ProgramRun run(folder.path(), start);
+  ASSERT_GE(run.pid(), 0);
   ::close(go[0]);
   struct termios before;
-  ASSERT_EQ(::tcgetattr(master, &before), 0);
+  ASSERT_EQ(::tcgetattr(run.terminal(), &before), 0);
   ASSERT_EQ(::write(go[1], "g", 1), 1);
   ::close(go[1]);
 
   const std::string endMessage = "3 sudokus have been elaborated, hit any key to stop the program";
-  std::string output;
-  EXPECT_TRUE(readUntil(master, output, [&](const std::string& out) {
+  EXPECT_TRUE(run.readUntil([&](const std::string& out) {
     return out.find(endMessage) != std::string::npos;
-  })) << output;
-  EXPECT_TRUE(waitForKeyMode(master)) << "the program never waited for a key";
-  const size_t beforeKey = output.size();
-  ASSERT_EQ(::write(master, "@", 1), 1);
-  readUntil(master, output, [](const std::string&) { return false; });  // to the end
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  })) << run.shown();
+  EXPECT_TRUE(waitForKeyMode(run.terminal())) << "the program never waited for a key";
+  const size_t beforeKey = run.shown().size();
+  ASSERT_TRUE(run.type("@"));
+  const ProgramEnd end = run.finish();
   struct termios after;
-  ASSERT_EQ(::tcgetattr(master, &after), 0);
-  ::close(master);
+  ASSERT_EQ(::tcgetattr(run.terminal(), &after), 0);
+  const std::string& output = run.shown();
 
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << folder.read(".stderr");
+  ASSERT_FALSE(end.hung) << output;
+  ASSERT_LT(end.status, 128) << output;
+  EXPECT_EQ(end.status, 0) << end.errors;
   EXPECT_TRUE(sameModes(before, after)) << "terminal modes not restored";
   // The key is read, not echoed.
   EXPECT_EQ(output.find('@', beforeKey), std::string::npos) << output.substr(beforeKey);
@@ -118,9 +106,8 @@ TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTermi
 
   // The batch itself is whole.
   EXPECT_EQ(splitLines(folder.read("solrun1.txt")).size(), 3u + 2 * 2);
-  EXPECT_NE(folder.read(".stderr").find("sudoku-batch: results in solrun1.txt: 2 records"),
-            std::string::npos)
-      << folder.read(".stderr");
+  EXPECT_NE(end.errors.find("sudoku-batch: results in solrun1.txt: 2 records"), std::string::npos)
+      << end.errors;
 }
 
 }  // namespace
