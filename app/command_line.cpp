@@ -42,8 +42,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       return line;
     } else if (argument == "--new") {
       if (line.action != CommandLine::Action::Batch) {
-        line.error = line.action == CommandLine::Action::NewBatch
-                         ? "--new is given twice"
+        line.error = line.action == CommandLine::Action::NewBatch ? "--new is given twice"
+                     : line.action == CommandLine::Action::Csv
+                         ? "--new does not go with --csv"
                          : "--new does not go with --shards or --merge";
         return line;
       }
@@ -51,9 +52,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       if (!value(line.newBatch.source)) return line;
     } else if (argument == "--shards" || argument == "--merge") {
       if (line.action != CommandLine::Action::Batch) {
-        line.error =
-            std::string(argument) + " does not go with " +
-            (line.action == CommandLine::Action::NewBatch ? "--new" : "--shards or --merge");
+        line.error = std::string(argument) + " does not go with " +
+                     (line.action == CommandLine::Action::NewBatch ? "--new"
+                      : line.action == CommandLine::Action::Csv    ? "--csv"
+                                                                   : "--shards or --merge");
         return line;
       }
       if (argument == "--shards") {
@@ -68,6 +70,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       line.action =
           argument == "--shards" ? CommandLine::Action::Shards : CommandLine::Action::Merge;
       if (!value(line.shardFolder)) return line;
+    } else if (argument == "--csv") {
+      if (line.action != CommandLine::Action::Batch) {
+        line.error = line.action == CommandLine::Action::Csv
+                         ? "--csv is given twice"
+                         : "--csv does not go with --new, --shards or --merge";
+        return line;
+      }
+      line.action = CommandLine::Action::Csv;
     } else if (argument == "--name") {
       newOnly = true;
       if (!value(line.newBatch.name)) return line;
@@ -95,6 +105,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         line.error = "--jobs needs a whole number from 1 to 1024, not '" + escapedText(text) + "'";
         return line;
       }
+    } else if (line.action == CommandLine::Action::Csv && line.csvFile.empty() &&
+               !argument.empty() && argument[0] != '-') {
+      line.csvFile = std::string(argument);  // after other options: --csv -j4 FILE
     } else {
       line.error = "unknown argument '" + escapedText(argument) + "'";
       // A file name alone: most likely the puzzles to make a batch of.

@@ -15,6 +15,8 @@
 //   --shards N DIR   split the folder's batch into N batch folders in DIR
 //   --merge DIR      merge the ended shards of DIR into one result file
 //     --force          replace a merged result file that is there
+//   --csv [FILE]     the result file FILE (default: the one the folder's
+//                    control file names) as CSV on standard output
 #pragma once
 
 #include <string>
@@ -24,7 +26,7 @@
 namespace sudoku {
 
 struct CommandLine {
-  enum class Action { Batch, Help, Version, NewBatch, Shards, Merge };
+  enum class Action { Batch, Help, Version, NewBatch, Shards, Merge, Csv };
   Action action = Action::Batch;
   NewBatchRequest newBatch;
   /// With --new: run the batch once it is written.
@@ -32,6 +34,8 @@ struct CommandLine {
   /// --shards: how many; --shards and --merge: the shards' folder.
   int shards = 0;
   std::string shardFolder;
+  /// --csv: the result file given, "" for the folder's own.
+  std::string csvFile;
   /// Puzzles solved at once; 0 until --jobs sets it (the caller's default).
   int jobs = 0;
   /// Why the arguments are refused; "" when they are fine.

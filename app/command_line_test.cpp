@@ -30,6 +30,17 @@ using Action = CommandLine::Action;
 
 class Arguments : public ::testing::TestWithParam<ArgumentsCase> {};
 
+TEST(CommandLine, CsvTakesTheFileThatFollowsAndItsJobs) {
+  EXPECT_EQ(parse("--csv").csvFile, "");
+  EXPECT_EQ(parse("--csv dir/solrun.txt").csvFile, "dir/solrun.txt");
+  const CommandLine line = parse("--csv -j 3 solrun.txt");
+  EXPECT_EQ(line.error, "");
+  EXPECT_EQ(line.csvFile, "solrun.txt");
+  EXPECT_EQ(line.jobs, 3);
+  EXPECT_EQ(parse("-j 3 --csv solrun.txt").jobs, 3);
+  EXPECT_EQ(parse("-j 3 --csv solrun.txt").csvFile, "solrun.txt");
+}
+
 TEST_P(Arguments, AreTakenAsMostProgramsTakeThem) {
   const ArgumentsCase& c = GetParam();
   CommandLine line = parse(c.arguments);
@@ -95,7 +106,19 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"--new in.txt --shards 2 a", Action::NewBatch, 0,
                       "--shards does not go with --new"},
         ArgumentsCase{"--merge a --new in.txt", Action::Merge, 0,
-                      "--new does not go with --shards or --merge"}),
+                      "--new does not go with --shards or --merge"},
+        // The result file as CSV, of the folder's batch or a file given.
+        ArgumentsCase{"--csv", Action::Csv, 0, ""},
+        ArgumentsCase{"--csv solrun.txt", Action::Csv, 0, ""},
+        ArgumentsCase{"--csv -j 3", Action::Csv, 0, ""},
+        ArgumentsCase{"--csv a b", Action::Csv, 0, "unknown argument 'b'"},
+        ArgumentsCase{"--csv --csv", Action::Csv, 0, "--csv is given twice"},
+        ArgumentsCase{"--new in.txt --csv", Action::NewBatch, 0,
+                      "--csv does not go with --new, --shards or --merge"},
+        ArgumentsCase{"--csv --merge a", Action::Csv, 0, "--merge does not go with --csv"},
+        ArgumentsCase{"--csv --new in.txt", Action::Csv, 0, "--new does not go with --csv"},
+        ArgumentsCase{"--csv --force", Action::Csv, 0,
+                      "--name, --output, --force and --run go with --new FILE"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
       return "case" + std::to_string(info.index);
     });

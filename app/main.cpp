@@ -2,9 +2,11 @@
 // puzzle, in the current directory.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,8 +14,10 @@
 
 #include "app/account.h"
 #include "app/command_line.h"
+#include "app/csv_export.h"
 #include "app/progress.h"
 #include "batch/driver.h"
+#include "control/control_file.h"
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/status_line.h"
@@ -144,6 +148,43 @@ int shards(const sudoku::CommandLine& command) {
   return 2;
 }
 
+// --csv: the result file as CSV on standard output; it only reads, so it
+// works beside a batch that is running.
+int csv(const sudoku::CommandLine& command) {
+  try {
+    std::string name = command.csvFile;
+    if (name.empty()) {
+      sudoku::DiskFolder here(".");
+      sudoku::ControlLines control;
+      try {
+        sudoku::readControlFile(here, control);
+      } catch (const sudoku::FileError& error) {
+        if (here.exists(sudoku::kControlFileName)) throw;
+        throw sudoku::FileError(std::string(error.what()) +
+                                "\n  this folder holds no batch: name the result file, "
+                                "sudoku-batch --csv sol<output>.txt");
+      }
+      name = control.resultFileName();
+    }
+    const std::filesystem::path path(name);
+    sudoku::DiskFolder folder(path.has_parent_path() ? path.parent_path() : ".");
+    const std::string text = folder.readAll(path.filename().string(), name);
+    const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
+    const sudoku::CsvExport done =
+        sudoku::exportResultCsv(text, name, jobs, [](std::string_view piece) {
+          if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+            throw sudoku::FileError::cannotWrite("standard output", errno);
+          }
+        });
+    if (std::fflush(stdout) != 0) throw sudoku::FileError::cannotWrite("standard output", errno);
+    std::fputs(sudoku::describeCsvExport(done, name).c_str(), stderr);
+    return 0;
+  } catch (const sudoku::FileError& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +215,8 @@ int main(int argc, char** argv) {
     case sudoku::CommandLine::Action::Shards:
     case sudoku::CommandLine::Action::Merge:
       return shards(command);
+    case sudoku::CommandLine::Action::Csv:
+      return csv(command);
     case sudoku::CommandLine::Action::Batch:
       break;
   }

@@ -1,0 +1,42 @@
+// The result file as CSV (RFC 4180, LF line ends, a header row), one row per
+// whole record in the file's order, with what the exact solver knows of each
+// puzzle:
+//
+//   record,puzzle,class,solutions,solution
+//
+// record: its number in the file, from 1; puzzle: its 81 digits; class: the
+// class code as the record has it (s, g, d, k, k+, n); solutions: 0, 1 or 2
+// (two or more); solution: the method's solution when the class is a solved
+// one, else the only solution when there is one, else empty. A record whose
+// puzzle is not 81 digits gets empty solutions and solution columns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sudoku {
+
+/// What an export met besides its rows.
+struct CsvExport {
+  uint64_t rows = 0;
+  /// Records whose puzzle is not 81 digits, and the line of the first.
+  uint64_t badPuzzles = 0;
+  uint64_t firstBadPuzzleLine = 0;
+  /// The line where an incomplete last record starts (left out), else 0.
+  uint64_t incompleteLine = 0;
+};
+
+/// Writes the CSV of `text`, the whole content of the result file shown as
+/// `shownName`, through `write` in pieces, in order, solving the puzzles on
+/// up to `threads` threads. Throws FileError naming the file and the line,
+/// before writing anything, when `text` is not a result file.
+CsvExport exportResultCsv(std::string_view text, const std::string& shownName, int threads,
+                          const std::function<void(std::string_view)>& write);
+
+/// The lines for standard error about `done`: the incomplete record left
+/// out and the puzzles that are not 81 digits ("" when there is neither).
+std::string describeCsvExport(const CsvExport& done, const std::string& shownName);
+
+}  // namespace sudoku

@@ -1,0 +1,136 @@
+#include "app/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "report/records.h"
+#include "tests/test_data.h"
+
+namespace sudoku {
+namespace {
+
+const std::string kHeader = std::string(kVersionDate) + "\r\n" + kClassLegend + "\r\n\r\n";
+const std::string kPuzzle =
+    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+const std::string kSolution =
+    "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+const std::string kNines(81, '9');
+const std::string kSixteens =
+    "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
+
+std::string record(const std::string& puzzle, const std::string& code, const std::string& second) {
+  return puzzle + " " + code + "\r\n" + second + "\r\n";
+}
+
+struct Exported {
+  std::string csv;
+  CsvExport done;
+};
+
+Exported exportText(const std::string& text, int threads = 4) {
+  Exported out;
+  out.done = exportResultCsv(text, "solrun.txt", threads,
+                             [&](std::string_view piece) { out.csv += piece; });
+  return out;
+}
+
+TEST(CsvExport, EveryRecordGetsItsCountAndTheSolutionThereIs) {
+  std::string twoWays = kSolution;  // every 1 and 2 can swap places
+  for (char& ch : twoWays) ch = ch == '1' || ch == '2' ? '0' : ch;
+  std::string repeated = kPuzzle;
+  repeated[0] = '6';  // a second 6 in the first row
+  // No digit twice, but the first cell has none left.
+  const std::string stuck =
+      "012345678900000000000000000200000000300000000400000000500000000600000000700000000";
+  const std::string text = kHeader + record(kPuzzle, "g", kSolution) +
+                           record(kPuzzle, "n", kNines) + record(repeated, "n", kNines) +
+                           record(stuck, "n", kSixteens) + record(twoWays, "s", kSolution) +
+                           record(twoWays, "n", kNines) + record(kPuzzle, "k+", kSolution);
+  const Exported out = exportText(text);
+  EXPECT_EQ(out.csv,
+            "record,puzzle,class,solutions,solution\n"
+            "1," +
+                kPuzzle + ",g,1," + kSolution + "\n" + "2," + kPuzzle + ",n,1," + kSolution + "\n" +
+                "3," + repeated + ",n,0,\n" + "4," + stuck + ",n,0,\n" + "5," + twoWays + ",s,2," +
+                kSolution + "\n" + "6," + twoWays + ",n,2,\n" + "7," + kPuzzle + ",k+,1," +
+                kSolution + "\n");
+  EXPECT_EQ(out.done.rows, 7u);
+  EXPECT_EQ(out.done.badPuzzles, 0u);
+  EXPECT_EQ(out.done.incompleteLine, 0u);
+  EXPECT_EQ(describeCsvExport(out.done, "solrun.txt"), "");
+}
+
+TEST(CsvExport, APuzzleThatIsNotEightyOneDigitsGetsEmptyColumnsAndACount) {
+  const std::string text = kHeader + record(kPuzzle, "s", kSolution) +
+                           record("12,\"3", "n", kNines) + record(kPuzzle + "0", "n", kNines);
+  const Exported out = exportText(text);
+  EXPECT_EQ(out.csv,
+            "record,puzzle,class,solutions,solution\n"
+            "1," +
+                kPuzzle + ",s,1," + kSolution + "\n" + "2,\"12,\"\"3\",n,,\n" + "3," + kPuzzle +
+                "0,n,,\n");
+  EXPECT_EQ(out.done.badPuzzles, 2u);
+  EXPECT_EQ(out.done.firstBadPuzzleLine, 6u);
+  const std::string said = describeCsvExport(out.done, "solrun.txt");
+  EXPECT_NE(said.find("2 records of 'solrun.txt' (the first on line 6)"), std::string::npos)
+      << said;
+}
+
+TEST(CsvExport, AnIncompleteLastRecordIsLeftOutAndSaid) {
+  const std::string text =
+      kHeader + record(kPuzzle, "s", kSolution) + kPuzzle + " g\r\n" + kSolution.substr(0, 40);
+  const Exported out = exportText(text);
+  EXPECT_EQ(out.csv,
+            "record,puzzle,class,solutions,solution\n1," + kPuzzle + ",s,1," + kSolution + "\n");
+  EXPECT_EQ(out.done.incompleteLine, 6u);
+  const std::string said = describeCsvExport(out.done, "solrun.txt");
+  EXPECT_NE(said.find("the last record of 'solrun.txt' (line 6) is incomplete"), std::string::npos)
+      << said;
+}
+
+TEST(CsvExport, NotAResultFileIsRefusedWithTheFileAndTheLineBeforeAnyRow) {
+  for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{
+           {kPuzzle + "\r\n" + kPuzzle + "\r\n", "line 1"},
+           {kHeader + record(kPuzzle, "s", kSolution) + kPuzzle + "\r\n" + kSolution + "\r\n",
+            "line 6"},
+           {kHeader + record(kPuzzle, "s", kSolution) + record(kPuzzle, "s", "12"), "line 7"}}) {
+    std::string written;
+    try {
+      exportResultCsv(text, "solrun.txt", 2, [&](std::string_view piece) { written += piece; });
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const FileError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind("'solrun.txt': " + line + ": ", 0), 0u)
+          << error.what();
+    }
+    EXPECT_EQ(written, "");
+  }
+}
+
+// Rows keep the file's order whatever thread solved them, across many pieces.
+TEST(CsvExport, TheRowsAreTheSameOnOneThreadAndOnMany) {
+  std::string text = kHeader;
+  std::vector<std::string> puzzles;
+  for (std::string line : testing::dataFileLines("data/17puz49158.txt", 5000)) {
+    line = line.substr(0, 81);
+    for (char& ch : line) ch = ch == '.' ? '0' : ch;
+    puzzles.push_back(line);
+    text += record(line, "n", kNines);
+  }
+  const Exported one = exportText(text, 1);
+  const Exported many = exportText(text, 7);
+  EXPECT_EQ(one.done.rows, puzzles.size());
+  EXPECT_EQ(one.csv, many.csv);
+  // Each row holds its own puzzle, in the file's order.
+  size_t at = one.csv.find('\n') + 1;
+  for (size_t k = 0; k < puzzles.size(); ++k) {
+    const std::string start = std::to_string(k + 1) + "," + puzzles[k] + ",n,1,";
+    ASSERT_EQ(one.csv.compare(at, start.size(), start), 0) << k;
+    at = one.csv.find('\n', at) + 1;
+  }
+}
+
+}  // namespace
+}  // namespace sudoku

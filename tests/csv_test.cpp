@@ -1,0 +1,135 @@
+// sudoku-batch --csv on the result file of a real batch: the rows, the
+// example of the documents, and the errors a user meets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/result_file_reader.h"
+#include "tests/batch_runner.h"
+#include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
+
+namespace sudoku::testing {
+namespace {
+
+struct Puzzle {
+  std::string line;
+  int solutions;
+  std::string onlySolution;  // when the method may leave it
+};
+
+// An easy puzzle, one with a digit twice in a row, one whose 1s and 2s can
+// swap places, one with no digit twice but a cell with no digit left, and a
+// hard one the method leaves although it has one solution.
+const std::vector<Puzzle> kMixed = {
+    {kEasyPuzzles[0], 1, ""},
+    {"603020600900305001001806400008102900700000008006708200002609500800203009005010300", 0, ""},
+    {"483900657967345800050876493548030976709564038036798045370689504804053769695407380", 2, ""},
+    {"012345678900000000000000000200000000300000000400000000500000000600000000700000000", 0, ""},
+    {"000000003001005600090040070000009050700000008050402000080020090003500100600000000", 1,
+     "562987413471235689398146275236819754714653928859472361187324596923568147645791832"},
+};
+
+std::vector<std::string> lfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class CsvOfABatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string collection;
+    for (const Puzzle& puzzle : kMixed) collection += puzzle.line + "\r\n";
+    folder.write("contsusc.txt", controlFile("mixed", "run"));
+    folder.write("mixed.txt", collection);
+    const RunResult batch = runBatch(folder.path(), "-j 2");
+    ASSERT_EQ(batch.status, 0) << batch.errors;
+    results = folder.read("solrun.txt");
+  }
+
+  /// The rows --csv must give for the records of `text`.
+  std::string expectedCsv(const std::string& text) const {
+    std::string csv = "record,puzzle,class,solutions,solution\n";
+    ResultFileReader reader(text);
+    for (ResultRecord record; reader.next(record);) {
+      const Puzzle& puzzle = kMixed.at(record.number - 1);
+      EXPECT_EQ(record.puzzle, puzzle.line);
+      const std::string code(record.classCode.substr(1));
+      const std::string solution = code != "n" ? std::string(record.solution) : puzzle.onlySolution;
+      csv += std::to_string(record.number) + "," + puzzle.line + "," + code + "," +
+             std::to_string(puzzle.solutions) + "," + solution + "\n";
+    }
+    EXPECT_FALSE(reader.problem());
+    return csv;
+  }
+
+  ScratchFolder folder;
+  std::string results;
+};
+
+TEST_F(CsvOfABatch, ListsEveryRecordWithWhatTheExactSolverKnows) {
+  const RunResult csv = runBatch(folder.path(), "--csv");
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.errors, "");
+  EXPECT_EQ(csv.output, expectedCsv(results));
+  EXPECT_EQ(lfLines(csv.output).size(), kMixed.size() + 1);
+  // The file named, here and from elsewhere, gives the same.
+  EXPECT_EQ(runBatch(folder.path(), "--csv solrun.txt").output, csv.output);
+  ScratchFolder elsewhere;
+  EXPECT_EQ(
+      runBatch(elsewhere.path(), "--csv -j 1 '" + (folder.path() / "solrun.txt").string() + "'")
+          .output,
+      csv.output);
+}
+
+TEST_F(CsvOfABatch, TheExampleListsTheValidPuzzlesTheMethodLeft) {
+  // The runner gives the last command of the line its input and output.
+  const RunResult grep = runBatch(folder.path(), "--csv >all.csv && grep ',n,1,' all.csv");
+  ASSERT_EQ(grep.status, 0) << grep.errors;
+  EXPECT_EQ(grep.output, "5," + kMixed[4].line + ",n,1," + kMixed[4].onlySolution + "\n");
+}
+
+TEST_F(CsvOfABatch, AnIncompleteLastRecordIsLeftOutAndSaid) {
+  folder.write("solrun.txt", results + kEasyPuzzles[1] + " s\r\n123");
+  const RunResult csv = runBatch(folder.path(), "--csv");
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.output, expectedCsv(results));
+  EXPECT_NE(csv.errors.find("the last record of 'solrun.txt' (line " +
+                            std::to_string(4 + 2 * kMixed.size()) + ") is incomplete"),
+            std::string::npos)
+      << csv.errors;
+}
+
+TEST(Csv, RefusesWhatIsNotAResultFileWithStatusTwo) {
+  ScratchFolder folder;
+  folder.write("mixed.txt", kEasyPuzzles[0] + "\r\n");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo.txt").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path() / "sub.txt");
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  for (const Case& each : {
+           Case{"--csv",
+                "cannot open 'contsusc.txt': No such file or directory\n  this folder "
+                "holds no batch: name the result file"},
+           Case{"--csv solnone.txt", "cannot open 'solnone.txt': No such file or directory"},
+           Case{"--csv sub.txt", "cannot open 'sub.txt': Is a directory"},
+           Case{"--csv fifo.txt", "cannot open 'fifo.txt': it is a FIFO, not a regular file"},
+           Case{"--csv mixed.txt", "'mixed.txt': line 1: not the header of a result file"},
+       }) {
+    const RunResult run = runBatch(folder.path(), each.arguments);
+    EXPECT_EQ(run.status, 2) << each.arguments;
+    EXPECT_EQ(run.output, "") << each.arguments;
+    EXPECT_EQ(run.errors.rfind(std::string("sudoku-batch: ") + each.message, 0), 0u)
+        << each.arguments << ": " << run.errors;
+  }
+}
+
+}  // namespace
+}  // namespace sudoku::testing
