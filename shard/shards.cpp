@@ -11,6 +11,7 @@
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
+#include "report/result_file_reader.h"
 
 namespace sudoku {
 
@@ -74,35 +75,24 @@ std::vector<ShardRun> readShardList(const std::filesystem::path& directory) {
 // and no half record.
 void copyRecords(Folder& shard, const std::string& resultFile, const std::string& shownName,
                  const ShardRun& run, bool withHeader, TextWriter& into) {
-  constexpr uint64_t kHeaderLines = 3;
-  std::unique_ptr<File> file = shard.open(resultFile, OpenMode::ReadOwn, shownName);
-  std::string block(1 << 20, '\0');
-  uint64_t offset = 0, lines = 0;
-  char last = '\n';
-  while (size_t got = file->readSomeAt(offset, block.data(), block.size())) {
-    std::string_view data(block.data(), got);
-    size_t from = 0;
-    // Everything up to the end of the header is left out but for the first shard.
-    while (!withHeader && lines < kHeaderLines && from < data.size()) {
-      size_t newline = data.find('\n', from);
-      if (newline == std::string_view::npos) {
-        from = data.size();
-      } else {
-        from = newline + 1;
-        ++lines;
-      }
-    }
-    lines += static_cast<uint64_t>(std::count(data.begin() + from, data.end(), '\n'));
-    into.write(data.substr(from));
-    last = data.back();
-    offset += got;
+  const std::string text = shard.readAll(resultFile, shownName);
+  ResultFileReader reader(text);
+  ResultRecord record;
+  uint64_t records = 0;
+  size_t firstRecord = text.size();
+  while (reader.next(record)) {
+    if (records++ == 0) firstRecord = static_cast<size_t>(record.puzzle.data() - text.data());
   }
-  const uint64_t records = lines < kHeaderLines ? 0 : (lines - kHeaderLines) / 2;
-  if (last != '\n' || lines != kHeaderLines + 2 * run.puzzles()) {
+  if (const auto& problem = reader.problem()) {
+    throw FileError::invalid(shownName,
+                             "line " + std::to_string(problem->line) + ": " + problem->reason);
+  }
+  if (reader.incompleteTail() || records != run.puzzles()) {
     throw FileError::invalid(shownName, "holds " + std::to_string(records) +
                                             " whole records; its shard has " +
                                             std::to_string(run.puzzles()) + " puzzles");
   }
+  into.write(withHeader ? std::string_view(text) : std::string_view(text).substr(firstRecord));
 }
 
 }  // namespace

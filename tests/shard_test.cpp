@@ -93,6 +93,17 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   for (int k = 1; k <= 4; ++k) {
     ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k)), "--jobs 2").status, 0);
   }
+  // A shard's result file that lost the end of its last record is named.
+  const std::string whole = work.read("shards/shard-2/solrun.txt");
+  work.write("shards/shard-2/solrun.txt", whole.substr(0, whole.size() - 30));
+  RunResult cut = runBatch(work.path(), "--merge shards");
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.errors.find("shard-2/solrun.txt': holds 7 whole records; its shard has 8"),
+            std::string::npos)
+      << cut.errors;
+  EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+  work.write("shards/shard-2/solrun.txt", whole);
+
   RunResult merged = runBatch(work.path(), "--merge shards");
   ASSERT_EQ(merged.status, 0) << merged.errors;
   EXPECT_NE(merged.output.find("shards/shard-1 to shards/shard-4"), std::string::npos)
