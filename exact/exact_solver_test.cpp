@@ -9,6 +9,7 @@
 #include "batch/puzzle_solve.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
+#include "report/result_file_reader.h"
 #include "tests/test_data.h"
 #include "tests/test_session.h"
 
@@ -128,15 +129,14 @@ const std::set<std::string> kSolvedCodes = {"s", "g", "d", "k", "k+"};
 TEST(ExactSolver, AgreesWithTheGoldenBatches) {
   int compared = 0;
   for (const char* batch : {"builtins", "top95_zeros", "kyubyong_test", "plb_sudoku"}) {
-    const std::vector<std::string> lines =
-        testing::dataFileLines(std::string("golden/") + batch + "/expected/solrun.txt");
-    ASSERT_GE(lines.size(), 5u) << batch;
-    for (size_t at = 3; at + 1 < lines.size(); at += 2) {
-      const std::string& first = lines[at];
-      const std::string code = first.substr(82);
-      if (!kSolvedCodes.count(code)) continue;
-      compared += expectAgreement(first.substr(0, 81), lines[at + 1], batch);
+    const std::string text =
+        testing::readDataFile(std::string("golden/") + batch + "/expected/solrun.txt");
+    ResultFileReader reader(text);
+    for (ResultRecord record; reader.next(record);) {
+      if (!kSolvedCodes.count(std::string(record.classCode.substr(1)))) continue;
+      compared += expectAgreement(std::string(record.puzzle), std::string(record.solution), batch);
     }
+    EXPECT_FALSE(reader.problem()) << batch;
   }
   EXPECT_GT(compared, 100);
 }

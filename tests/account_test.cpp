@@ -15,6 +15,7 @@
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -167,8 +168,7 @@ long recordsInAccount(const std::string& errors) {
 }
 
 long recordsOnDisk(const ScratchFolder& folder) {
-  long lines = static_cast<long>(splitLines(folder.read("solrun1.txt")).size());
-  return lines > 3 ? (lines - 3) / 2 : 0;
+  return static_cast<long>(readRecords(folder.read("solrun1.txt")).size());
 }
 
 TEST(Account, AStoppedRunAccountsForWhatItFinished) {

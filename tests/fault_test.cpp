@@ -17,6 +17,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -168,13 +169,12 @@ struct Record {
 };
 
 std::vector<Record> resultRecords(const std::string& text) {
-  std::vector<std::string> lines = splitLines(text);
+  bool incomplete = false;
   std::vector<Record> records;
-  for (size_t k = 3; k + 1 < lines.size(); k += 2) {
-    size_t blank = lines[k].rfind(' ');
-    records.push_back({lines[k].substr(0, blank), lines[k].substr(blank + 1), lines[k + 1]});
+  for (const RecordText& record : readRecords(text, &incomplete)) {
+    records.push_back({record.puzzle, record.code.substr(1), record.solution});
   }
-  EXPECT_EQ((lines.size() - 3) % 2, 0u) << "a record is cut short";
+  EXPECT_FALSE(incomplete) << "a record is cut short";
   return records;
 }
 

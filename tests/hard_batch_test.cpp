@@ -8,6 +8,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -54,18 +55,21 @@ TEST(HardBatch, EveryRecordIsASoundSolutionOrNotSolvedAndRunsRepeat) {
   std::string collection =
       hardPuzzles("HardestDatabase110626.txt", 24) + hardPuzzles("top95.txt", 12);
   std::string first = runHardBatch(collection);
-  std::vector<std::string> result = splitLines(first);
-  ASSERT_EQ(result.size(), 3 + 2 * 36u);
+  bool incomplete = false;
+  const std::vector<RecordText> result = readRecords(first, &incomplete);
+  ASSERT_EQ(result.size(), 36u);
+  EXPECT_FALSE(incomplete);
   int unsolved = 0;
-  for (size_t i = 3; i + 1 < result.size(); i += 2) {
-    std::string puzzle = result[i].substr(0, 81);
-    std::string code = result[i].substr(81);
+  for (const RecordText& record : result) {
+    const std::string& puzzle = record.puzzle;
+    const std::string& code = record.code;
     if (code == " n") {
-      EXPECT_EQ(result[i + 1], std::string(81, '9'));
+      EXPECT_EQ(record.solution, std::string(81, '9'));
       ++unsolved;
     } else {
-      EXPECT_TRUE(code == " g" || code == " d" || code == " k" || code == " s") << result[i];
-      EXPECT_TRUE(isSolutionOf(result[i + 1], puzzle)) << result[i] << "\n" << result[i + 1];
+      EXPECT_TRUE(code == " g" || code == " d" || code == " k" || code == " s") << puzzle << code;
+      EXPECT_TRUE(isSolutionOf(record.solution, puzzle)) << puzzle << code << "\n"
+                                                         << record.solution;
     }
   }
   EXPECT_LT(unsolved, 36);

@@ -21,6 +21,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -93,11 +94,11 @@ TEST(Jobs, BadJobCountsAreRefusedBeforeAnythingIsWritten) {
 
 // The complete records of a result file: puzzle line and solution line.
 std::vector<std::pair<std::string, std::string>> records(const std::string& result) {
-  std::vector<std::string> lines = splitLines(result);
-  // A line cut short by a kill has no line end and does not count.
-  if (!result.empty() && result.substr(result.size() - 2) != "\r\n") lines.pop_back();
+  // A record cut short by a kill does not count.
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (size_t k = 3; k + 1 < lines.size(); k += 2) pairs.push_back({lines[k], lines[k + 1]});
+  for (const RecordText& record : readRecords(result)) {
+    pairs.push_back({record.puzzle + record.code, record.solution});
+  }
   return pairs;
 }
 

@@ -14,6 +14,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -29,11 +30,9 @@ struct Record {
 };
 
 std::vector<Record> records(const std::string& resultFile) {
-  std::vector<std::string> lines = splitLines(resultFile);
   std::vector<Record> out;
-  for (size_t k = 3; k + 1 < lines.size(); k += 2) {
-    out.push_back({lines[k].substr(0, 81), lines[k].substr(std::min<size_t>(81, lines[k].size())),
-                   lines[k + 1]});
+  for (const RecordText& record : readRecords(resultFile)) {
+    out.push_back({record.puzzle, record.code, record.solution});
   }
   return out;
 }

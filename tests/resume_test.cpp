@@ -26,6 +26,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -75,11 +76,8 @@ long savedPosition(const std::string& control) {
 
 // The puzzles of the complete records of one run's result file.
 std::vector<std::string> solvedPuzzles(const std::string& result) {
-  std::vector<std::string> lines = splitLines(result);
   std::vector<std::string> puzzles;
-  bool cutShort = !result.empty() && result.substr(result.size() - 2) != "\r\n";
-  size_t complete = lines.size() - (cutShort ? 1 : 0);
-  for (size_t k = 3; k + 1 < complete; k += 2) puzzles.push_back(lines[k].substr(0, 81));
+  for (const RecordText& record : readRecords(result)) puzzles.push_back(record.puzzle);
   return puzzles;
 }
 

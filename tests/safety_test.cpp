@@ -22,6 +22,7 @@
 #include "tests/control_files.h"
 #include "tests/folder_snapshot.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/sanitizers.h"
 #include "tests/test_data.h"
 
@@ -48,9 +49,10 @@ std::string collectionOf(const std::string& file, size_t count) {
 
 // Splits a result file into its header and its two-line records.
 std::vector<std::string> records(const std::string& result) {
-  std::vector<std::string> lines = splitLines(result);
   std::vector<std::string> all;
-  for (size_t k = 3; k + 1 < lines.size(); k += 2) all.push_back(lines[k] + "\r\n" + lines[k + 1]);
+  for (const RecordText& record : readRecords(result)) {
+    all.push_back(record.puzzle + record.code + "\r\n" + record.solution);
+  }
   return all;
 }
 
