@@ -194,8 +194,11 @@ std::string preparationAccount(const PreparationFigures& f, const std::string& o
 
 ClassCounts countRecords(std::string_view text) { return recordsPerClass(text); }
 
-RunAccount::RunAccount(Folder& folder, Stopwatch& stopwatch)
-    : folder_(folder), stopwatch_(stopwatch), startMs_(stopwatch.milliseconds()) {}
+RunAccount::RunAccount(Folder& folder, Stopwatch& stopwatch, int verdictThreads)
+    : folder_(folder),
+      stopwatch_(stopwatch),
+      verdictThreads_(verdictThreads),
+      startMs_(stopwatch.milliseconds()) {}
 
 void RunAccount::setName(Name& name, std::atomic<uint32_t>& length, std::string_view text) {
   size_t n = std::min(text.size(), kNameSize);
@@ -239,14 +242,17 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
   resultFile_ = control.resultFileName();
   collectionFile_ = control.collectionFileName();
   noPrint_ = control.outputName() == kNoPrintOutput;
+  std::string results;
   try {
-    const std::string results = folder_.readAll(resultFile_);
+    results = folder_.readAll(resultFile_);
     earlier_ = countRecords(results);
     if (resumedResults_) cutShort_ = cutShortPuzzle(folder_, control, results);
   } catch (const FileError&) {
     earlier_ = {};  // the account must not stop the batch
+    results.clear();
   }
   if (!cutShort_.empty()) preparation_ += "\n  " + cutShort_;
+  earlierVerdicts_.start(results, verdictThreads_);
   ready_.store(true);
 }
 
@@ -279,6 +285,21 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
     }
     unsolvedCount_.store(k + 1);
   }
+  if (std::optional<Listed> listed = listedAs(puzzle.verdict, index)) {
+    VerdictNames& list = verdicts_[static_cast<int>(*listed)];
+    uint64_t k = list.count.load();
+    if (k < kShownVerdicts) {
+      // The solution reports of the output "not" are gone at the end: the
+      // record's number in the result file finds the puzzle instead.
+      std::string name =
+          noPrint_ ? "record " + std::to_string(earlierVerdicts_.records() + finished_.load() + 1)
+                   : puzzle.reportFile;
+      setName(list.names[k], list.lengths[k], name);
+    }
+    list.count.store(k + 1);
+    if (*listed == Listed::Several && index == 5)
+      severalUnsolved_.store(severalUnsolved_.load() + 1);
+  }
   lastFinishedMs_.store(stopwatch_.milliseconds());
   finished_.store(finished_.load() + 1);
 }
@@ -303,6 +324,47 @@ size_t RunAccount::compose(char* out, size_t capacity) {
     text << (k > 0 ? ", " : " ") << className(k) << " " << records[k];
   if (records[kClassCount] > 0) text << ", other " << records[kClassCount];
   text << "\n";
+  // The lists of verdicts cover the whole result file: the records of earlier
+  // runs come first, named by their numbers, then this run's puzzles.
+  const bool earlierReady = earlierVerdicts_.ready();
+  const VerdictSummary& earlier = earlierVerdicts_.summary();
+  for (int kind = 0; kind < kListedKinds; ++kind) {
+    const VerdictSummary::List& before = earlier.lists[kind];
+    const uint64_t earlierCount = earlierReady ? before.count : 0;
+    const VerdictNames& now = verdicts_[kind];
+    const uint64_t count = earlierCount + now.count.load();
+    if (count == 0) continue;
+    const bool one = count == 1;
+    text << "  " << count;
+    if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
+      text << (one ? " of the n puzzles has" : " of the n puzzles have")
+           << " one solution that the method did not find: `sudoku-batch --csv` lists it\n";
+      continue;
+    }
+    text << (one ? " puzzle has " : " puzzles have ")
+         << (static_cast<Listed>(kind) == Listed::NoSolution ? "no solution:"
+                                                             : "more than one solution:");
+    uint64_t shown = 0;
+    for (; shown < earlierCount && shown < kShownVerdicts; ++shown) {
+      text << (shown > 0 ? ", " : " ") << "record " << before.firstRecords[shown];
+    }
+    for (uint64_t k = 0; shown < count && shown < kShownVerdicts; ++k, ++shown) {
+      text << (shown > 0 ? ", " : " ") << name(now.names[k], now.lengths[k]);
+    }
+    if (count > shown) text << ", ...";
+    if (static_cast<Listed>(kind) == Listed::NoSolution) {
+      text << " (a digit twice in a unit, or no way to fill the grid)\n";
+    } else if (severalUnsolved_.load() + (earlierReady ? earlier.severalUnsolved : 0) == 0) {
+      text << "; the solution given is one of them\n";
+    } else {
+      text << "; where a solution is given, it is one of them\n";
+    }
+  }
+  if (!earlierReady) {
+    const uint64_t left = earlierVerdicts_.searched();
+    text << "  the solutions of " << left << (left == 1 ? " record" : " records")
+         << " of earlier runs are not counted yet\n";
+  }
   uint64_t unsolved = unsolvedCount_.load();
   if (unsolved > 0) {
     text << "  not solved in this run:";
@@ -345,6 +407,7 @@ size_t RunAccount::compose(char* out, size_t capacity) {
 }
 
 std::string RunAccount::text() {
+  earlierVerdicts_.wait();
   std::string out(64 * 1024, '\0');
   out.resize(compose(out.data(), out.size()));
   return out;

@@ -7,6 +7,10 @@
 // A signal can stop the run at any moment, so the account is kept in a form
 // that a signal handler can write out: texts fixed at start-up, counters and
 // names updated in place after every puzzle, composed without allocating.
+// The account also lists the puzzles of the whole result file that have no
+// solution, several, or one that the method did not find: the workers give
+// the verdicts of this run's puzzles, and those of earlier runs are worked out
+// in the background from start-up on.
 #pragma once
 
 #include <array>
@@ -14,9 +18,11 @@
 #include <cstdint>
 #include <string>
 
+#include "app/earlier_verdicts.h"
 #include "batch/batch_observer.h"
 #include "platform/files.h"
 #include "platform/stopwatch.h"
+#include "platform/worker_thread.h"
 #include "report/class_codes.h"
 
 namespace sudoku {
@@ -31,7 +37,9 @@ ClassCounts countRecords(std::string_view resultFile);
 
 class RunAccount : public BatchObserver {
  public:
-  RunAccount(Folder& folder, Stopwatch& stopwatch);
+  /// `verdictThreads` work out the verdicts of the records of earlier runs
+  /// (with 0, text() works them out and a stop account leaves them out).
+  RunAccount(Folder& folder, Stopwatch& stopwatch, int verdictThreads = hardwareThreads());
 
   void startingResults(const ControlLines& control, bool continuing, bool resultFileThere) override;
   void prepared(const PreparationFigures& figures, const ControlLines& control) override;
@@ -44,7 +52,8 @@ class RunAccount : public BatchObserver {
   /// when the preparation left the collection as --new wrote it.
   void describeSourceAs(const std::string& newBatchAccount);
 
-  /// The account as of now; "" before start-up was done.
+  /// The account as of now, once the verdicts of earlier runs are all
+  /// there; "" before start-up was done.
   std::string text();
   /// Writes the account to `fd`; safe in a signal handler.
   void writeTo(int fd);
@@ -63,8 +72,17 @@ class RunAccount : public BatchObserver {
   // allocating; returns its length.
   size_t compose(char* out, size_t capacity);
 
+  // This run's puzzles on one list of verdicts, with the first names.
+  static constexpr int kShownVerdicts = VerdictSummary::kShown;
+  struct VerdictNames {
+    std::atomic<uint64_t> count{0};
+    std::array<Name, kShownVerdicts> names{};
+    std::array<std::atomic<uint32_t>, kShownVerdicts> lengths{};
+  };
+
   Folder& folder_;
   Stopwatch& stopwatch_;
+  int verdictThreads_;
   // Fixed at start-up.
   std::string preparation_;
   std::string source_;  // what --new made of the user's file, or ""
@@ -91,6 +109,9 @@ class RunAccount : public BatchObserver {
   std::atomic<uint64_t> unsolvedCount_{0};
   Name firstReport_{}, lastReport_{}, current_{};
   std::atomic<uint32_t> firstReportLength_{0}, lastReportLength_{0}, currentLength_{0};
+  std::array<VerdictNames, kListedKinds> verdicts_{};
+  std::atomic<uint64_t> severalUnsolved_{0};
+  EarlierVerdicts earlierVerdicts_;
 };
 
 }  // namespace sudoku

@@ -1,8 +1,14 @@
 #include "app/account.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "batch/driver.h"
 #include "platform/memory_folder.h"
+#include "tests/batch_runner.h"
+#include "tests/control_files.h"
+#include "tests/test_session.h"
+#include "tests/verdict_puzzles.h"
 
 namespace sudoku {
 namespace {
@@ -48,6 +54,9 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
             "  0 duplicates removed, 8 puzzles to solve; your version of the collection is kept "
             "in mypuzzles.bak\n"
             "sudoku-batch: results in solrun1.txt: 10 records: s 2, g 1, d 0, k 0, k+ 0, n 7\n"
+            // The earlier record of nine 1s in a row.
+            "  1 puzzle has no solution: record 2 (a digit twice in a unit, or no way to fill the "
+            "grid)\n"
             "  not solved in this run: nrun14.txt, nrun15.txt, nrun17.txt, nrun18.txt, "
             "nrun19.txt, ... (the records ending in ' n')\n"
             "  this run: 8 puzzles in 4.00 s (1.9 per second); slowest run16.txt 1.23 s\n"
@@ -184,6 +193,136 @@ INSTANTIATE_TEST_SUITE_P(
         // A first start in the middle of a collection (a shard) found no results.
         StartCase{"ShardStartingMidway", "4", -1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A batch in memory with the account watching: the collection of every
+// verdict, and two more puzzles with a digit twice in row 1.
+struct VerdictBatch {
+  explicit VerdictBatch(const std::string& output) : output(output) {
+    std::string collection;
+    for (const testing::VerdictPuzzle& p : testing::verdictPuzzles()) {
+      collection += p.puzzle + "\r\n";
+    }
+    for (const char* digit : {"6", "2"}) {
+      collection += digit + testing::kEasyPuzzles[0].substr(1) + "\r\n";
+    }
+    t.scratch.write("coll.txt", collection);
+  }
+  // Runs the puzzles from `position` on, up to the one before `end` (0: to
+  // the end of the collection); returns the account.
+  std::string run(int position, int end, int jobs = 1) {
+    const std::string at = std::to_string(position);
+    t.scratch.write("contsusc.txt",
+                    testing::controlFile("coll", output, at, at, std::to_string(end)));
+    FakeStopwatch stopwatch;
+    RunAccount account(t.scratch, stopwatch);
+    BatchDriver driver(t.session, jobs);
+    driver.setObserver(&account);
+    driver.run();
+    return account.text();
+  }
+  std::string output;
+  testing::TestSession t;
+};
+
+// The lines of an account that say how many solutions the puzzles have.
+std::string verdictLines(const std::string& text) {
+  std::string lines;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    if (line.find("solution") != std::string_view::npos && !line.starts_with("  reports:")) {
+      lines.append(line) += "\n";
+    }
+  }
+  return lines;
+}
+
+TEST(RunAccount, SaysWhichPuzzlesHaveNoSolutionOrSeveralAndHowManyTheMethodLeft) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    VerdictBatch batch("run");
+    std::string text = batch.run(1, 0, jobs);
+    EXPECT_NE(text.find("results in solrun.txt: 8 records: s 1, g 1, d 0, k 0, k+ 0, n 6\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(
+        verdictLines(text),
+        "  4 puzzles have no solution: nrun2.txt, nrun3.txt, nrun7.txt, ... (a digit twice in "
+        "a unit, or no way to fill the grid)\n"
+        // The one with 16 clues has no solution line.
+        "  2 puzzles have more than one solution: run4.txt, nrun6.txt; where a solution is "
+        "given, it is one of them\n"
+        "  1 of the n puzzles has one solution that the method did not find: `sudoku-batch "
+        "--csv` lists it\n");
+  }
+}
+
+TEST(RunAccount, CountsTheVerdictsOfAResumedBatchsEarlierRecordsByTheirNumbers) {
+  VerdictBatch batch("run");
+  // The first three puzzles, then the rest as a resumed batch.
+  std::string first = batch.run(1, 4);
+  EXPECT_EQ(verdictLines(first),
+            "  2 puzzles have no solution: nrun2.txt, nrun3.txt (a digit twice in a unit, or no "
+            "way to fill the grid)\n");
+  std::string text = batch.run(4, 0);
+  EXPECT_NE(text.find("results in solrun.txt: 8 records: s 1, g 1, d 0, k 0, k+ 0, n 6\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(verdictLines(text),
+            "  4 puzzles have no solution: record 2, record 3, nrun7.txt, ... (a digit twice in a "
+            "unit, or no way to fill the grid)\n"
+            "  2 puzzles have more than one solution: run4.txt, nrun6.txt; where a solution is "
+            "given, it is one of them\n"
+            "  1 of the n puzzles has one solution that the method did not find: `sudoku-batch "
+            "--csv` lists it\n");
+}
+
+TEST(RunAccount, NamesThePuzzlesByTheirRecordsWhenTheirReportsAreGone) {
+  VerdictBatch batch("not");
+  std::string text = batch.run(1, 0);
+  EXPECT_EQ(verdictLines(text),
+            "  4 puzzles have no solution: record 2, record 3, record 7, ... (a digit twice in a "
+            "unit, or no way to fill the grid)\n"
+            "  2 puzzles have more than one solution: record 4, record 6; where a solution is "
+            "given, it is one of them\n"
+            "  1 of the n puzzles has one solution that the method did not find: `sudoku-batch "
+            "--csv` lists it\n");
+}
+
+// A stop can come before the verdicts of earlier runs are all in: its
+// account says that they are missing rather than count them short.
+TEST(RunAccount, AStopBeforeTheEarlierVerdictsAreInSaysSo) {
+  const std::string easy = testing::kEasyPuzzles[0];
+  const std::string two = testing::verdictPuzzles()[3].puzzle;  // two solutions
+  MemoryFolder folder;
+  folder.replace("solrun1.txt", "07-01-2008\r\nlegend\r\n\r\n" + easy + " s\r\n" +
+                                    std::string(81, '1') + "\r\n" + two + " g\r\n" +
+                                    std::string(81, '2') + "\r\n");
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch, 0);  // no thread works them out
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+  account.puzzleFinished({"run13.txt", " n", 0, "nrun13.txt", Verdict::NoSolution});
+
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  account.writeTo(pipe[1]);
+  ::close(pipe[1]);
+  std::string stopped;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) stopped.append(buffer, n);
+  ::close(pipe[0]);
+  EXPECT_EQ(verdictLines(stopped),
+            "  1 puzzle has no solution: nrun13.txt (a digit twice in a unit, or no way to fill "
+            "the grid)\n"
+            "  the solutions of 1 record of earlier runs are not counted yet\n");
+  EXPECT_EQ(verdictLines(account.text()),
+            "  1 puzzle has no solution: nrun13.txt (a digit twice in a unit, or no way to fill "
+            "the grid)\n"
+            "  1 puzzle has more than one solution: record 2; the solution given is one of them\n");
+}
 
 }  // namespace
 }  // namespace sudoku

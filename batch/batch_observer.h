@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/verdict.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
 
@@ -17,7 +18,8 @@ struct FinishedPuzzle {
   std::string reportName;  ///< before its prefixes
   std::string classCode;   ///< of its record: " s", " g", " d", " k", " k+" or " n"
   int64_t solveMilliseconds = 0;
-  std::string reportFile;  ///< with its prefixes ("nr46.txt"), as the user finds it
+  std::string reportFile;              ///< with its prefixes ("nr46.txt"), as the user finds it
+  Verdict verdict = Verdict::Unknown;  ///< worked out on the thread that solved it
 };
 
 class BatchObserver {

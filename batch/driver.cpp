@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "batch/puzzle_solve.h"
+#include "batch/verdict.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
@@ -189,7 +190,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
     solveCollectionLine(puzzle_, session_, records_, *display_, [&] {
       puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
-                  records_.lastReportName()});
+                  records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
     });
     return CycleEnd::NextPuzzle;
   }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "batch/puzzle_solve.h"
+#include "batch/verdict.h"
 #include "board/puzzle.h"
 #include "platform/recording_folder.h"
 #include "platform/terminal.h"
@@ -161,7 +162,7 @@ void SolveAhead::work() {
       }
       job->workFile = session.workFile.keptFinal();
       job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start),
-                     records.lastReportName()};
+                     records.lastReportName(), recordVerdict(records.lastRecordLine())};
     } catch (...) {
       job->error = std::current_exception();
     }

@@ -80,6 +80,7 @@ void RecordWriter::startResultFile(bool continuing) {
 }
 
 void RecordWriter::appendRecord(const std::string& first, const std::string& second) {
+  lastRecordLine_ = first;
   appendToResultFile(first + "\r\n" + second + "\r\n");
 }
 

@@ -63,6 +63,9 @@ class RecordWriter {
   /// The report name of the puzzle written last, with its prefixes
   /// ("nr46.txt"); for the output "not" the name it would have had.
   const std::string& lastReportName() const { return lastReportName_; }
+  /// The first line of the record written last: the puzzle and its class
+  /// code, without the line end.
+  const std::string& lastRecordLine() const { return lastRecordLine_; }
 
   /// Appends text recorded for the result file elsewhere (a puzzle solved
   /// ahead) as a record is appended.
@@ -83,6 +86,7 @@ class RecordWriter {
   std::string outputName_;
   std::string lastClassCode_;
   std::string lastReportName_;
+  std::string lastRecordLine_;
 };
 
 }  // namespace sudoku

@@ -17,6 +17,7 @@
 #include "tests/program_run.h"
 #include "tests/result_records.h"
 #include "tests/test_data.h"
+#include "tests/verdict_puzzles.h"
 
 namespace sudoku::testing {
 namespace {
@@ -159,6 +160,43 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The built program on a collection of every verdict, in two runs: the
+// first three puzzles, then the others as a resumed batch, whose account
+// counts the whole result file.
+TEST(Account, SaysWhichPuzzlesHaveNoSolutionOrSeveralAlsoAfterAResume) {
+  ScratchFolder folder;
+  std::string collection;
+  for (const VerdictPuzzle& p : verdictPuzzles()) collection += p.puzzle + "\r\n";
+  folder.write("mypuzzles.txt", collection);
+  auto control = [](int position, int end) {
+    const std::string at = std::to_string(position);
+    return controlFile("mypuzzles", "run1", at, at, std::to_string(end));
+  };
+
+  folder.write("contsusc.txt", control(1, 4));
+  RunResult first = runBatch(folder.path());
+  ASSERT_EQ(first.status, 0) << first.errors;
+  EXPECT_NE(first.errors.find("results in solrun1.txt: 3 records: s 1, g 0, d 0, k 0, k+ 0, n 2\n"
+                              "  2 puzzles have no solution: nrun12.txt, nrun13.txt (a digit "
+                              "twice in a unit, or no way to fill the grid)\n  not solved"),
+            std::string::npos)
+      << first.errors;
+
+  folder.write("contsusc.txt", control(4, 0));
+  RunResult resumed = runBatch(folder.path(), "--jobs 3");
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  EXPECT_NE(resumed.errors.find(
+                "results in solrun1.txt: 6 records: s 1, g 1, d 0, k 0, k+ 0, n 4\n"
+                "  2 puzzles have no solution: record 2, record 3 (a digit twice in a unit, or no "
+                "way to fill the grid)\n"
+                "  2 puzzles have more than one solution: run14.txt, nrun16.txt; where a solution "
+                "is given, it is one of them\n"
+                "  1 of the n puzzles has one solution that the method did not find: "
+                "`sudoku-batch --csv` lists it\n"),
+            std::string::npos)
+      << resumed.errors;
+}
 
 // The record count the account gives on its "results in" line.
 long recordsInAccount(const std::string& errors) {

@@ -1,0 +1,115 @@
+#include "app/earlier_verdicts.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/worker_thread.h"
+#include "report/class_codes.h"
+
+namespace sudoku {
+
+namespace {
+constexpr int kNotSolved = classCodeIndex(kNotSolvedCode);
+// Records per piece of work: enough that taking one costs nothing beside
+// solving it, few enough that the cores share a short file.
+constexpr size_t kChunk = 256;
+}  // namespace
+
+void VerdictSummary::add(uint64_t record, Verdict verdict, int classIndex) {
+  std::optional<Listed> listed = listedAs(verdict, classIndex);
+  if (!listed) return;
+  List& list = lists[static_cast<int>(*listed)];
+  if (list.count < kShown) list.firstRecords[list.count] = record;
+  ++list.count;
+  if (*listed == Listed::Several && classIndex == kNotSolved) ++severalUnsolved;
+}
+
+void VerdictSummary::append(const VerdictSummary& later) {
+  for (int k = 0; k < kListedKinds; ++k) {
+    List& list = lists[k];
+    const List& more = later.lists[k];
+    for (uint64_t j = 0; j < more.count && j < kShown && list.count + j < kShown; ++j) {
+      list.firstRecords[list.count + j] = more.firstRecords[j];
+    }
+    list.count += more.count;
+  }
+  severalUnsolved += later.severalUnsolved;
+}
+
+EarlierVerdicts::~EarlierVerdicts() {
+  stopping_.store(true);
+  if (coordinator_.joinable()) coordinator_.join();
+}
+
+void EarlierVerdicts::start(std::string_view text, int threads) {
+  started_ = true;
+  // Three header lines, then two lines per record: the first holds the puzzle
+  // and its class.
+  size_t at = 0;
+  uint64_t line = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view content = text.substr(at, end - at);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    ++line;
+    if (line > 3 && (line - 4) % 2 == 0) {
+      ++records_;
+      std::optional<RecordPuzzle> puzzle = recordPuzzle(content);
+      if (puzzle && needsSearch(*puzzle)) pending_.push_back({records_, *puzzle});
+    }
+    at = end + 1;
+  }
+  searched_ = pending_.size();
+  if (pending_.empty()) {
+    ready_.store(true, std::memory_order_release);
+    return;
+  }
+  if (threads <= 0) return;
+  try {
+    coordinator_ = startWorkerThread([this, threads] { work(threads); });
+  } catch (const std::system_error&) {
+    // No thread to be had: wait() works them out.
+  }
+}
+
+void EarlierVerdicts::wait() {
+  if (!started_ || ready()) return;
+  if (coordinator_.joinable()) {
+    coordinator_.join();
+  } else {
+    work(1);
+  }
+}
+
+void EarlierVerdicts::work(int threads) {
+  const size_t chunks = (pending_.size() + kChunk - 1) / kChunk;
+  std::vector<VerdictSummary> parts(chunks);
+  std::atomic<size_t> next{0};
+  auto solve = [&] {
+    for (size_t chunk = next++; chunk < chunks && !stopping_.load(); chunk = next++) {
+      const size_t end = std::min(pending_.size(), (chunk + 1) * kChunk);
+      for (size_t k = chunk * kChunk; k < end; ++k) {
+        const Pending& p = pending_[k];
+        parts[chunk].add(p.record, verdictOn(p.puzzle), p.puzzle.classIndex);
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t wanted = std::min(chunks, static_cast<size_t>(std::max(threads, 1)));
+  for (size_t k = 1; k < wanted; ++k) {
+    try {
+      helpers.push_back(startWorkerThread(solve));
+    } catch (const std::system_error&) {
+      break;  // go on with the threads there are
+    }
+  }
+  solve();
+  for (std::thread& helper : helpers) helper.join();
+  if (stopping_.load()) return;
+  for (const VerdictSummary& part : parts) summary_.append(part);
+  pending_ = {};
+  ready_.store(true, std::memory_order_release);
+}
+
+}  // namespace sudoku
