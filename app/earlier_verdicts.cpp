@@ -5,6 +5,7 @@
 
 #include "platform/worker_thread.h"
 #include "report/class_codes.h"
+#include "report/result_file_reader.h"
 
 namespace sudoku {
 
@@ -43,22 +44,12 @@ EarlierVerdicts::~EarlierVerdicts() {
 
 void EarlierVerdicts::start(std::string_view text, int threads) {
   started_ = true;
-  // Three header lines, then two lines per record: the first holds the puzzle
-  // and its class.
-  size_t at = 0;
-  uint64_t line = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view content = text.substr(at, end - at);
-    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    ++line;
-    if (line > 3 && (line - 4) % 2 == 0) {
-      ++records_;
-      std::optional<RecordPuzzle> puzzle = recordPuzzle(content);
-      if (puzzle && needsSearch(*puzzle)) pending_.push_back({records_, *puzzle});
-    }
-    at = end + 1;
+  // Read as leniently as the account counts the records per class.
+  ResultFileReader reader(text, ResultFileCheck::Lenient);
+  for (ResultRecord record; reader.next(record);) {
+    ++records_;
+    std::optional<RecordPuzzle> puzzle = recordPuzzle(record.puzzle, record.classIndex);
+    if (puzzle && needsSearch(*puzzle)) pending_.push_back({record.number, *puzzle});
   }
   searched_ = pending_.size();
   if (pending_.empty()) {

@@ -11,17 +11,16 @@ constexpr int kSimple = classCodeIndex(kSimpleCode);
 constexpr int kNotSolved = classCodeIndex(kNotSolvedCode);
 }  // namespace
 
-std::optional<RecordPuzzle> recordPuzzle(std::string_view firstLine) {
-  if (firstLine.size() <= kCells) return std::nullopt;
-  RecordPuzzle puzzle;
-  puzzle.classIndex = classCodeIndex(firstLine.substr(kCells));
-  if (puzzle.classIndex < 0) return std::nullopt;
+std::optional<RecordPuzzle> recordPuzzle(std::string_view puzzle, int classIndex) {
+  if (puzzle.size() != kCells || classIndex < 0) return std::nullopt;
+  RecordPuzzle record;
+  record.classIndex = classIndex;
   for (size_t k = 0; k < kCells; ++k) {
-    const char c = firstLine[k];
+    const char c = puzzle[k];
     if (c < '0' || c > '9') return std::nullopt;
-    puzzle.grid[k] = static_cast<uint8_t>(c - '0');
+    record.grid[k] = static_cast<uint8_t>(c - '0');
   }
-  return puzzle;
+  return record;
 }
 
 bool needsSearch(const RecordPuzzle& puzzle) { return puzzle.classIndex != kSimple; }
@@ -39,7 +38,9 @@ Verdict verdictOn(const RecordPuzzle& puzzle) {
 }
 
 Verdict recordVerdict(std::string_view firstLine) {
-  std::optional<RecordPuzzle> puzzle = recordPuzzle(firstLine);
+  if (firstLine.size() <= kCells) return Verdict::Unknown;
+  std::optional<RecordPuzzle> puzzle =
+      recordPuzzle(firstLine.substr(0, kCells), classCodeIndex(firstLine.substr(kCells)));
   return puzzle ? verdictOn(*puzzle) : Verdict::Unknown;
 }
 

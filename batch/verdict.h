@@ -28,9 +28,10 @@ struct RecordPuzzle {
   int classIndex = 0;
 };
 
-/// The puzzle of the record whose first line (without its line end) is
-/// `firstLine`; none when the line is not 81 digits and a class code.
-std::optional<RecordPuzzle> recordPuzzle(std::string_view firstLine);
+/// The puzzle of a record whose first line holds `puzzle` and then the
+/// class code at `classIndex` in kClassCodes (-1 for another); none unless
+/// they are 81 digits and a class code.
+std::optional<RecordPuzzle> recordPuzzle(std::string_view puzzle, int classIndex);
 
 /// Whether the verdict on `puzzle` takes a search. One of class s was filled
 /// by deductions alone, each of which follows from the rules, so it has
@@ -40,7 +41,9 @@ bool needsSearch(const RecordPuzzle& puzzle);
 /// The verdict on a record's puzzle.
 Verdict verdictOn(const RecordPuzzle& puzzle);
 
-/// recordPuzzle and verdictOn in one; Unknown when there is no puzzle.
+/// The verdict on the record whose first line (without its line end) is
+/// `firstLine`: 81 digits and the class code; Unknown when it holds no
+/// puzzle.
 Verdict recordVerdict(std::string_view firstLine);
 
 /// The kinds of puzzle that the account lists: none or several solutions
