@@ -94,7 +94,9 @@ constexpr const char* kUsage =
 int newBatch(const sudoku::CommandLine& command, std::string& said) {
   try {
     sudoku::DiskFolder folder(".");
-    sudoku::NewBatch batch = sudoku::createNewBatch(folder, command.newBatch);
+    sudoku::NewBatchRequest request = command.newBatch;
+    request.threads = command.jobs;  // the exact solver judges the puzzles on these
+    sudoku::NewBatch batch = sudoku::createNewBatch(folder, request);
     std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
     if (command.runAfterNew) {
       account.erase(account.rfind("next: "));

@@ -17,6 +17,7 @@
 #include "platform/file_error.h"
 #include "platform/system_call.h"
 #include "platform/terminal.h"
+#include "platform/worker_thread.h"
 
 namespace sudoku {
 
@@ -157,7 +158,10 @@ std::vector<std::string_view> splitLines(std::string_view text, std::string& lin
 // Puzzles and skipped lines of one reading of the file.
 class Reading {
  public:
-  void take(std::string_view cells) { puzzles.push_back(toDigits(cells)); }
+  void take(std::string_view cells, uint64_t line) {
+    puzzles.push_back(toDigits(cells));
+    puzzleLines.push_back(line);
+  }
   void skip(const std::string& reason, uint64_t line) {
     auto found = std::find_if(skipped.begin(), skipped.end(),
                               [&](const SkippedLines& s) { return s.reason == reason; });
@@ -170,6 +174,7 @@ class Reading {
   }
 
   std::vector<std::string> puzzles;
+  std::vector<uint64_t> puzzleLines;
   std::vector<SkippedLines> skipped;
 };
 
@@ -209,7 +214,7 @@ Reading readOnePerLine(const std::vector<std::string_view>& lines) {
     const std::vector<std::string_view> words = splitAt(line, isBlank);
     for (std::string_view word : words) {
       if (word.size() == kCells && allCells(word)) {
-        reading.take(word);
+        reading.take(word, k + 1);
         taken = true;
         break;
       }
@@ -221,7 +226,7 @@ Reading readOnePerLine(const std::vector<std::string_view>& lines) {
         })) {
       std::string cells;
       for (std::string_view word : words) cells += word;
-      reading.take(cells);
+      reading.take(cells, k + 1);
       continue;
     }
     if (blankLine(line)) {
@@ -289,7 +294,7 @@ Reading readCsv(const std::vector<std::string_view>& lines, int& column) {
     std::vector<std::string_view> fields = csvFields(lines[k]);
     std::string_view field = chosen < fields.size() ? fields[chosen] : std::string_view();
     if (isPuzzle(field)) {
-      reading.take(field);
+      reading.take(field, k + 1);
     } else if (blankLine(lines[k])) {
       reading.skip(kEmpty, k + 1);
     } else if (longestCellRun(field) >= kNearPuzzle) {
@@ -335,7 +340,7 @@ Reading readGrids(const std::vector<std::string_view>& lines) {
         grid += cells;
         gridLines.push_back(k + 1);
         if (gridLines.size() == kGridSize) {
-          reading.take(grid);
+          reading.take(grid, gridLines.front());
           grid.clear();
           gridLines.clear();
         }
@@ -418,6 +423,7 @@ ImportedPuzzles importPuzzles(std::string_view bytes) {
     imported.csvColumn = 0;
   }
   imported.puzzles = std::move(best.puzzles);
+  imported.puzzleLines = std::move(best.puzzleLines);
   imported.skipped = std::move(best.skipped);
   std::unordered_set<std::string_view> distinct(imported.puzzles.begin(), imported.puzzles.end());
   imported.repeated = imported.puzzles.size() - distinct.size();
@@ -598,6 +604,8 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   const ControlLines control = newBatchControlLines(batch.collectionName, batch.outputName);
   ReservedNames().checkAtStartUp(folder, control);
 
+  batch.verdicts = judgePuzzles(batch.imported.puzzles, batch.imported.puzzleLines,
+                                request.threads > 0 ? request.threads : hardwareThreads());
   writeNewBatch(folder, batch);
   return batch;
 }
@@ -664,6 +672,7 @@ std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
     text += "  skipped " + plural(skipped.count, "line", "lines") + " (" + skipped.reason +
             "): " + lineList(skipped) + "\n";
   }
+  text += describeVerdicts(batch.verdicts);
   text += "wrote " + escapedText(collectionFileName(batch.collectionName)) +
           " (one 81-digit line per puzzle, the last one repeated as the end marker) and " +
           kControlFileName + " (a new batch; results in " +

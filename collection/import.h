@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collection/puzzle_verdicts.h"
 #include "platform/disk_folder.h"
 
 namespace sudoku {
@@ -38,6 +39,8 @@ struct ImportedPuzzles {
   uint64_t lines = 0;
   /// Every puzzle as 81 characters "0".."9", in the order of the file.
   std::vector<std::string> puzzles;
+  /// The line of the file where each puzzle starts, from 1.
+  std::vector<uint64_t> puzzleLines;
   /// Puzzles that occur again later in the file (the batch solves each once).
   uint64_t repeated = 0;
   std::vector<SkippedLines> skipped;
@@ -59,6 +62,7 @@ struct NewBatchRequest {
   std::string
       outputName;  ///< output name ("x.txt" names "x", "solx.txt" too); "" for the collection name
   bool force = false;  ///< replace an existing collection or control file
+  int threads = 0;     ///< threads that judge the puzzles; 0: one per processor thread
 };
 
 /// Why a collection or output name cannot make a batch, or "" when it can.
@@ -69,6 +73,8 @@ struct NewBatch {
   std::string collectionName;
   std::string outputName;
   ImportedPuzzles imported;
+  /// Which puzzles break the rules, have no solution or several.
+  PuzzleVerdicts verdicts;
 };
 
 /// Reads request.source and writes `<name>.txt` and the control file into

@@ -14,6 +14,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/result_records.h"
 #include "tests/test_data.h"
 
@@ -524,6 +525,35 @@ TEST(NewBatch, InvisibleBytesOfGivenNamesAreShownEscaped) {
       }
     }
   }
+}
+
+// The exact solver's word on the puzzles, with their lines in the user's file.
+TEST(NewBatch, SaysWhichPuzzlesBreakTheRulesOrHaveNoSolutionOrSeveral) {
+  const std::string unique = kEasyPuzzles[0];
+  std::string repeated = unique;
+  repeated[0] = '6';  // a second 6 in the first row
+  auto grid = [](const std::string& puzzle) {
+    std::string rows;
+    for (size_t row = 0; row < 9; ++row) rows += puzzle.substr(9 * row, 9) + "\n";
+    return rows;
+  };
+  ScratchFolder folder;
+  folder.write("grids.txt", "Grid 01\n" + grid(unique) + "\nGrid 02\n" + grid(repeated) +
+                                "Grid 03\n" + grid(std::string(81, '0')));
+  const RunResult run = runBatch(folder.path(), "--new grids.txt --name mine");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("found 3 puzzles in grids.txt (grids of nine rows"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\n  1 puzzle breaks the rules of the grid: line 13 (a digit twice "
+                            "in a row, column or box); the batch classes it n\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\n  1 puzzle has more than one solution: line 23; "),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("no solution"), std::string::npos) << run.output;
+  // Every puzzle is still taken.
+  EXPECT_EQ(splitLines(folder.read("mine.txt")).size(), 4u);
 }
 
 }  // namespace
