@@ -2,9 +2,7 @@
 
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "deduce/pair_lanes.h"
 
 namespace sudoku {
 
@@ -63,147 +61,19 @@ void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
 }
 
 #if defined(__SSE2__)
-namespace {
-
-/// The texts of a line in lanes: cells 1..8 in `lo`, cell 9 in lane 0 of `hi`.
-struct Line {
-  __m128i lo, hi;
-};
-
-/// All ones in the lanes holding a two-digit text.
-inline __m128i pairLanes(__m128i x) {
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
-  const __m128i rest = _mm_and_si128(x, _mm_sub_epi16(x, one));
-  return _mm_andnot_si128(_mm_cmpeq_epi16(rest, zero),
-                          _mm_cmpeq_epi16(_mm_and_si128(rest, _mm_sub_epi16(rest, one)), zero));
-}
-
-/// Bit k for cell k + 1 of a line whose lane masks are `lo`, `hi`.
-inline unsigned laneBits(__m128i lo, __m128i hi) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0x1FFu;
-}
-
-/// The marks of every naked pair of a line: each cell whose text differs
-/// from a pair's gets the pair's digits. `pairs` are the cells with
-/// two-digit texts, `texts` the line's nine texts.
-inline Line lineMarks(const Line& line, unsigned pairs, const CellText* texts) {
-  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
-  Line marks{_mm_setzero_si128(), _mm_setzero_si128()};
-  // A text left alone among the two-digit texts has no partner.
-  while ((pairs & (pairs - 1)) != 0) {
-    const __m128i x = _mm_set1_epi16(static_cast<short>(texts[std::countr_zero(pairs)]));
-    const __m128i sameLo = _mm_cmpeq_epi16(line.lo, x), sameHi = _mm_cmpeq_epi16(line.hi, x);
-    const unsigned same = laneBits(sameLo, sameHi);
-    pairs &= ~same;
-    if ((same & (same - 1)) == 0) continue;
-    marks.lo = _mm_or_si128(marks.lo, _mm_andnot_si128(sameLo, x));
-    marks.hi = _mm_or_si128(marks.hi, _mm_and_si128(_mm_andnot_si128(sameHi, x), word0));
-  }
-  return marks;
-}
-
-/// Lanes 0..7 of the eight vectors turned into eight vectors of one lane each.
-inline void transpose8(const __m128i (&a)[8], __m128i (&out)[8]) {
-  __m128i t[8], u[8];
-  for (int k = 0; k < 4; ++k) {
-    t[2 * k] = _mm_unpacklo_epi16(a[2 * k], a[2 * k + 1]);
-    t[2 * k + 1] = _mm_unpackhi_epi16(a[2 * k], a[2 * k + 1]);
-  }
-  for (int h = 0; h < 2; ++h) {
-    const int o = 4 * h;
-    u[o] = _mm_unpacklo_epi32(t[o], t[o + 2]);
-    u[o + 1] = _mm_unpackhi_epi32(t[o], t[o + 2]);
-    u[o + 2] = _mm_unpacklo_epi32(t[o + 1], t[o + 3]);
-    u[o + 3] = _mm_unpackhi_epi32(t[o + 1], t[o + 3]);
-  }
-  for (int k = 0; k < 4; ++k) {
-    out[2 * k] = _mm_unpacklo_epi64(u[k], u[k + 4]);
-    out[2 * k + 1] = _mm_unpackhi_epi64(u[k], u[k + 4]);
-  }
-}
-
-/// Adds `marks` (lane k for the k-th cell of the line) to the cells; returns
-/// the marks that were new.
-template <typename CellAt>
-inline unsigned addMarks(const Line& marks, CellAt cellAt) {
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(marks.lo, marks.hi), _mm_setzero_si128())) ==
-      0xFFFF) {
-    return 0;
-  }
-  alignas(16) CellText lanes[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), marks.lo);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), marks.hi);
-  unsigned added = 0;
-  for (int k = 0; k < 9; ++k) {
-    Cell& cell = cellAt(k);
-    added |= lanes[k] & ~cell.pairMarks;
-    cell.pairMarks = static_cast<DigitSet>(cell.pairMarks | lanes[k]);
-  }
-  return added;
-}
-
-}  // namespace
-
 bool findNakedPairs(Puzzle& puzzle) {
+  simd::Line marks[9];
+  if (!simd::pairMarksOf(puzzle.cellText, marks)) return false;
   unsigned added = 0;
-  Line rows[9];
-  unsigned rowPairs[9];
   for (int r = 0; r < 9; ++r) {
-    const CellText* texts = &puzzle.cellText[r + 1][1];
-    rows[r] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(texts)),
-               _mm_cvtsi32_si128(texts[8])};
-    rowPairs[r] = laneBits(pairLanes(rows[r].lo), pairLanes(rows[r].hi));
-    const Line marks = lineMarks(rows[r], rowPairs[r], texts);
-    added |= addMarks(marks, [&](int k) -> Cell& { return puzzle.cells[r + 1][k + 1]; });
-  }
-
-  // Columns as lines: the texts turned over.
-  __m128i lo[8], columns[8];
-  for (int r = 0; r < 8; ++r) lo[r] = rows[r].lo;
-  transpose8(lo, columns);
-  unsigned columnPairs[9] = {};
-  for (int r = 0; r < 9; ++r) {
-    for (unsigned bits = rowPairs[r]; bits != 0; bits &= bits - 1) {
-      columnPairs[std::countr_zero(bits)] |= 1u << r;
-    }
-  }
-  for (int c = 0; c < 9; ++c) {
-    if ((columnPairs[c] & (columnPairs[c] - 1)) == 0) continue;
-    CellText texts[9];
-    for (int r = 0; r < 9; ++r) texts[r] = puzzle.cellText[r + 1][c + 1];
-    const Line column = {
-        c < 8 ? columns[c]
-              : _mm_set_epi16(static_cast<short>(texts[7]), static_cast<short>(texts[6]),
-                              static_cast<short>(texts[5]), static_cast<short>(texts[4]),
-                              static_cast<short>(texts[3]), static_cast<short>(texts[2]),
-                              static_cast<short>(texts[1]), static_cast<short>(texts[0])),
-        _mm_cvtsi32_si128(texts[8])};
-    const Line marks = lineMarks(column, columnPairs[c], texts);
-    added |= addMarks(marks, [&](int k) -> Cell& { return puzzle.cells[k + 1][c + 1]; });
-  }
-
-  // Boxes: only the pair whose earlier cell comes last in reading order.
-  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
-  for (int box = 0; box < 9; ++box) {
-    const int top = box / 3 * 3, left = box % 3 * 3;
-    unsigned pairs = 0;
-    for (int k = 0; k < 3; ++k) pairs |= (rowPairs[top + k] >> left & 7u) << (3 * k);
-    if ((pairs & (pairs - 1)) == 0) continue;
-    CellText texts[9];
-    for (int k = 0; k < 9; ++k) texts[k] = puzzle.cellText[top + k / 3 + 1][left + k % 3 + 1];
-    const Line line = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(texts)),
-                       _mm_cvtsi32_si128(texts[8])};
-    for (unsigned rest = pairs; rest != 0;) {
-      const int i = std::bit_width(rest) - 1;
-      rest &= ~(1u << i);
-      const __m128i x = _mm_set1_epi16(static_cast<short>(texts[i]));
-      const __m128i sameLo = _mm_cmpeq_epi16(line.lo, x), sameHi = _mm_cmpeq_epi16(line.hi, x);
-      if ((laneBits(sameLo, sameHi) >> i) <= 1) continue;  // no later cell with the text
-      const Line marks = {_mm_andnot_si128(sameLo, x),
-                          _mm_and_si128(_mm_andnot_si128(sameHi, x), word0)};
-      added |= addMarks(
-          marks, [&](int k) -> Cell& { return puzzle.cells[top + k / 3 + 1][left + k % 3 + 1]; });
-      break;
+    if (simd::pairs::isZero(marks[r])) continue;
+    alignas(16) CellText lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), marks[r].lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), marks[r].hi);
+    for (int c = 0; c < 9; ++c) {
+      Cell& cell = puzzle.cells[r + 1][c + 1];
+      added |= lanes[c] & ~cell.pairMarks;
+      cell.pairMarks = static_cast<DigitSet>(cell.pairMarks | lanes[c]);
     }
   }
   return added != 0;

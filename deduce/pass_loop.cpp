@@ -108,16 +108,30 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
   return {filled, singles, placedHidden, othersHold};
 }
 
-/// The vector steps where they apply, else the scalar ones (same results).
-SweepCounts fastSteps(Puzzle& puzzle) {
+/// The scalar steps, on the cells themselves.
+struct CellSteps {
+  SweepCounts sweep(Puzzle& puzzle) { return fusedSteps(puzzle); }
+  bool pairs(Puzzle& puzzle) { return findNakedPairs(puzzle); }
+  void finish(Puzzle&) {}
+};
+
 #if defined(SUDOKU_SIMD_PASS)
-  simd::Counts counts;
-  if (simd::fusedSteps(puzzle, counts)) {
+/// The vector steps, on lanes held from pass to pass: the cells get their
+/// values, flags and marks back when the passes are done.
+struct LaneSteps {
+  simd::detail::Rows rows;
+  SweepCounts sweep(Puzzle& puzzle) {
+    simd::Counts counts;
+    simd::sweep(puzzle, rows, counts);
     return {counts.filled, counts.singles, counts.placedHidden, counts.othersHold};
   }
+  bool pairs(Puzzle& puzzle) {
+    simd::Line marks[9];
+    return simd::pairMarksOf(puzzle.cellText, marks) && simd::addPairMarks(rows, marks);
+  }
+  void finish(Puzzle& puzzle) { simd::storeRows(rows, puzzle.cells); }
+};
 #endif
-  return fusedSteps(puzzle);
-}
 
 }  // namespace
 
@@ -128,15 +142,16 @@ std::atomic<bool> skipUnchangedPasses{true};
 /// One pass. `repeats`: it placed no value and set no new pair mark, and no
 /// unit kind holds a hidden single in its flags, so that every later pass
 /// marks the same flags and repeats it, but for the unit kind it examines.
-PassEnd runPass(Puzzle& puzzle, PassDisplay* display, bool& repeats) {
-  const SweepCounts counts = fastSteps(puzzle);
+template <typename Steps>
+PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repeats) {
+  const SweepCounts counts = steps.sweep(puzzle);
   // The screen shows the texts as they stood before the naked singles were
   // placed, and the counters of the previous pass: the sweep leaves both so.
   if (display != nullptr) display->drawPass(puzzle);
   puzzle.nakedSinglesFound = counts.singles;
   repeats = false;
   if (counts.singles != 0) return PassEnd::Restarted;
-  const bool marked = findNakedPairs(puzzle);
+  const bool marked = steps.pairs(puzzle);
   repeats = !marked && !counts.placedHidden && !counts.othersHold;
 
   puzzle.trialCount += 1;
@@ -154,27 +169,50 @@ void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
   }
 }
 
+template <typename Steps>
+PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
+  const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
+  for (;;) {
+    bool repeats = false;
+    if (passWith(steps, puzzle, display, repeats) == PassEnd::Restarted) continue;
+    if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) {
+      if (!repeats || !skip) continue;
+      countRepeatedPasses(puzzle, display);
+    }
+    break;
+  }
+  steps.finish(puzzle);
+  if (puzzle.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
+  return PassOutcome::Stalled;
+}
+
 }  // namespace
 
 void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_order_relaxed); }
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   bool repeats = false;
-  return runPass(puzzle, display, repeats);
+#if defined(SUDOKU_SIMD_PASS)
+  LaneSteps lanes;
+  if (simd::loadRows(puzzle.cells, lanes.rows)) {
+    const PassEnd end = passWith(lanes, puzzle, display, repeats);
+    lanes.finish(puzzle);
+    return end;
+  }
+#endif
+  CellSteps cells;
+  return passWith(cells, puzzle, display, repeats);
 }
 
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
-  const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
-  for (;;) {
-    bool repeats = false;
-    if (runPass(puzzle, display, repeats) == PassEnd::Restarted) continue;
-    if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) {
-      if (!repeats || !skip) continue;
-      countRepeatedPasses(puzzle, display);
-    }
-    if (puzzle.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
-    return PassOutcome::Stalled;
-  }
+#if defined(SUDOKU_SIMD_PASS)
+  // Grids with a value above 9 or a cell without box bounds are left to the
+  // scalar steps, so every quirk of those stays theirs.
+  LaneSteps lanes;
+  if (simd::loadRows(puzzle.cells, lanes.rows)) return loopWith(lanes, puzzle, display);
+#endif
+  CellSteps cells;
+  return loopWith(cells, puzzle, display);
 }
 
 }  // namespace sudoku

@@ -13,7 +13,8 @@
 namespace sudoku {
 
 /// Draws the screen of a pass from the texts and counters; may change the
-/// highlight colours, nothing else.
+/// highlight colours, nothing else. While the passes run, the cell table
+/// itself need not be up to date: the loop may hold it elsewhere.
 class PassDisplay {
  public:
   virtual ~PassDisplay() = default;

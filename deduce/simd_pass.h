@@ -1,8 +1,11 @@
-// A pass up to its naked singles (marking, hidden singles, pair marks, texts,
-// naked singles) without a screen, on SSE2 vectors: each row is held
-// as eight 16-bit lanes for columns 1..8 plus lane 0 of a second vector for
-// column 9. Grids with a value above 9 or a cell without box bounds are left
-// to the scalar kernels (returns false), so every quirk of those stays theirs.
+// The pass loop's grid in SSE2 vectors, held from pass to pass: each row as
+// eight 16-bit lanes for columns 1..8 plus lane 0 of a second vector for
+// column 9. loadRows takes the cells, sweep runs a pass up to its naked
+// singles (marking, hidden singles, pair marks, texts, naked singles),
+// addPairMarks takes the marks of the naked pairs, storeRows gives the cells
+// back. Grids with a value above 9 or a cell without box bounds are left to
+// the scalar kernels (loadRows returns false), so every quirk of those stays
+// theirs.
 #pragma once
 
 #if defined(__SSE2__)
@@ -13,6 +16,7 @@
 #include <bit>
 
 #include "board/puzzle.h"
+#include "deduce/pair_lanes.h"
 
 namespace sudoku::simd {
 
@@ -78,11 +82,13 @@ inline __m128i shiftDown(__m128i lo, __m128i hi) {
 
 /// The rows in lanes; E holds the first word pair of each cell, F the second.
 struct Rows {
-  __m128i e[9][3];  // cells 1..4, 5..8, 9 (lane 0)
+  __m128i e[9][3];  // cells 1..4, 5..8, 9 (lane 0), as loaded
   __m128i f[9][3];
-  __m128i v[9][2];  // values
-  __m128i b[9][2];  // value bits
-  __m128i c[9][2];  // candidate flags
+  __m128i v[9][2];   // values
+  __m128i b[9][2];   // value bits
+  __m128i c[9][2];   // candidate flags of the marking
+  __m128i pm[9][2];  // pair marks (digit bits)
+  __m128i fl[9][2];  // candidate flags after the pair marks, as the sweep left them
 };
 
 /// Places in each lane of half `half` of row `r` the digit bit `m` (one bit
@@ -149,16 +155,13 @@ inline bool holdsSingle(const Rows& w, int kind) {
 
 }  // namespace detail
 
-/// Returns false, having changed nothing, when the grid is not one it handles.
-[[gnu::always_inline]] inline bool fusedSteps(Puzzle& puzzle, Counts& counts) {
+/// The grid in lanes, from the cells. Returns false, having taken nothing of
+/// use, when the grid is not one the vector steps handle.
+[[gnu::always_inline]] inline bool loadRows(const CellTable& cells, detail::Rows& w) {
   using namespace detail;
-  CellTable& cells = puzzle.cells;
-  Rows w;
   const __m128i zero = _mm_setzero_si128();
-  const __m128i lane0 = _mm_set_epi32(0, 0, 0, -1);              // 32-bit lanes
-  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);  // 16-bit lanes
+  const __m128i lane0 = _mm_set_epi32(0, 0, 0, -1);  // 32-bit lanes
   const __m128i low8 = _mm_set1_epi32(0xFF);
-  const __m128i all16 = _mm_set1_epi16(kAllDigits);
   __m128i bad = zero;
   for (int r = 0; r < 9; ++r) {
     const Cell* row = &cells[r + 1][1];
@@ -192,6 +195,23 @@ inline bool holdsSingle(const Rows& w, int kind) {
     w.b[r][1] = _mm_packs_epi32(b32[2], zero);
   }
   if (_mm_movemask_epi8(bad) != 0) return false;
+  const __m128i digitMask = _mm_set1_epi32(kAllDigits);
+  for (int r = 0; r < 9; ++r) {
+    w.pm[r][0] =
+        _mm_packs_epi32(_mm_and_si128(w.f[r][0], digitMask), _mm_and_si128(w.f[r][1], digitMask));
+    w.pm[r][1] = _mm_packs_epi32(_mm_and_si128(w.f[r][2], digitMask), zero);
+  }
+  return true;
+}
+
+/// A pass up to its naked singles on the lanes: marking, hidden singles,
+/// pair marks, texts (written to puzzle.cellText) and naked singles. The
+/// cells are left as they were until storeRows.
+[[gnu::always_inline]] inline void sweep(Puzzle& puzzle, detail::Rows& w, Counts& counts) {
+  using namespace detail;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);  // 16-bit lanes
+  const __m128i all16 = _mm_set1_epi16(kAllDigits);
 
   // Candidates: the digits each row, column and box already holds are excluded.
   __m128i columnLo = zero, columnHi = zero;
@@ -273,19 +293,14 @@ inline bool holdsSingle(const Rows& w, int kind) {
   counts.othersHold =
       !counts.placedHidden && (holdsSingle(w, turn % 3 + 1) || holdsSingle(w, (turn + 1) % 3 + 1));
 
-  // Pair marks, texts and naked singles, written back.
+  // Pair marks, texts and naked singles.
   const __m128i one = _mm_set1_epi16(1);
   // Per-lane tallies: a lane mask is -1, so subtracting it counts one.
   __m128i filledTally = zero, singleTally = zero;
   for (int r = 0; r < 9; ++r) {
-    Cell* row = &cells[r + 1][1];
-    __m128i value32[3];
     for (int half = 0; half < 2; ++half) {
-      const __m128i digitMask = _mm_set1_epi32(kAllDigits);
-      const __m128i pm32a = _mm_and_si128(w.f[r][half == 0 ? 0 : 2], digitMask);
-      const __m128i pm32b = half == 0 ? _mm_and_si128(w.f[r][1], digitMask) : zero;
-      const __m128i pm = _mm_packs_epi32(pm32a, pm32b);
-      const __m128i flags = _mm_andnot_si128(pm, w.c[r][half]);
+      const __m128i flags = _mm_andnot_si128(w.pm[r][half], w.c[r][half]);
+      w.fl[r][half] = flags;
       const __m128i text = _mm_or_si128(w.b[r][half], flags);
       // Lanes past column 9 hold no value bit, so they read as empty.
       const __m128i empty = _mm_cmpeq_epi16(w.b[r][half], zero);
@@ -294,24 +309,16 @@ inline bool holdsSingle(const Rows& w, int kind) {
                            _mm_cmpeq_epi16(_mm_and_si128(flags, _mm_sub_epi16(flags, one)), zero));
       filledTally = _mm_sub_epi16(filledTally, _mm_andnot_si128(empty, _mm_set1_epi16(-1)));
       singleTally = _mm_sub_epi16(singleTally, single);
-      const __m128i value = blend(single, bitNumber(flags), w.v[r][half]);
+      if (_mm_movemask_epi8(single) != 0) {
+        w.v[r][half] = blend(single, bitNumber(flags), w.v[r][half]);
+        w.b[r][half] = blend(single, flags, w.b[r][half]);
+      }
       if (half == 0) {
         store(&puzzle.cellText[r + 1][1], text);
-        value32[0] = _mm_unpacklo_epi16(value, flags);
-        value32[1] = _mm_unpackhi_epi16(value, flags);
       } else {
         puzzle.cellText[r + 1][9] = static_cast<CellText>(_mm_cvtsi128_si32(text));
-        value32[2] = _mm_unpacklo_epi16(value, flags);
       }
     }
-    const __m128i keep = _mm_set1_epi32(0xFF00);
-    __m128i d0[3];
-    for (int k = 0; k < 3; ++k) d0[k] = _mm_or_si128(value32[k], _mm_and_si128(w.e[r][k], keep));
-    store(row, _mm_unpacklo_epi32(d0[0], w.f[r][0]));
-    store(row + 2, _mm_unpackhi_epi32(d0[0], w.f[r][0]));
-    store(row + 4, _mm_unpacklo_epi32(d0[1], w.f[r][1]));
-    store(row + 6, _mm_unpackhi_epi32(d0[1], w.f[r][1]));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 8), _mm_unpacklo_epi32(d0[2], w.f[r][2]));
   }
   // Both tallies in one vector (singles in the high half), then summed.
   __m128i sum = _mm_madd_epi16(filledTally, one);  // four 32-bit filled sums
@@ -320,7 +327,46 @@ inline bool holdsSingle(const Rows& w, int kind) {
   sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
   counts.filled = _mm_cvtsi128_si32(sum);
   counts.singles = _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
-  return true;
+}
+
+/// Adds the marks (row r in marks[r]) to the lanes; returns whether one was new.
+inline bool addPairMarks(detail::Rows& w, const Line (&marks)[9]) {
+  __m128i added = _mm_setzero_si128();
+  for (int r = 0; r < 9; ++r) {
+    added = _mm_or_si128(added, _mm_andnot_si128(w.pm[r][0], marks[r].lo));
+    added = _mm_or_si128(added, _mm_andnot_si128(w.pm[r][1], marks[r].hi));
+    w.pm[r][0] = _mm_or_si128(w.pm[r][0], marks[r].lo);
+    w.pm[r][1] = _mm_or_si128(w.pm[r][1], marks[r].hi);
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(added, _mm_setzero_si128())) != 0xFFFF;
+}
+
+/// Writes the values, the candidate flags of the last sweep and the pair
+/// marks back to the cells; every other byte stays as loaded.
+[[gnu::always_inline]] inline void storeRows(const detail::Rows& w, CellTable& cells) {
+  using namespace detail;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i keep = _mm_set1_epi32(0xFF00);
+  for (int r = 0; r < 9; ++r) {
+    Cell* row = &cells[r + 1][1];
+    const __m128i value32[3] = {_mm_unpacklo_epi16(w.v[r][0], w.fl[r][0]),
+                                _mm_unpackhi_epi16(w.v[r][0], w.fl[r][0]),
+                                _mm_unpacklo_epi16(w.v[r][1], w.fl[r][1])};
+    // Marks only ever add, so the loaded ones stay in.
+    const __m128i marks32[3] = {_mm_unpacklo_epi16(w.pm[r][0], zero),
+                                _mm_unpackhi_epi16(w.pm[r][0], zero),
+                                _mm_unpacklo_epi16(w.pm[r][1], zero)};
+    __m128i d0[3], d1[3];
+    for (int k = 0; k < 3; ++k) {
+      d0[k] = _mm_or_si128(value32[k], _mm_and_si128(w.e[r][k], keep));
+      d1[k] = _mm_or_si128(w.f[r][k], marks32[k]);
+    }
+    store(row, _mm_unpacklo_epi32(d0[0], d1[0]));
+    store(row + 2, _mm_unpackhi_epi32(d0[0], d1[0]));
+    store(row + 4, _mm_unpacklo_epi32(d0[1], d1[1]));
+    store(row + 6, _mm_unpackhi_epi32(d0[1], d1[1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 8), _mm_unpacklo_epi32(d0[2], d1[2]));
+  }
 }
 
 }  // namespace sudoku::simd

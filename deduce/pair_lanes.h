@@ -1,0 +1,185 @@
+// Naked pairs on vectors: the marks that the pairs of the rows, the columns
+// and the boxes give, from the cell texts, as lanes of the rows. Shared by
+// findNakedPairs and the vector pass loop, which keeps its marks in lanes.
+#pragma once
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <bit>
+
+#include "board/cell_table.h"
+
+namespace sudoku::simd {
+
+/// A line of nine cells in lanes: cells 1..8 in `lo`, cell 9 in lane 0 of
+/// `hi` (its other lanes 0).
+struct Line {
+  __m128i lo, hi;
+};
+
+namespace pairs {
+
+/// All ones in the lanes holding a two-digit text.
+inline __m128i pairLanes(__m128i x) {
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  const __m128i rest = _mm_and_si128(x, _mm_sub_epi16(x, one));
+  return _mm_andnot_si128(_mm_cmpeq_epi16(rest, zero),
+                          _mm_cmpeq_epi16(_mm_and_si128(rest, _mm_sub_epi16(rest, one)), zero));
+}
+
+/// Bit k for cell k + 1 of a line whose lane masks are `lo`, `hi`.
+inline unsigned laneBits(__m128i lo, __m128i hi) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0x1FFu;
+}
+
+/// The marks of every naked pair of a line: each cell whose text differs
+/// from a pair's gets the pair's digits. `pairs` are the cells with
+/// two-digit texts, `texts` the line's nine texts.
+inline Line lineMarks(const Line& line, unsigned pairs, const CellText* texts) {
+  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
+  Line marks{_mm_setzero_si128(), _mm_setzero_si128()};
+  // A text left alone among the two-digit texts has no partner.
+  while ((pairs & (pairs - 1)) != 0) {
+    const __m128i x = _mm_set1_epi16(static_cast<short>(texts[std::countr_zero(pairs)]));
+    const __m128i sameLo = _mm_cmpeq_epi16(line.lo, x), sameHi = _mm_cmpeq_epi16(line.hi, x);
+    const unsigned same = laneBits(sameLo, sameHi);
+    pairs &= ~same;
+    if ((same & (same - 1)) == 0) continue;
+    marks.lo = _mm_or_si128(marks.lo, _mm_andnot_si128(sameLo, x));
+    marks.hi = _mm_or_si128(marks.hi, _mm_and_si128(_mm_andnot_si128(sameHi, x), word0));
+  }
+  return marks;
+}
+
+/// Lanes 0..7 of the eight vectors turned into eight vectors of one lane each.
+inline void transpose8(const __m128i (&a)[8], __m128i (&out)[8]) {
+  __m128i t[8], u[8];
+  for (int k = 0; k < 4; ++k) {
+    t[2 * k] = _mm_unpacklo_epi16(a[2 * k], a[2 * k + 1]);
+    t[2 * k + 1] = _mm_unpackhi_epi16(a[2 * k], a[2 * k + 1]);
+  }
+  for (int h = 0; h < 2; ++h) {
+    const int o = 4 * h;
+    u[o] = _mm_unpacklo_epi32(t[o], t[o + 2]);
+    u[o + 1] = _mm_unpackhi_epi32(t[o], t[o + 2]);
+    u[o + 2] = _mm_unpacklo_epi32(t[o + 1], t[o + 3]);
+    u[o + 3] = _mm_unpackhi_epi32(t[o + 1], t[o + 3]);
+  }
+  for (int k = 0; k < 4; ++k) {
+    out[2 * k] = _mm_unpacklo_epi64(u[k], u[k + 4]);
+    out[2 * k + 1] = _mm_unpackhi_epi64(u[k], u[k + 4]);
+  }
+}
+
+inline bool isZero(const Line& line) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(line.lo, line.hi), _mm_setzero_si128())) ==
+         0xFFFF;
+}
+
+}  // namespace pairs
+
+/// The marks of the naked pairs of `texts` (rows 1..9, columns 1..9), row r
+/// in marks[r - 1]: every pair of a row or a column, and the pair of each
+/// box whose earlier cell comes last in reading order. Returns whether there
+/// is any mark.
+inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
+  using namespace pairs;
+  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
+  Line rows[9];
+  unsigned rowPairs[9];
+  bool any = false;
+  for (int r = 0; r < 9; ++r) {
+    const CellText* row = &texts[r + 1][1];
+    rows[r] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), _mm_cvtsi32_si128(row[8])};
+    rowPairs[r] = laneBits(pairLanes(rows[r].lo), pairLanes(rows[r].hi));
+    marks[r] = lineMarks(rows[r], rowPairs[r], row);
+    any = any || !isZero(marks[r]);
+  }
+
+  // Columns and boxes leave their marks here, cell by cell.
+  alignas(16) CellText more[9][16];
+  bool anyMore = false;
+  const auto clearMore = [&] {
+    if (!anyMore) {
+      for (auto& row : more) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm_setzero_si128());
+        _mm_store_si128(reinterpret_cast<__m128i*>(row + 8), _mm_setzero_si128());
+      }
+    }
+    anyMore = true;
+  };
+  const auto keep = [](const Line& line, CellText(&lanes)[16]) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), line.lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), line.hi);
+  };
+
+  // Columns as lines: the texts turned over.
+  __m128i lo[8], columns[8];
+  for (int r = 0; r < 8; ++r) lo[r] = rows[r].lo;
+  transpose8(lo, columns);
+  unsigned columnPairs[9] = {};
+  for (int r = 0; r < 9; ++r) {
+    for (unsigned bits = rowPairs[r]; bits != 0; bits &= bits - 1) {
+      columnPairs[std::countr_zero(bits)] |= 1u << r;
+    }
+  }
+  for (int c = 0; c < 9; ++c) {
+    if ((columnPairs[c] & (columnPairs[c] - 1)) == 0) continue;
+    CellText line[9];
+    for (int r = 0; r < 9; ++r) line[r] = texts[r + 1][c + 1];
+    const Line column = {
+        c < 8 ? columns[c]
+              : _mm_set_epi16(static_cast<short>(line[7]), static_cast<short>(line[6]),
+                              static_cast<short>(line[5]), static_cast<short>(line[4]),
+                              static_cast<short>(line[3]), static_cast<short>(line[2]),
+                              static_cast<short>(line[1]), static_cast<short>(line[0])),
+        _mm_cvtsi32_si128(line[8])};
+    const Line found = lineMarks(column, columnPairs[c], line);
+    if (isZero(found)) continue;
+    clearMore();
+    CellText lanes[16];
+    keep(found, lanes);
+    for (int r = 0; r < 9; ++r) more[r][c] = static_cast<CellText>(more[r][c] | lanes[r]);
+  }
+
+  for (int box = 0; box < 9; ++box) {
+    const int top = box / 3 * 3, left = box % 3 * 3;
+    unsigned boxPairs = 0;
+    for (int k = 0; k < 3; ++k) boxPairs |= (rowPairs[top + k] >> left & 7u) << (3 * k);
+    if ((boxPairs & (boxPairs - 1)) == 0) continue;
+    CellText line[9];
+    for (int k = 0; k < 9; ++k) line[k] = texts[top + k / 3 + 1][left + k % 3 + 1];
+    const Line boxLine = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                          _mm_cvtsi32_si128(line[8])};
+    for (unsigned rest = boxPairs; rest != 0;) {
+      const int i = std::bit_width(rest) - 1;
+      rest &= ~(1u << i);
+      const __m128i x = _mm_set1_epi16(static_cast<short>(line[i]));
+      const __m128i sameLo = _mm_cmpeq_epi16(boxLine.lo, x);
+      const __m128i sameHi = _mm_cmpeq_epi16(boxLine.hi, x);
+      if ((laneBits(sameLo, sameHi) >> i) <= 1) continue;  // no later cell with the text
+      clearMore();
+      CellText lanes[16];
+      keep({_mm_andnot_si128(sameLo, x), _mm_and_si128(_mm_andnot_si128(sameHi, x), word0)}, lanes);
+      for (int k = 0; k < 9; ++k) {
+        CellText& cell = more[top + k / 3][left + k % 3];
+        cell = static_cast<CellText>(cell | lanes[k]);
+      }
+      break;
+    }
+  }
+
+  if (anyMore) {
+    for (int r = 0; r < 9; ++r) {
+      marks[r].lo =
+          _mm_or_si128(marks[r].lo, _mm_load_si128(reinterpret_cast<const __m128i*>(more[r])));
+      marks[r].hi = _mm_or_si128(marks[r].hi, _mm_cvtsi32_si128(more[r][8]));
+    }
+  }
+  return any || anyMore;
+}
+
+}  // namespace sudoku::simd
+
+#endif
