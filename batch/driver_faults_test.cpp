@@ -11,17 +11,16 @@
 #include "platform/file_error.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
 namespace {
 
 const std::string kCollection =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300\r\n"
+    testing::kEasyPuzzles[0] +
     // a line the preparation drops, so that the collection is rewritten and kept in .bak
-    "not a puzzle\r\n"
-    "200080300060070084030500209000105408000000000402706000301007040720040060004010003\r\n"
-    "000000907000420180000705026100904000050000040000507009920108000034059000507000000\r\n";
+    "\r\nnot a puzzle\r\n" + testing::kEasyPuzzles[1] + "\r\n" + testing::kEasyPuzzles[2] + "\r\n";
 const std::string kControl = testing::controlFile("coll", "run");
 
 void putBatch(MemoryFolder& folder) {

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "batch/driver.h"
-#include "deduce/test_grid.h"
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/test_data.h"
+#include "tests/test_session.h"
 
 namespace sudoku {
 namespace {
@@ -29,22 +30,11 @@ class EditedFolder : public MemoryFolder {
   std::string edited;
 };
 
-struct EditedSession {
-  EditedFolder folder;
-  Screen screen;
-  FixedClock clock;
-  MersenneRandomSource random;
-  FakeKeyboard keyboard;
-  Session session{folder, screen, clock, random, keyboard};
-};
+using EditedSession = testing::TestSessionOf<EditedFolder>;
 
 TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
-  std::vector<std::string> lines = testing::readCollection("easy50_oneline.txt");
-  std::string collection;
-  for (size_t k = 0; k < 30; ++k) {
-    for (char& ch : lines.at(k)) ch = ch == '.' ? '0' : ch;
-    collection += lines.at(k) + "\r\n";
-  }
+  const std::vector<std::string> lines = testing::dataPuzzles("easy50_oneline.txt", 30);
+  const std::string collection = testing::collectionText(lines);
   // After the save for puzzle 4 the user sends the batch on to puzzle 20,
   // with report numbers from 100 (31 counts the 30 lines and the end marker).
   const std::string edited = testing::controlFile("coll", "run", "100", "20", "31");
@@ -53,26 +43,26 @@ TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
   for (int jobs : {1, 2, 8}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     EditedSession t;
-    t.folder.write("contsusc.txt", testing::controlFile("coll", "run"));
-    t.folder.write("coll.txt", collection);
-    t.folder.editAfter = 4;
-    t.folder.edited = edited;
+    t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+    t.scratch.write("coll.txt", collection);
+    t.scratch.editAfter = 4;
+    t.scratch.edited = edited;
     BatchDriver(t.session, jobs).run();
 
-    const std::vector<std::string> result = testing::splitLines(t.folder.read("solrun.txt"));
+    const std::vector<std::string> result = testing::splitLines(t.scratch.read("solrun.txt"));
     ASSERT_EQ(result.size(), 3 + 2 * (4 + 11u));
     // Puzzles 1 to 4, then 20 to 30: the work done ahead for 5 and on is gone.
     for (size_t k = 0; k < 15; ++k) {
       const size_t position = k < 4 ? k + 1 : k + 16;
       EXPECT_EQ(result[3 + 2 * k].substr(0, 81), lines.at(position - 1)) << k;
     }
-    EXPECT_TRUE(t.folder.exists("run4.txt"));
-    EXPECT_FALSE(t.folder.exists("run5.txt"));
-    EXPECT_TRUE(t.folder.exists("run100.txt"));
+    EXPECT_TRUE(t.scratch.exists("run4.txt"));
+    EXPECT_FALSE(t.scratch.exists("run5.txt"));
+    EXPECT_TRUE(t.scratch.exists("run100.txt"));
     if (jobs == 1) {
-      single = t.folder.files();
+      single = t.scratch.files();
     } else {
-      EXPECT_EQ(t.folder.files(), single);
+      EXPECT_EQ(t.scratch.files(), single);
     }
   }
 }

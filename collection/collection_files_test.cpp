@@ -11,6 +11,7 @@
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -62,8 +63,7 @@ TEST(KeptVersion, AFailedCopyNamesTheBackupAndLeavesNoPart) {
 TEST(KeptVersion, PreparationWithoutHardLinksKeepsTheUsersVersion) {
   testing::TestSession test;
   test.scratch.setHardLinks(false);
-  const std::string puzzle =
-      "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+  const std::string& puzzle = testing::kEasyPuzzles[0];
   const std::string original = "my puzzles\r\n" + puzzle + " a remark\r\n";
   test.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
   test.scratch.write("coll.txt", original);

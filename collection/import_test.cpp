@@ -8,14 +8,13 @@
 
 #include "platform/memory_folder.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 
 namespace sudoku {
 namespace {
 
-const std::string kFirst =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
-const std::string kSecond =
-    "200080300060070084030500209000105408000000000402706000301007040720040060004010003";
+const std::string& kFirst = testing::kEasyPuzzles[0];
+const std::string& kSecond = testing::kEasyPuzzles[1];
 const std::string kFull =
     "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
 

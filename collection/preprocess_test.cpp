@@ -404,13 +404,10 @@ TEST(Preprocess, AStopAtAnyMomentLeavesNoTemporaryAndTheUsersVersion) {
                                      puzzle(3), puzzle(2), "", puzzle(4), puzzle(4)});
   for (bool hardLinks : {true, false}) {
     SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
-    StopWatchingFolder folder;
+    testing::TestSessionOf<StopWatchingFolder> test;
+    StopWatchingFolder& folder = test.scratch;
+    Session& session = test.session;
     folder.setHardLinks(hardLinks);
-    Screen screen;
-    FixedClock clock;
-    MersenneRandomSource random;
-    FakeKeyboard keyboard;
-    Session session{folder, screen, clock, random, keyboard};
     folder.write("contsusc.txt", testing::controlFile("coll", "run"));
     folder.write("coll.txt", original);
     preprocessCollection(session);

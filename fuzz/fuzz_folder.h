@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "board/session.h"
-#include "platform/memory_folder.h"
+#include "tests/test_session.h"
 
 namespace sudoku::fuzz {
 
@@ -39,20 +38,13 @@ class FuzzFolder {
 
 /// Everything a batch step needs, with a fixed clock and a fresh random source
 /// per input, so that a crashing input replays the same way.
-struct FuzzSession {
-  MemoryFolder folder;
-  Screen screen;
-  FixedClock clock;
-  MersenneRandomSource random;
-  FakeKeyboard keyboard;
-  Session session{folder, screen, clock, random, keyboard};
-
+struct FuzzSession : testing::TestSession {
   /// A clean folder, screen and random source for the next input.
   Session& fresh() {
-    for (const auto& entry : folder.files()) folder.remove(entry.first);
+    for (const auto& entry : scratch.files()) scratch.remove(entry.first);
     screen = Screen();
     random = MersenneRandomSource();
-    session.workFile = WorkFile(folder);
+    session.workFile = WorkFile(scratch);
     return session;
   }
 };

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static sudoku::fuzz::FuzzSession fuzz;
   sudoku::Session& session = fuzz.fresh();
   std::string original(reinterpret_cast<const char*>(data), size);
-  fuzz.folder.write("contsusc.txt", kNewBatchControl);
-  fuzz.folder.write("fuzz.txt", original);
+  fuzz.scratch.write("contsusc.txt", kNewBatchControl);
+  fuzz.scratch.write("fuzz.txt", original);
 
   sudoku::preprocessCollection(session);
   std::string prepared = session.folder.readAll("fuzz.txt");

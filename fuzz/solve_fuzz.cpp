@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++clues;
     }
   }
-  fuzz.folder.write("contsusc.txt", kNewBatchControl);
-  fuzz.folder.write("fuzz.txt", grid + "\r\n");
+  fuzz.scratch.write("contsusc.txt", kNewBatchControl);
+  fuzz.scratch.write("fuzz.txt", grid + "\r\n");
 
   sudoku::BatchDriver(session).run();
 

@@ -58,17 +58,11 @@ class SteppingClock : public FixedClock {
 
 /// A session on a folder in memory with the scripted random source and the
 /// stepping clock.
-struct SearchSession {
+struct SearchSession : testing::TestSessionOf<MemoryFolder, SteppingClock, ScriptedRandom> {
   explicit SearchSession(std::vector<float> draws = {}, bool cycle = false)
-      : random(std::move(draws), cycle) {
+      : TestSessionOf(std::move(draws), cycle) {
     records.setOutputName("run");
   }
-  MemoryFolder scratch;
-  Screen screen;
-  SteppingClock clock;
-  ScriptedRandom random;
-  FakeKeyboard keyboard;
-  Session session{scratch, screen, clock, random, keyboard};
   RecordWriter records{session.folder};
 
   /// crusherStep as the batch driver takes it: a give-up leaves its record

@@ -213,11 +213,7 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   // Hard puzzles, so that the run is still busy when the signal comes; the
   // signal is sent once the first record is on disk, whenever that is.
   ScratchFolder folder;
-  std::string collection;
-  for (std::string line : dataFileLines("data/HardestDatabase110626.txt", 100)) {
-    for (char& c : line) c = c == '.' ? '0' : c;
-    collection += line.substr(0, 81) + "\r\n";
-  }
+  const std::string collection = collectionText(dataPuzzles("HardestDatabase110626.txt", 100));
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", collection);
   // On a terminal the batch waits for a key at its end, so it is still

@@ -3,18 +3,15 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 
 namespace sudoku::testing {
 namespace {
 
-const char* kPuzzles[3] = {
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300",
-    "200080300060070084030500209000105408000000000402706000301007040720040060004010003",
-    "000000907000420180000705026100904000050000040000507009920108000034059000507000000",
-};
+const auto& kPuzzles = kEasyPuzzles;
 
 std::string threePuzzles() {
-  return std::string(kPuzzles[0]) + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
+  return kPuzzles[0] + "\r\n" + kPuzzles[1] + "\r\n" + kPuzzles[2] + "\r\n";
 }
 
 TEST(Batch, ThreePuzzlesFromStartToEnd) {
@@ -31,7 +28,7 @@ TEST(Batch, ThreePuzzlesFromStartToEnd) {
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1", "1", "1", "0"));
   std::string result = folder.read("solrun1.txt");
   EXPECT_EQ(result.substr(0, 12), "07-01-2008\r\n");
-  for (const char* puzzle : kPuzzles) {
+  for (const std::string& puzzle : kPuzzles) {
     EXPECT_NE(result.find(std::string(puzzle) + " s\r\n"), std::string::npos) << puzzle;
   }
   EXPECT_TRUE(folder.has("run11.txt"));
@@ -62,7 +59,7 @@ TEST(Batch, ResumesWithThePuzzleAfterTheSavedPosition) {
 TEST(Batch, OutputNameNotSendsReportsToNoprint) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "not", "5", "1", "0"));
-  folder.write("mypuzzles.txt", std::string(kPuzzles[0]) + "\r\n" + std::string(81, '0') + "\r\n");
+  folder.write("mypuzzles.txt", kPuzzles[0] + "\r\n" + std::string(81, '0') + "\r\n");
   RunResult run = runBatch(folder.path());
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(folder.has("solnot.txt"));
@@ -72,7 +69,7 @@ TEST(Batch, OutputNameNotSendsReportsToNoprint) {
 }
 
 TEST(Batch, PuzzlesWithFewerThanSeventeenCluesAreTurnedAway) {
-  std::string sixteen = std::string(kPuzzles[0]).substr(0, 40) + std::string(41, '0');
+  std::string sixteen = kPuzzles[0].substr(0, 40) + std::string(41, '0');
   std::string five = "123450000" + std::string(72, '0');
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1", "1", "1", "0"));

@@ -95,12 +95,7 @@ TEST(FullDisk, SmallFileSystemFillingUpMidBatch) {
   } unmount{mountPoint};
 
   // Each report takes a page of its own: 48 KiB hold about a dozen files.
-  std::string collection;
-  for (std::string line : dataFileLines("data/easy50_oneline.txt", 30)) {
-    line = line.substr(0, 81);
-    for (char& ch : line) ch = ch == '.' ? '0' : ch;
-    collection += line + "\r\n";
-  }
+  const std::string collection = collectionText(dataPuzzles("easy50_oneline.txt", 30));
   std::ofstream(mountPoint / "contsusc.txt", std::ios::binary) << kFreshControl;
   std::ofstream(mountPoint / "mypuzzles.txt", std::ios::binary) << collection;
 

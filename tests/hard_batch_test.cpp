@@ -32,16 +32,6 @@ bool isSolutionOf(const std::string& solution, const std::string& puzzle) {
   return true;
 }
 
-// The first `count` puzzles of a public collection, dots turned into zeros.
-std::string hardPuzzles(const std::string& file, size_t count) {
-  std::string text;
-  for (std::string line : dataFileLines("data/" + file, count)) {
-    for (char& ch : line) ch = ch == '.' ? '0' : ch;
-    text += line + "\r\n";
-  }
-  return text;
-}
-
 std::string runHardBatch(const std::string& collection) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("hard", "run"));
@@ -52,8 +42,8 @@ std::string runHardBatch(const std::string& collection) {
 }
 
 TEST(HardBatch, EveryRecordIsASoundSolutionOrNotSolvedAndRunsRepeat) {
-  std::string collection =
-      hardPuzzles("HardestDatabase110626.txt", 24) + hardPuzzles("top95.txt", 12);
+  std::string collection = collectionText(dataPuzzles("HardestDatabase110626.txt", 24)) +
+                           collectionText(dataPuzzles("top95.txt", 12));
   std::string first = runHardBatch(collection);
   bool incomplete = false;
   const std::vector<RecordText> result = readRecords(first, &incomplete);

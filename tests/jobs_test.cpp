@@ -31,21 +31,12 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The first `count` lines of a public collection, dots turned into zeros.
-std::vector<std::string> dataLines(const std::string& file, size_t count) {
-  std::vector<std::string> lines = dataFileLines("data/" + file, count);
-  for (std::string& line : lines) {
-    for (char& ch : line) ch = ch == '.' ? '0' : ch;
-  }
-  return lines;
-}
-
 // Easy, hard and crusher puzzles, a built-in one and one with too few
 // clues, mixed so that slow puzzles hold up quick ones.
 std::string mixedCollection() {
-  std::vector<std::string> easy = dataLines("easy50_oneline.txt", 30);
-  std::vector<std::string> hard = dataLines("HardestDatabase110626.txt", 10);
-  std::vector<std::string> top = dataLines("top95.txt", 10);
+  std::vector<std::string> easy = dataPuzzles("easy50_oneline.txt", 30);
+  std::vector<std::string> hard = dataPuzzles("HardestDatabase110626.txt", 10);
+  std::vector<std::string> top = dataPuzzles("top95.txt", 10);
   std::string text;
   for (size_t k = 0; k < easy.size(); ++k) {
     text += easy[k] + "\r\n";

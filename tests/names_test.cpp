@@ -9,6 +9,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/folder_snapshot.h"
 
 namespace sudoku::testing {
@@ -16,8 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPuzzle =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+const std::string& kPuzzle = kEasyPuzzles[0];
 
 struct NameCase {
   const char* name;

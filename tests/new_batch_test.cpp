@@ -201,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-const std::string kPuzzle =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+const std::string& kPuzzle = kEasyPuzzles[0];
 
 // Each refusal: status 2, a message, and the folder exactly as it was.
 struct RefusalCase {

@@ -17,15 +17,14 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
 
-const std::string kPuzzles =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300\r\n"
-    "200080300060070084030500209000105408000000000402706000301007040720040060004010003\r\n"
-    "000000907000420180000705026100904000050000040000507009920108000034059000507000000\r\n";
+const std::string kPuzzles = collectionText({kEasyPuzzles[0], kEasyPuzzles[1], kEasyPuzzles[2]});
 
 // The batch in `folder` with all three standard streams on a new
 // pseudo-terminal of `rows` x `columns`.

@@ -25,6 +25,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
 #include "tests/result_records.h"
 #include "tests/test_data.h"
@@ -36,16 +37,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The first `count` lines of a collection, cut to 81 characters.
+// The first `count` lines of a collection, cut to 81 characters, dots kept.
 std::vector<std::string> fileLines(const std::string& name, size_t count) {
   std::vector<std::string> lines = dataFileLines("data/" + name, count);
   for (std::string& line : lines) line = line.substr(0, 81);
   return lines;
-}
-
-std::string zeros(std::string line) {
-  for (char& ch : line) ch = ch == '.' ? '0' : ch;
-  return line;
 }
 
 // About 40 puzzles as a user writes them: easy ones with dots and remarks, a
@@ -58,15 +54,15 @@ std::string mixedCollection(std::set<std::string>& distinct) {
   for (size_t k = 0; k < easy.size(); ++k) {
     // Every third easy puzzle keeps its dots behind a remark; the others are
     // written with zeros.
-    text += k % 3 == 0 ? easy[k] + " easy " + std::to_string(k) : zeros(easy[k]);
+    text += k % 3 == 0 ? easy[k] + " easy " + std::to_string(k) : dotsToZeros(easy[k]);
     text += "\r\n";
-    distinct.insert(zeros(easy[k]));
+    distinct.insert(dotsToZeros(easy[k]));
     if (k % 6 == 0) {
       text += hard[70 + k / 6] + "\r\n";
       distinct.insert(hard[70 + k / 6]);
     }
   }
-  text += zeros(easy[4]) + "\r\n" + zeros(easy[9]) + "\r\n";  // duplicates
+  text += dotsToZeros(easy[4]) + "\r\n" + dotsToZeros(easy[9]) + "\r\n";  // duplicates
   return text;
 }
 
@@ -206,8 +202,7 @@ TEST(Resume, KilledAtRandomMomentsEveryPuzzleIsSolvedOnce) {
 // count) and before the end of the batch reset it. The next start must
 // finish the batch, not read past the end of the collection.
 TEST(Resume, KilledJustBeforeTheEndOfTheBatch) {
-  const std::string puzzle =
-      "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+  const std::string& puzzle = kEasyPuzzles[0];
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1", " 3", " 3", " 2"));
   folder.write("mypuzzles.txt", puzzle + "\r\n" + puzzle + "\r\n");

@@ -20,6 +20,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/folder_snapshot.h"
 #include "tests/program_run.h"
 #include "tests/result_records.h"
@@ -35,16 +36,9 @@ const std::string kHeader =
     "07-01-2008\r\ns=simple (newspaper level); g=guessing required; d=more difficult; "
     "k=needs crusher; n=not solved\r\n\r\n";
 
-// The first `count` puzzles of a public collection, dots turned into zeros,
-// one CR LF line each.
+// The first `count` puzzles of a public collection, one CR LF line each.
 std::string collectionOf(const std::string& file, size_t count) {
-  std::string text;
-  for (std::string line : dataFileLines("data/" + file, count)) {
-    line = line.substr(0, 81);
-    for (char& ch : line) ch = ch == '.' ? '0' : ch;
-    text += line + "\r\n";
-  }
-  return text;
+  return collectionText(dataPuzzles(file, count));
 }
 
 // Splits a result file into its header and its two-line records.
@@ -152,8 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- control files and files that are refused -------------------------------
 
-const std::string kPuzzle =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+const std::string& kPuzzle = kEasyPuzzles[0];
 
 const std::string kFreshControl = controlFile("mypuzzles", "run1");
 

@@ -17,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The first `count` lines of a public collection, dots turned into zeros.
-std::string dataLines(const std::string& file, size_t count) {
-  std::string text;
-  for (std::string line : dataFileLines("data/" + file, count)) {
-    for (char& ch : line) ch = ch == '.' ? '0' : ch;
-    text += line + "\r\n";
-  }
-  return text;
-}
-
 // Copies the reports (and the result file) of `from` into `into`.
 void copyOutputs(const fs::path& from, const fs::path& into) {
   for (const auto& entry : fs::directory_iterator(from)) {
@@ -41,8 +31,9 @@ void copyOutputs(const fs::path& from, const fs::path& into) {
 // Duplicates and a puzzle with too few clues, so that preparation and every
 // kind of record take part.
 std::string mixedCollection() {
-  return dataLines("easy50_oneline.txt", 20) + dataLines("top95.txt", 10) +
-         dataLines("easy50_oneline.txt", 3) + std::string(81, '0') + "\r\n";
+  return collectionText(dataPuzzles("easy50_oneline.txt", 20)) +
+         collectionText(dataPuzzles("top95.txt", 10)) +
+         collectionText(dataPuzzles("easy50_oneline.txt", 3)) + std::string(81, '0') + "\r\n";
 }
 
 class Shards : public ::testing::Test {

@@ -17,15 +17,15 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
 #include "tests/terminal_model.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
 
-const std::string kPuzzles =
-    "003020600900305001001806400008102900700000008006708200002609500800203009005010300\r\n"
-    "200080300060070084030500209000105408000000000402706000301007040720040060004010003\r\n";
+const std::string kPuzzles = collectionText({kEasyPuzzles[0], kEasyPuzzles[1]});
 
 bool sameModes(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -54,4 +54,26 @@ inline std::vector<std::string> dataFileLines(const std::string& relative, size_
   return lines;
 }
 
+/// `line` with every '.' (an empty cell in many published collections) as "0".
+inline std::string dotsToZeros(std::string line) {
+  for (char& ch : line) ch = ch == '.' ? '0' : ch;
+  return line;
+}
+
+/// The first `count` puzzles of a public collection under data/ (every one
+/// when `count` is 0), each as its first 81 characters with dots as zeros,
+/// as a batch's collection holds them; throws when it has fewer lines.
+inline std::vector<std::string> dataPuzzles(const std::string& file, size_t count = 0) {
+  std::vector<std::string> puzzles = dataFileLines("data/" + file, count);
+  for (std::string& puzzle : puzzles) puzzle = dotsToZeros(puzzle.substr(0, 81));
+  return puzzles;
+}
+
+/// `lines` as the text of a collection: each ended by CR LF.
+inline std::string collectionText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 }  // namespace sudoku::testing
