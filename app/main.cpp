@@ -111,7 +111,8 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
     sudoku::DiskFolder folder(".");
     sudoku::NewBatchRequest request = command.newBatch;
     request.threads = command.jobs;  // the exact solver judges the puzzles on these
-    sudoku::NewBatch batch = sudoku::createNewBatch(folder, request);
+    sudoku::NewBatch batch =
+        sudoku::createNewBatch(folder, request, sudoku::diskSource(folder, request));
     std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
     if (command.runAfterNew) {
       account.erase(account.rfind("next: "));

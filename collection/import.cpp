@@ -529,7 +529,17 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
   return "";
 }
 
-NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
+NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& request) {
+  NewBatchSource source;
+  source.read = [request] { return readSource(request); };
+  source.isInFolder = [&folder, request](const std::string& name) {
+    return folder.holds(name, request.source);
+  };
+  return source;
+}
+
+NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
+                        const NewBatchSource& given) {
   namespace fs = std::filesystem;
   fs::path source(request.source);
   NewBatch batch;
@@ -545,7 +555,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
                                 " reads the puzzles from standard input: name the collection "
                                 "with --name NAME");
   }
-  batch.imported = importPuzzles(readSource(request));
+  batch.imported = importPuzzles(given.read());
   batch.collectionName =
       request.name.empty() ? source.stem().string() : collectionNameOf(request.name);
   batch.outputName =
@@ -574,7 +584,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
 
   std::string collectionFile = collectionFileName(batch.collectionName);
   // Standard input is read whole by now: writing over its file loses nothing.
-  if (!standardInput && folder.holds(collectionFile, source)) {
+  if (!standardInput && given.isInFolder(collectionFile)) {
     throw std::invalid_argument(escapedText(request.source) +
                                 " is the collection it would write; choose " +
                                 "another name with --name");
@@ -583,7 +593,7 @@ NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request) {
   // lost at the batch's first start, or at once when it is the control file.
   const std::string sourceName = source.filename().string();
   const Role role = roleOf(lowerCase(sourceName), batch.outputName);
-  if (!standardInput && role != Role::None && folder.holds(sourceName, source)) {
+  if (!standardInput && role != Role::None && given.isInFolder(sourceName)) {
     const char* what = role == Role::OwnFile      ? "one of its own files"
                        : role == Role::ResultFile ? "its result file"
                                                   : "the name of one of its reports";

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,13 +78,26 @@ struct NewBatch {
   PuzzleVerdicts verdicts;
 };
 
-/// Reads request.source and writes `<name>.txt` and the control file into
+/// The user's file of a new batch, as createNewBatch meets it: its bytes,
+/// read when they are needed, and whether a file of the batch folder is that
+/// file (which --new must not write over or leave to be deleted).
+struct NewBatchSource {
+  std::function<std::string()> read;
+  std::function<bool(const std::string& name)> isInFolder;
+};
+
+/// request.source on disk, or standard input for "-" and "/dev/stdin",
+/// compared with the files of `folder`.
+NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& request);
+
+/// Reads `source` and writes `<name>.txt` and the control file into
 /// `folder`. Throws FileError when the source cannot be read, and
 /// std::invalid_argument (with a message for the user) when it holds no
 /// puzzle, a name is refused, or a file would be replaced without `force`,
 /// and FileError when another batch holds the folder's lock (see FolderLock);
 /// in those cases nothing is written.
-NewBatch createNewBatch(DiskFolder& folder, const NewBatchRequest& request);
+NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
+                        const NewBatchSource& source);
 
 /// Puts the collection and the control file of `batch` into `folder`. The
 /// pair changes as one step for any later start: the collection is written

@@ -356,5 +356,48 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
   }
 }
 
+// --new on a folder in memory: the batch it writes, and the refusals that
+// keep the user's files, decided on what the source says of the folder.
+TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
+  NewBatchRequest request;
+  request.source = "mine.sdm";
+  request.threads = 1;
+  std::string sourceIn;  // the name under which the folder holds the source, if any
+  NewBatchSource source;
+  source.read = [] { return kFirst + "\n" + kSecond + "\n"; };
+  source.isInFolder = [&sourceIn](const std::string& name) { return name == sourceIn; };
+
+  MemoryFolder folder;
+  NewBatch batch = createNewBatch(folder, request, source);
+  EXPECT_EQ(batch.collectionName, "mine");
+  EXPECT_EQ(folder.read("contsusc.txt"), testing::controlFile("mine", "mine"));
+  EXPECT_EQ(folder.read("mine.txt"), kFirst + "\r\n" + kSecond + "\r\n" + kSecond + "\r\n");
+
+  // Written once, the batch is not replaced without --force.
+  const auto before = folder.files();
+  EXPECT_THROW(createNewBatch(folder, request, source), std::invalid_argument);
+  EXPECT_EQ(folder.files(), before);
+
+  // A source that is the collection it would write, or a file the batch deletes.
+  const std::pair<const char*, const char*> refusals[] = {
+      {"mine.txt", "mine.txt is the collection it would write"},
+      {"test.txt", "test.txt would be lost"}};
+  for (const auto& [name, message] : refusals) {
+    SCOPED_TRACE(name);
+    MemoryFolder empty;
+    sourceIn = name;
+    request.source = name;
+    request.name = "mine";
+    request.force = true;
+    try {
+      createNewBatch(empty, request, source);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(empty.files().empty());
+  }
+}
+
 }  // namespace
 }  // namespace sudoku
