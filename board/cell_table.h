@@ -60,7 +60,15 @@ inline CellText textOfCell(const Cell& cell) {
   return cell.value != 0 ? static_cast<CellText>(1u << cell.value) : cell.candidates;
 }
 /// Number of characters of the text.
-inline int textLength(CellText text) { return std::popcount(static_cast<unsigned>(text)); }
+inline int textLength(CellText text) {
+  // Counted by halves: the baseline x86-64 target has no bit-count instruction,
+  // and std::popcount becomes a library call there.
+  unsigned x = text;
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
 /// Digit of character `position` (from 1) of the text; 0 beyond its end.
 int textDigit(CellText text, int position);
 /// The text as characters, for example "259".

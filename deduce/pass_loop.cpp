@@ -164,7 +164,7 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repea
 void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
   while (puzzle.trialCount < puzzle.trialLimit) {
     puzzle.hiddenSingleTurn = puzzle.hiddenSingleTurn % 3 + 1;
-    if (display != nullptr) display->drawPass(puzzle);
+    if (display != nullptr) display->drawRepeatedPass(puzzle);
     puzzle.trialCount += 1;
   }
 }

@@ -19,6 +19,9 @@ class PassDisplay {
  public:
   virtual ~PassDisplay() = default;
   virtual void drawPass(Puzzle& puzzle) = 0;
+  /// A pass that repeats the one drawn last: the same texts and highlights,
+  /// only its counters differ.
+  virtual void drawRepeatedPass(Puzzle& puzzle) { drawPass(puzzle); }
 };
 
 enum class PassOutcome { Solved, Stalled };

@@ -32,10 +32,9 @@ void applyPassHighlights(Puzzle& puzzle) {
   }
 }
 
-PassView passViewOf(const Puzzle& puzzle) {
-  PassView view;
-  view.cellText = puzzle.cellText;
-  view.cellColour = puzzle.cellColour;
+namespace {
+
+void takeCounters(const Puzzle& puzzle, PassView& view) {
   view.knownCells = puzzle.knownCells;
   view.actualCells = puzzle.actualCells;
   view.trialCount = puzzle.trialCount;
@@ -43,6 +42,15 @@ PassView passViewOf(const Puzzle& puzzle) {
   view.guessCount = puzzle.guessCount;
   view.crusherOuterIndex = puzzle.crusherOuterIndex;
   view.startTime = puzzle.startTime;
+}
+
+}  // namespace
+
+PassView passViewOf(const Puzzle& puzzle) {
+  PassView view;
+  view.cellText = puzzle.cellText;
+  view.cellColour = puzzle.cellColour;
+  takeCounters(puzzle, view);
   return view;
 }
 
@@ -129,7 +137,16 @@ void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
     progressChanged_ = false;
   }
   applyPassHighlights(puzzle);
-  view_ = passViewOf(puzzle);
+  view_.cellText = puzzle.cellText;
+  view_.cellColour = puzzle.cellColour;
+  takeCounters(puzzle, view_);
+  session_.screen.defer(this);
+  session_.screen.present();
+}
+
+void ScreenPassDisplay::drawRepeatedPass(Puzzle& puzzle) {
+  // The texts and the highlights are those of the picture kept.
+  takeCounters(puzzle, view_);
   session_.screen.defer(this);
   session_.screen.present();
 }

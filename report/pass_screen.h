@@ -61,6 +61,7 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
     progressChanged_ = true;
   }
   void drawPass(Puzzle& puzzle) override;
+  void drawRepeatedPass(Puzzle& puzzle) override;
 
  private:
   void paint(Screen& screen) override;

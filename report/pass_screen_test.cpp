@@ -234,3 +234,44 @@ TEST(ScreenPassDisplay, PresentsEachCompletePass) {
 
 }  // namespace
 }  // namespace sudoku
+
+namespace sudoku {
+namespace {
+
+// A repeated pass keeps the picture drawn last and takes only the counters:
+// the screen must equal what a full drawing of the same puzzle gives.
+TEST(ScreenPassDisplay, ARepeatedPassShowsWhatAFullDrawingShows) {
+  const auto picture = [](bool repeated) {
+    Drawn d;
+    d.puzzle.cellText[1][1] = 1u << 5;
+    d.puzzle.cellText[4][7] = static_cast<CellText>(1u << 2 | 1u << 8);
+    d.puzzle.extraCellRow = 4;
+    d.puzzle.extraCellCol = 7;
+    d.puzzle.knownCells = 21;
+    d.puzzle.actualCells = 30;
+    d.puzzle.trialCount = 5;
+    std::vector<std::string> rows;
+    {
+      ScreenPassDisplay display(d.t.session, progressText("3", " 95"));
+      display.drawPass(d.puzzle);
+      d.puzzle.trialCount = 6;
+      if (repeated) {
+        display.drawRepeatedPass(d.puzzle);
+      } else {
+        display.drawPass(d.puzzle);
+      }
+    }
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      rows.push_back(d.t.screen.trimmedRow(r));
+      for (int c = 1; c <= Screen::kColumns; ++c)
+        rows.back() += char('a' + d.t.screen.colourAt(r, c));
+    }
+    return rows;
+  };
+  const std::vector<std::string> full = picture(false);
+  EXPECT_EQ(picture(true), full);
+  EXPECT_NE(full[18].find("trials: 6"), std::string::npos) << full[18];
+}
+
+}  // namespace
+}  // namespace sudoku

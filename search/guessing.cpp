@@ -1,5 +1,7 @@
 #include "search/guessing.h"
 
+#include <algorithm>
+
 namespace sudoku {
 
 namespace {
@@ -12,16 +14,22 @@ int drawPick(RandomSource& random, int count) {
   return pick == 0 ? count : pick;
 }
 
+// Cells 1..9 of each row as one block: row 0 and column 0 are never copied.
+template <typename T>
+void copyGrid(Grid<T>& to, const Grid<T>& from) {
+  for (int r = 1; r <= 9; ++r) std::copy_n(&from[r][1], 9, &to[r][1]);
+}
+
 }  // namespace
 
 void takeSnapshot(Puzzle& puzzle) {
   if (puzzle.snapshotTaken == 0) {
     puzzle.pairCellCount = 0;
+    copyGrid(puzzle.savedCells, puzzle.cells);
+    copyGrid(puzzle.savedCellText, puzzle.cellText);
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c) {
-        puzzle.savedCells[r][c] = puzzle.cells[r][c];
-        CellText text = puzzle.cellText[r][c];
-        puzzle.savedCellText[r][c] = text;
+        const CellText text = puzzle.cellText[r][c];
         if (textLength(text) == 2) {
           auto& row = puzzle.pairCells[++puzzle.pairCellCount];
           row[1] = textDigit(text, 1);
@@ -38,12 +46,8 @@ void takeSnapshot(Puzzle& puzzle) {
 }
 
 void restoreSnapshot(Puzzle& puzzle) {
-  for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) {
-      puzzle.cells[r][c] = puzzle.savedCells[r][c];
-      puzzle.cellText[r][c] = puzzle.savedCellText[r][c];
-    }
-  }
+  copyGrid(puzzle.cells, puzzle.savedCells);
+  copyGrid(puzzle.cellText, puzzle.savedCellText);
   puzzle.actualCells = puzzle.savedActualCells;
   puzzle.trialCount = 0;
 }
