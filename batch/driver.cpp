@@ -87,7 +87,33 @@ void BatchDriver::startUp() {
   records_.startResultFile(continuing);
   PreparationFigures figures;
   preprocessCollection(session_, &figures);
+  if (continuing) cutRecordsBeyondPosition();
+  behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
   observer_->prepared(figures, control_);
+}
+
+void BatchDriver::cutRecordsBeyondPosition() {
+  // A prepared collection holds each puzzle once, so a record names its
+  // position; the records from the saved position on start with its puzzle.
+  // The last counted line repeats the one before it and has no record.
+  const double position = numberValue(control_.puzzlePosition());
+  const double count = numberValue(control_.puzzleCount());
+  if (count != 0 && position >= count) return;
+  try {
+    const uint64_t at = static_cast<uint64_t>(position);
+    std::vector<std::string> lines =
+        index_.fieldsFrom(session_.folder, control_.collectionFileName(), at - 1, 2);
+    if (lines.size() == 2 && lines[1] != lines[0]) records_.cutFromRecordOf(lines[1]);
+  } catch (const FileError&) {
+    // The cycle reads the line again and reports what is wrong with it.
+  }
+}
+
+FileStamp BatchDriver::saveControl() {
+  std::unique_ptr<File> previous = std::move(controlVersion_);
+  FileStamp written = writeControlFile(session_.folder, control_, &controlVersion_);
+  behind_->closeLater(std::move(previous));
+  return written;
 }
 
 namespace {
@@ -157,7 +183,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     try {
       line = index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
     } catch (const FileError&) {
-      writeControlFile(session_.folder, control);
+      saveControl();
       throw;
     }
   }
@@ -166,7 +192,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
-    savedControl_ = writeControlFile(session_.folder, control);
+    savedControl_ = saveControl();
     terminal::setStopMessage(stopMessage(BatchPoint::During, control));
   }
 
@@ -192,6 +218,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
       puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
                   records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
     });
+    behind_->cycleDone();
     return CycleEnd::NextPuzzle;
   }
   AheadKey key{wanted, std::move(line), std::move(reportName), control};
@@ -205,6 +232,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   queueAhead();
   ahead_->commitFront(session_, records_,
                       [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
+  behind_->cycleDone();
   return CycleEnd::NextPuzzle;
 }
 
@@ -282,7 +310,7 @@ void BatchDriver::endBatch() {
   control.puzzleCount() = "0";
   {
     terminal::StopsDeferred stops;
-    writeControlFile(session_.folder, control);
+    saveControl();
     terminal::setStopMessage(stopMessage(BatchPoint::Done, control));
   }
 
@@ -290,6 +318,8 @@ void BatchDriver::endBatch() {
   session_.folder.remove(kWorkFileName);
   session_.folder.remove(kBufferFileName);
   if (control.outputName() == kNoPrintOutput) session_.folder.remove(kNoPrintFileName);
+  behind_->closeLater(std::move(controlVersion_));
+  behind_->finish();
 
   screen.present(true);
   session_.keyboard.waitForKey();

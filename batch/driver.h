@@ -10,6 +10,7 @@
 // solve_ahead.h) and the cycle commits the puzzle's files in its place.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,7 @@
 #include "board/session.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
+#include "platform/file_work_behind.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
 
@@ -38,6 +40,9 @@ class BatchDriver {
 
   /// Tells `observer` how the batch goes (none by default).
   void setObserver(BatchObserver* observer) { observer_ = observer; }
+  /// How often the folder is put on stable storage during the batch (about
+  /// once a second by default; zero: after every puzzle).
+  void setSyncInterval(std::chrono::milliseconds interval) { syncInterval_ = interval; }
 
  private:
   enum class CycleEnd { NextPuzzle, EndOfBatch };
@@ -51,6 +56,13 @@ class BatchDriver {
   /// Called with stops deferred since before the record was written.
   void puzzleDone(const FinishedPuzzle& puzzle);
   void endBatch();
+  /// Saves the control lines, keeping the version written open so that the
+  /// rename does not wait for the old one to be freed; its close goes behind.
+  FileStamp saveControl();
+  /// A start after a power cut may find records of the puzzles from the
+  /// saved position on, which reached the disk before the control file did:
+  /// they are cut, and those puzzles solved again.
+  void cutRecordsBeyondPosition();
 
   Session& session_;
   FolderLock lock_;  // held from start-up to the end of the run
@@ -67,6 +79,9 @@ class BatchDriver {
   std::unique_ptr<SolveAhead> ahead_;
   AheadKey lastQueued_;
   std::optional<FileStamp> savedControl_;  // of the control file as saved last
+  std::unique_ptr<File> controlVersion_;   // the version saved last, kept open
+  std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
+  std::unique_ptr<FileWorkBehind> behind_;
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

@@ -104,7 +104,9 @@ void showControlLines(Screen& screen, const ControlLines& control) {
   }
 }
 
-FileStamp writeControlFile(Folder& folder, const ControlLines& control) {
+FileStamp writeControlFile(Folder& folder, const ControlLines& control,
+                           std::unique_ptr<File>* kept) {
+  if (kept) return folder.replaceKeepingOpen(kControlFileName, controlFileText(control), *kept);
   return folder.replace(kControlFileName, controlFileText(control), false);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "board/file_names.h"
@@ -56,8 +57,10 @@ void readControlFile(Folder& folder, ControlLines& control);
 
 /// Replaces the control file by controlFileText(control) through a
 /// temporary file, so that no interruption leaves it half-written.
-/// Returns the stamp of the version written.
-FileStamp writeControlFile(Folder& folder, const ControlLines& control);
+/// Returns the stamp of the version written. With `kept`, the version
+/// written stays open there (see Folder::replaceKeepingOpen).
+FileStamp writeControlFile(Folder& folder, const ControlLines& control,
+                           std::unique_ptr<File>* kept = nullptr);
 
 /// The lines as the next cycle reads them back after writeControlFile saved
 /// `control` (the field reader normalises blanks), checked as

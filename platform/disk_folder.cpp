@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -199,6 +200,32 @@ FileStamp DiskFolder::stamp(const std::string& name) {
   return FileStamp{static_cast<uint64_t>(info.st_size),
                    static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
                    static_cast<uint64_t>(info.st_dev) << 48 ^ static_cast<uint64_t>(info.st_ino)};
+}
+
+void DiskFolder::syncAll() {
+  const std::string full = directory_.empty() ? "." : directory_.string();
+  int fd =
+      retryInterrupted([&] { return ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) throw FileError::cannotWrite(full, errno);
+  int error = 0;
+  if (::syncfs(fd) != 0 || ::fsync(fd) != 0) error = errno;
+  ::close(fd);
+  if (error != 0) throw FileError::cannotWrite(full, error);
+}
+
+void DiskFolder::syncOnStop() {
+  const std::string full = directory_.empty() ? "." : directory_.string();
+  // Kept open for the run: the stop's handler may make no open of its own.
+  int fd = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) terminal::syncOnStop(fd);
+}
+
+bool DiskFolder::slowCloses() {
+  const std::string full = directory_.empty() ? "." : directory_.string();
+  struct statfs info;
+  if (::statfs(full.c_str(), &info) != 0) return true;
+  constexpr decltype(info.f_type) kTmpfs = 0x01021994, kRamfs = 0x858458f6;
+  return info.f_type != kTmpfs && info.f_type != kRamfs;
 }
 
 void DiskFolder::removeOnStop(const std::string& name) {

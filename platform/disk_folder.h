@@ -43,6 +43,11 @@ class DiskFolder : public Folder {
   FolderLock lock() override;
   void removeOnStop(const std::string& name) override;
   void keepOnStop(const std::string& name) override;
+  /// syncfs of the folder's file system, then the folder itself.
+  void syncAll() override;
+  void syncOnStop() override;
+  /// True unless the folder lies in memory (tmpfs, ramfs).
+  bool slowCloses() override;
 
  protected:
   // Every open of the program passes here: the place for checks on what a

@@ -102,6 +102,16 @@ void TextWriter::close() {
 }
 
 FileStamp Folder::replace(const std::string& name, std::string_view content, bool flush) {
+  return replaceVersion(name, content, flush, nullptr);
+}
+
+FileStamp Folder::replaceKeepingOpen(const std::string& name, std::string_view content,
+                                     std::unique_ptr<File>& kept) {
+  return replaceVersion(name, content, false, &kept);
+}
+
+FileStamp Folder::replaceVersion(const std::string& name, std::string_view content, bool flush,
+                                 std::unique_ptr<File>* kept) {
   const std::string temporary = temporaryName(name);
   std::unique_ptr<File> file;
   try {
@@ -115,9 +125,10 @@ FileStamp Folder::replace(const std::string& name, std::string_view content, boo
   try {
     file->append(content);
     if (flush) file->sync();
-    file->close();
+    if (!kept) file->close();
     const FileStamp written = stamp(temporary);
     rename(temporary, name);
+    if (kept) *kept = std::move(file);
     return written;
   } catch (const FileError&) {
     try {

@@ -165,6 +165,11 @@ class Folder {
   /// Returns the stamp of the new version as it was written, taken before the
   /// rename, so that a change made to `name` after it shows.
   FileStamp replace(const std::string& name, std::string_view content, bool flush = true);
+  /// As replace(), keeping the new version open in `kept`: the version it
+  /// replaces next time is then not freed by that rename, only by the close
+  /// of its File, which the caller may make elsewhere (see FileWorkBehind).
+  FileStamp replaceKeepingOpen(const std::string& name, std::string_view content,
+                               std::unique_ptr<File>& kept);
   /// Renames `from` over `to` in one step; errors name `to`.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   /// Gives the regular file `from` the second name `to`, which must not
@@ -198,6 +203,17 @@ class Folder {
   /// nothing.
   virtual void removeOnStop(const std::string& name) { (void)name; }
   virtual void keepOnStop(const std::string& name) { (void)name; }
+  /// Puts the data of every file of the folder and the folder's names on
+  /// stable storage (on disk: of its whole file system, the one way to reach
+  /// thousands of small files at once). May be called from another thread
+  /// while the folder is in use. Throws FileError when the device failed.
+  virtual void syncAll() {}
+  /// Makes a stop by signal sync the folder first, as syncAll() does.
+  virtual void syncOnStop() {}
+  /// True when the last close of a file that lost its name may wait for the
+  /// device (a disk that discards freed blocks at once), so that such closes
+  /// are better made off the cycle's path (see FileWorkBehind).
+  virtual bool slowCloses() { return false; }
 
   // Conveniences built on the calls above.
   /// Throws FileError when `name` is there and is not a regular file (a
@@ -230,6 +246,10 @@ class Folder {
  protected:
   virtual std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
                                          const std::string& shownName) = 0;
+
+ private:
+  FileStamp replaceVersion(const std::string& name, std::string_view content, bool flush,
+                           std::unique_ptr<File>* kept);
 };
 
 }  // namespace sudoku

@@ -13,6 +13,7 @@ namespace sudoku {
 
 struct MemoryFolder::Node {
   std::string data;
+  std::string durable;  // the data as of its last sync
   int64_t modified = 0;
 };
 
@@ -24,10 +25,14 @@ class MemoryFile : public File {
 
   void truncate(uint64_t size) override {
     requireWritable();
+    folder_.step();
     node_->data.resize(size);
     node_->modified = folder_.tick();
   }
-  void sync() override {}
+  void sync() override {
+    folder_.step();
+    node_->durable = node_->data;
+  }
   uint64_t size() override { return node_->data.size(); }
   void close() override { closed_ = true; }
 
@@ -87,6 +92,7 @@ std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode m
     if (found == files_.end()) throw FileError::cannotOpen(shownName, ENOENT);
     node = found->second;
   } else if (mode == OpenMode::Create || found == files_.end()) {
+    step();
     // Written anew: a fresh file under the name; handles open on the old one keep it.
     node = std::make_shared<Node>();
     node->modified = tick();
@@ -100,6 +106,7 @@ std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode m
 void MemoryFolder::rename(const std::string& from, const std::string& to) {
   auto found = files_.find(from);
   if (found == files_.end() || inSubfolder(to)) throw FileError::cannotWrite(to, ENOENT);
+  step();
   std::shared_ptr<Node> node = found->second;
   files_.erase(found);
   files_[to] = std::move(node);
@@ -109,6 +116,7 @@ bool MemoryFolder::link(const std::string& from, const std::string& to) {
   auto found = files_.find(from);
   if (!hardLinks_ || found == files_.end() || files_.count(to) != 0 || inSubfolder(to))
     return false;
+  step();
   files_[to] = found->second;
   return true;
 }
@@ -120,7 +128,11 @@ bool MemoryFolder::NameOrder::operator()(const std::string& a, const std::string
                                       [&](char x, char y) { return lower(x) < lower(y); });
 }
 
-void MemoryFolder::remove(const std::string& name) { files_.erase(name); }
+void MemoryFolder::remove(const std::string& name) {
+  if (files_.count(name) == 0) return;
+  step();
+  files_.erase(name);
+}
 
 std::optional<FileIdentity> MemoryFolder::identity(const std::string& name) {
   auto found = files_.find(name);
@@ -147,7 +159,9 @@ void MemoryFolder::checkWritable(const std::string& name) {
 void MemoryFolder::write(const std::string& name, const std::string& content) {
   auto node = std::make_shared<Node>();
   node->data = content;
+  node->durable = content;
   node->modified = tick();
+  durableNames_[name] = node;
   files_[name] = std::move(node);
 }
 
@@ -181,7 +195,27 @@ uint64_t MemoryFolder::bytesHeld() const {
   return total;
 }
 
+void MemoryFolder::step() {
+  if (++steps_ != cutAt_) return;
+  cutFiles_ = durableFiles();
+  cutLive_ = files();
+}
+
+void MemoryFolder::syncAll() {
+  step();
+  for (auto& entry : files_) entry.second->durable = entry.second->data;
+  step();
+  durableNames_ = files_;
+}
+
+std::map<std::string, std::string> MemoryFolder::durableFiles() const {
+  std::map<std::string, std::string> all;
+  for (const auto& [name, node] : durableNames_) all[name] = node->durable;
+  return all;
+}
+
 IoResult MemoryFolder::nextWrite(size_t size) {
+  step();
   int call = ++writeCalls_;
   if (call == failAt_) return IoResult{0, failError_};
   if (call == shortAt_) size = std::min(size, shortBytes_);

@@ -10,6 +10,12 @@
 // Faults are injected at the level of the single transfers beneath File
 // (what one write(2) would do), so the retries of File are exercised as on
 // disk: a failed write, a short write, a full folder (ENOSPC).
+//
+// A power cut can be had at any step: what survives it is what was synced.
+// A file's data survives as of its last sync (File::sync or syncAll); the
+// folder's names as of the last syncAll. syncAll is two steps, as on a disk:
+// first every file's data, then the names, so that a cut between them leaves
+// data newer than the names that lead to it.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +31,8 @@ class MemoryFolder : public Folder {
  public:
   /// With `foldsCase`, names that differ only in the case of ASCII letters
   /// are one file, as on a case-insensitive file system.
-  explicit MemoryFolder(bool foldsCase = false) : files_(NameOrder{foldsCase}) {}
+  explicit MemoryFolder(bool foldsCase = false)
+      : files_(NameOrder{foldsCase}), durableNames_(NameOrder{foldsCase}) {}
   MemoryFolder(const MemoryFolder&) = delete;
   MemoryFolder& operator=(const MemoryFolder&) = delete;
 
@@ -44,7 +51,7 @@ class MemoryFolder : public Folder {
   FolderLock lock() override { return FolderLock(); }
 
   // --- the test's side: files put in place and read back directly ----------
-  /// Puts `content` under `name`, as the user would before a run.
+  /// Puts `content` under `name`, as the user would before a run (synced).
   void write(const std::string& name, const std::string& content);
   /// The content of `name`; "" when it is missing.
   std::string read(const std::string& name) const;
@@ -66,6 +73,23 @@ class MemoryFolder : public Folder {
   /// Without hard links link() returns false, as on file systems that lack them.
   void setHardLinks(bool supported) { hardLinks_ = supported; }
 
+  // --- power cuts ------------------------------------------------------------
+  /// Steps that change what a power cut would leave made so far: every write
+  /// transfer, truncation, file created, rename, link, removal and sync.
+  int steps() const { return steps_; }
+  /// Just before the `nth` step from now, the power is cut: powerCutFiles()
+  /// gets what survives. The run itself goes on (a step may lie in a
+  /// destructor, where nothing may be thrown); only powerCutFiles() counts.
+  void cutPowerAt(int nth) { cutAt_ = steps_ + nth; }
+  /// What a power cut at this moment would leave: every synced name with its
+  /// synced data.
+  std::map<std::string, std::string> durableFiles() const;
+  /// The durable files at the power cut; empty before it.
+  const std::map<std::string, std::string>& powerCutFiles() const { return cutFiles_; }
+  /// The files as the running batch saw them at the power cut.
+  const std::map<std::string, std::string>& filesAtPowerCut() const { return cutLive_; }
+  void syncAll() override;
+
   struct Node;  // one file's content, shared by its names and open Files
 
  protected:
@@ -77,6 +101,8 @@ class MemoryFolder : public Folder {
   // The outcome of the next write transfer of `size` bytes: how many it may
   // take, or an error.
   IoResult nextWrite(size_t size);
+  // Counts a step that a power cut can precede.
+  void step();
   uint64_t bytesHeld() const;
   int64_t tick() { return ++clock_; }
 
@@ -94,6 +120,12 @@ class MemoryFolder : public Folder {
   uint64_t capacity_ = UINT64_MAX;
   bool hardLinks_ = true;
   int64_t clock_ = 0;
+  // The names as a power cut would leave them.
+  std::map<std::string, std::shared_ptr<Node>, NameOrder> durableNames_;
+  int steps_ = 0;
+  int cutAt_ = 0;  // the step a power cut comes before, 0 for none
+  std::map<std::string, std::string> cutFiles_;
+  std::map<std::string, std::string> cutLive_;
 };
 
 }  // namespace sudoku

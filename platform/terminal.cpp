@@ -39,6 +39,8 @@ constexpr int kRemovedOnStop = 8;
 constexpr size_t kRemovedPathSize = 1024;
 char gRemovedPaths[kRemovedOnStop][kRemovedPathSize];
 volatile sig_atomic_t gRemovedUsed[kRemovedOnStop] = {};
+// A descriptor on the batch folder, synced by a stop; -1 for none.
+volatile sig_atomic_t gSyncFd = -1;
 
 // The status line's places, for a stop to clear them.
 volatile sig_atomic_t gStatusRowShown = 0;
@@ -86,6 +88,8 @@ void stopNow(int signalNumber) {
   writeToDescriptor(STDERR_FILENO, gStopMessages[current],
                     static_cast<size_t>(gStopLength[current]));
   if (gStopReport != nullptr) gStopReport();
+  // What the batch wrote reaches the disk before the program ends.
+  if (gSyncFd >= 0) ::syncfs(gSyncFd);
   errno = savedErrno;
   std::signal(signalNumber, SIG_DFL);
   // The stop signals stay blocked until the handler returns; then this one
@@ -212,6 +216,16 @@ void keepOnStop(int slot) {
   if (slot < 0 || slot >= kRemovedOnStop) return;
   StopsDeferred stops;
   gRemovedUsed[slot] = 0;
+}
+
+void syncOnStop(int fd) {
+  int before;
+  {
+    StopsDeferred stops;
+    before = gSyncFd;
+    gSyncFd = fd;
+  }
+  if (before >= 0) ::close(before);
 }
 
 void setErrorStreamStatus(bool shown) { gErrorStreamStatus = shown ? 1 : 0; }

@@ -67,6 +67,10 @@ void setStopReport(void (*report)());
 /// the next start). The handler only unlinks names set here.
 int removeOnStop(const std::string& path);
 void keepOnStop(int slot);
+/// Makes a stop by signal put the file system of the open descriptor `fd`
+/// on stable storage before the program ends (a second call replaces the
+/// first descriptor, which is closed).
+void syncOnStop(int fd);
 /// A status line stands on standard error; a stop takes it away first.
 void setErrorStreamStatus(bool shown);
 }  // namespace terminal

@@ -79,6 +79,25 @@ void RecordWriter::startResultFile(bool continuing) {
   result.close();
 }
 
+namespace {
+// Far more than the records of the last seconds of a batch of easy puzzles:
+// how far back a record after the saved position is looked for.
+constexpr size_t kRecentRecords = 16 << 20;
+}  // namespace
+
+void RecordWriter::cutFromRecordOf(const std::string& puzzle) {
+  if (puzzle.size() < static_cast<size_t>(kCellCount) || !folder_.exists(resultFile())) return;
+  uint64_t size = 0;
+  std::string tail = folder_.readTail(resultFile(), kRecentRecords, size);
+  // The first line of a record: the puzzle's digits, then its class code.
+  const std::string start = "\n" + puzzle.substr(0, kCellCount) + " ";
+  size_t found = tail.find(start);
+  if (found == std::string::npos) return;
+  if (result_) result_->close();
+  result_.reset();
+  folder_.truncate(resultFile(), size - tail.size() + found + 1);
+}
+
 void RecordWriter::appendRecord(const std::string& first, const std::string& second) {
   lastRecordLine_ = first;
   appendToResultFile(first + "\r\n" + second + "\r\n");

@@ -44,6 +44,10 @@ class RecordWriter {
   /// that lost its header is started anew.
   void startResultFile(bool continuing = false);
 
+  /// Cuts the result file just before the record of `puzzle` (a collection
+  /// line), when one of the last records is of it; else changes nothing.
+  void cutFromRecordOf(const std::string& puzzle);
+
   /// A puzzle with fewer than 17 clues: " n" record with the 16-filler and
   /// the "n" report that says why it was not tried.
   void writeRejected(const Puzzle& puzzle);

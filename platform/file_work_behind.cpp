@@ -1,0 +1,145 @@
+#include "platform/file_work_behind.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/file_error.h"
+#include "platform/worker_thread.h"
+
+namespace sudoku {
+
+FileWorkBehind::FileWorkBehind(Folder& folder, bool helper, std::chrono::milliseconds syncInterval)
+    : folder_(folder), interval_(syncInterval), lastSync_(std::chrono::steady_clock::now()) {
+  folder_.syncOnStop();
+  if (!helper) return;
+  try {
+    thread_ = startWorkerThread([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the work is done on the caller's thread.
+  }
+}
+
+FileWorkBehind::~FileWorkBehind() {
+  // A batch stopped by an error still leaves what it wrote on the disk.
+  if (!thread_.joinable()) {
+    if (!finished_) {
+      try {
+        folder_.syncAll();
+      } catch (const FileError&) {
+        // The error that stopped the batch is the one reported.
+      }
+    }
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& file : gathered_) pending_.push_back(std::move(file));
+    if (!finished_) syncWanted_ = true;
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+namespace {
+void closeQuietly(File& file) {
+  try {
+    file.close();
+  } catch (const FileError&) {
+    // A replaced version: what it held is in the version after it.
+  }
+}
+}  // namespace
+
+void FileWorkBehind::closeLater(std::unique_ptr<File> file) {
+  if (!file) return;
+  finished_ = false;
+  if (!thread_.joinable()) {
+    closeQuietly(*file);
+    return;
+  }
+  gathered_.push_back(std::move(file));
+  if (gathered_.size() >= kGroup) handOver(false);
+}
+
+void FileWorkBehind::cycleDone() {
+  finished_ = false;
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastSync_ < interval_) {
+    if (thread_.joinable()) rethrowFailure();
+    return;
+  }
+  lastSync_ = now;
+  if (!thread_.joinable()) {
+    folder_.syncAll();
+    return;
+  }
+  handOver(true);
+  rethrowFailure();
+}
+
+void FileWorkBehind::finish() {
+  lastSync_ = std::chrono::steady_clock::now();
+  finished_ = true;
+  if (!thread_.joinable()) {
+    folder_.syncAll();
+    return;
+  }
+  handOver(true);
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return pending_.empty() && !syncWanted_ && !busy_; });
+  }
+  rethrowFailure();
+}
+
+void FileWorkBehind::handOver(bool sync) {
+  {
+    std::unique_lock lock(mutex_);
+    // Bounded: a helper that falls behind holds the cycle back.
+    idle_.wait(lock, [&] { return pending_.size() < kMostPending; });
+    for (auto& file : gathered_) pending_.push_back(std::move(file));
+    if (sync) syncWanted_ = true;
+  }
+  gathered_.clear();
+  wake_.notify_one();
+}
+
+void FileWorkBehind::rethrowFailure() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard lock(mutex_);
+    failure = std::exchange(failure_, nullptr);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void FileWorkBehind::work() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [&] { return stopping_ || syncWanted_ || !pending_.empty(); });
+    if (pending_.empty() && !syncWanted_) return;  // stopping, nothing left
+    std::vector<std::unique_ptr<File>> closing;
+    closing.swap(pending_);
+    const bool sync = std::exchange(syncWanted_, false);
+    busy_ = true;
+    lock.unlock();
+    idle_.notify_all();
+    for (auto& file : closing) closeQuietly(*file);
+    closing.clear();
+    std::exception_ptr failure;
+    if (sync) {
+      try {
+        folder_.syncAll();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    lock.lock();
+    busy_ = false;
+    if (failure && !failure_) failure_ = failure;
+    idle_.notify_all();
+  }
+}
+
+}  // namespace sudoku

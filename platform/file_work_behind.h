@@ -1,0 +1,85 @@
+// File work behind the cycle: the closes of replaced file versions and the
+// syncs of the folder, kept off the path of the cycle.
+//
+// On a disk that discards freed blocks at once, the last close of a file that
+// lost its name waits for the device. The cycle therefore keeps each version
+// of a file it replaces open until the next version is in place, and hands
+// the old descriptor here: a helper thread closes such descriptors in groups.
+// The same thread puts the folder on stable storage in groups, at most about
+// once a `syncInterval`: so a power cut loses only the last interval's work,
+// and the folder on the disk always holds a state the batch passed through
+// (every earlier record and report whole). finish() syncs once more and waits
+// for all of it; the end of the batch and every stop call it.
+//
+// Where closes are quick (a folder in memory, tmpfs) there is no thread: the
+// closes are done at once and the syncs on the caller's thread, which keeps
+// tests free of timing. At most kMostPending descriptors wait to be closed;
+// beyond that the caller waits for the helper.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace sudoku {
+
+class FileWorkBehind {
+ public:
+  /// Descriptors handed to the helper at once, and the most that wait.
+  static constexpr size_t kGroup = 32;
+  static constexpr size_t kMostPending = 512;
+
+  /// Works for `folder`, on a helper thread when `helper` is set (and the
+  /// system gives one; else on the caller's thread). An interval of zero
+  /// syncs at every cycleDone().
+  FileWorkBehind(Folder& folder, bool helper,
+                 std::chrono::milliseconds syncInterval = std::chrono::seconds(1));
+  /// Syncs once more unless finish() did, and waits for the helper; failures
+  /// are no longer reported then (an error that stops the batch unwinds here).
+  ~FileWorkBehind();
+  FileWorkBehind(const FileWorkBehind&) = delete;
+  FileWorkBehind& operator=(const FileWorkBehind&) = delete;
+
+  /// Closes `file`, a version that was replaced, later. Its failure is not
+  /// reported: the data that counts went with the version that replaced it.
+  void closeLater(std::unique_ptr<File> file);
+  /// At the end of a cycle, when its files are written: syncs the folder
+  /// when the interval has passed since the last sync. Throws FileError for
+  /// a failed sync (of this one, or of one the helper made).
+  void cycleDone();
+  /// Syncs the folder now, closes every descriptor handed over, and waits
+  /// for both; throws FileError for a failure.
+  void finish();
+
+  /// Whether work goes to a helper thread.
+  bool hasHelper() const { return thread_.joinable(); }
+
+ private:
+  void handOver(bool sync);
+  void rethrowFailure();
+  void work();
+
+  Folder& folder_;
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point lastSync_;
+  bool finished_ = false;                        // synced by finish(), nothing handed over since
+  std::vector<std::unique_ptr<File>> gathered_;  // the caller's group, not handed over yet
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // for the helper: work, or stop
+  std::condition_variable idle_;  // for the caller: the helper took or did work
+  std::vector<std::unique_ptr<File>> pending_;
+  bool syncWanted_ = false;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace sudoku
