@@ -166,7 +166,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   } else {
     readControlFile(session_.folder, control);
   }
-  names_.checkCycle(session_.folder, control);
+  names_.checkCycle(session_.folder, control, unchanged);
   records_.setOutputName(control.outputName());
   if (control.puzzleCount() == "0") {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());

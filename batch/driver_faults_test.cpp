@@ -123,5 +123,45 @@ TEST(BatchFaults, AFolderThatFillsUpStopsWithTheFileNamed) {
   EXPECT_GT(stops, 3);
 }
 
+// Edits the control file after the first puzzle, as a user may during a run.
+class EditAfterFirstPuzzle : public BatchObserver {
+ public:
+  EditAfterFirstPuzzle(MemoryFolder& folder, std::string control)
+      : folder_(folder), control_(std::move(control)) {}
+  void puzzleFinished(const FinishedPuzzle&) override {
+    if (!control_.empty()) folder_.write("contsusc.txt", control_);
+    control_.clear();
+  }
+
+ private:
+  MemoryFolder& folder_;
+  std::string control_;
+};
+
+// The cycles after the first take the names of the version the batch saved
+// on trust; a version written by someone else is checked again.
+TEST(BatchFaults, AControlFileEditedDuringTheRunIsCheckedAgain) {
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    testing::TestSession t;
+    putBatch(t.scratch);
+    // The first puzzle done: report 2 and position 3 are next.
+    std::string edited = testing::controlFileWith(kControl, 1, "test");
+    edited = testing::controlFileWith(edited, 5, "2");
+    edited = testing::controlFileWith(edited, 7, "3");
+    EditAfterFirstPuzzle edit(t.scratch, edited);
+    BatchDriver driver(t.session, jobs);
+    driver.setObserver(&edit);
+    std::string message;
+    try {
+      driver.run();
+    } catch (const FileError& error) {
+      message = error.what();
+    }
+    EXPECT_NE(message.find("would be the work file"), std::string::npos) << message;
+    EXPECT_EQ(t.scratch.read("contsusc.txt"), edited);
+  }
+}
+
 }  // namespace
 }  // namespace sudoku

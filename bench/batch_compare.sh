@@ -29,7 +29,7 @@ all=${JOBS:-$(nproc)}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target sudoku-batch >/dev/null
 binary=$build/app/sudoku-batch
-cc -O2 -Wall -Wextra -o "$build/file_floor" "$root/bench/file_floor.c"
+cc -O2 -Wall -Wextra -pthread -o "$build/file_floor" "$root/bench/file_floor.c"
 
 if ! command -v qqwing >/dev/null; then
   if [ "$(id -u)" = 0 ]; then apt-get install -y qqwing >/dev/null || { apt-get update >/dev/null && apt-get install -y qqwing >/dev/null; }
@@ -103,11 +103,14 @@ best_batch() {
   IFS='|' read -r puzzles peak shares <<<"$keep"
 }
 
+# The floor as the batch works there: on the disk the replaced control file
+# is closed behind the cycle, as the batch does where closes wait for the disk.
 floor_us() {
-  local dir=$1/floor
+  local dir=$1/floor mode=fresh
+  [ "$2" = disk ] && mode=keep
   for _ in $(seq "$repeat"); do
     rm -rf "$dir" && mkdir -p "$dir"
-    "$build/file_floor" "$dir" 5000 fresh
+    "$build/file_floor" "$dir" 5000 "$mode"
   done | sort -n | head -n 1
   rm -rf "$dir"
 }
@@ -117,7 +120,7 @@ printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %7s %9s %9s %7s\n' \
 for fs in shm disk; do
   base=$disk
   [ $fs = shm ] && base=$shm
-  floor=$(floor_us "$base")
+  floor=$(floor_us "$base" "$fs")
   for name in $collections; do
     for jobs in 1 "$all"; do
       best_batch "$name" "$base/$name" "$jobs"

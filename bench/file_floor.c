@@ -9,13 +9,18 @@
  * result record appended to a descriptor kept open; the report, paint
  * layout included, created and written in one write.
  *
- *   file_floor <folder> [cycles] [fresh|truncate]
+ *   file_floor <folder> [cycles] [fresh|truncate|keep]
  *
  * "fresh" (the default) removes a report that is written anew and creates it
- * afresh; "truncate" opens it with O_TRUNC. Prints microseconds per cycle. */
+ * afresh; "truncate" opens it with O_TRUNC. "keep" is "fresh" with the
+ * control file's new version kept open across its rename and the version it
+ * replaced closed by a helper thread, in groups: on a disk that discards
+ * freed blocks at once the rename then does not wait for the discard. Prints
+ * microseconds per cycle. */
 #define _POSIX_C_SOURCE 200809L
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,13 +49,58 @@ static void closeOrFail(int fd, const char* name) {
   if (close(fd) != 0) fail("close", name);
 }
 
-/* Writes `name` anew with `text`. */
-static void writeAnew(const char* name, const char* text, size_t size, int fresh) {
+/* Writes `name` anew with `text`; returns the descriptor when `keep`, else
+ * closes it and returns -1. */
+static int writeAnewKeeping(const char* name, const char* text, size_t size, int fresh, int keep) {
   if (fresh && unlinkat(folderFd, name, 0) != 0 && errno != ENOENT) fail("unlink", name);
   int fd = openat(folderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) fail("open", name);
   writeAll(fd, text, size, name);
+  if (keep) return fd;
   closeOrFail(fd, name);
+  return -1;
+}
+
+static void writeAnew(const char* name, const char* text, size_t size, int fresh) {
+  writeAnewKeeping(name, text, size, fresh, 0);
+}
+
+/* The helper that closes replaced versions: groups of descriptors handed
+ * over under a mutex, at most kMostPending waiting. */
+enum { kGroup = 32, kMostPending = 512 };
+static int pending[kMostPending];
+static int pendingCount;
+static int stopping;
+static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+static pthread_cond_t room = PTHREAD_COND_INITIALIZER;
+
+static void* closer(void* unused) {
+  (void)unused;
+  int closing[kMostPending];
+  pthread_mutex_lock(&mutex);
+  for (;;) {
+    while (pendingCount == 0 && !stopping) pthread_cond_wait(&wake, &mutex);
+    if (pendingCount == 0) break;
+    int count = pendingCount;
+    memcpy(closing, pending, sizeof(int) * (size_t)count);
+    pendingCount = 0;
+    pthread_cond_signal(&room);
+    pthread_mutex_unlock(&mutex);
+    for (int k = 0; k < count; ++k) close(closing[k]);
+    pthread_mutex_lock(&mutex);
+  }
+  pthread_mutex_unlock(&mutex);
+  return NULL;
+}
+
+static void handOver(const int* fds, int count) {
+  pthread_mutex_lock(&mutex);
+  while (pendingCount + count > kMostPending) pthread_cond_wait(&room, &mutex);
+  memcpy(pending + pendingCount, fds, sizeof(int) * (size_t)count);
+  pendingCount += count;
+  pthread_cond_signal(&wake);
+  pthread_mutex_unlock(&mutex);
 }
 
 static size_t readFile(const char* name, char* buffer, size_t size) {
@@ -71,11 +121,15 @@ static char* filler(size_t size, char c) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: file_floor <folder> [cycles] [fresh|truncate]\n");
+    fprintf(stderr, "usage: file_floor <folder> [cycles] [fresh|truncate|keep]\n");
     return 2;
   }
   long cycles = argc > 2 ? atol(argv[2]) : 5000;
   int fresh = !(argc > 3 && strcmp(argv[3], "truncate") == 0);
+  int keep = argc > 3 && strcmp(argv[3], "keep") == 0;
+  pthread_t helper;
+  if (keep && pthread_create(&helper, NULL, closer, NULL) != 0) fail("start", "helper");
+  int kept = -1, group[kGroup], grouped = 0;
   folderFd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd < 0) fail("open", argv[1]);
 
@@ -103,15 +157,30 @@ int main(int argc, char** argv) {
   size_t size = readFile("contsusc.txt", buffer, sizeof buffer);
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     if (fstatat(folderFd, "contsusc.txt", &info, 0) != 0) fail("stat", "contsusc.txt");
-    writeAnew("contsusc.txt.tmp", buffer, size, 0);
+    int written = writeAnewKeeping("contsusc.txt.tmp", buffer, size, 0, keep);
     if (renameat(folderFd, "contsusc.txt.tmp", folderFd, "contsusc.txt") != 0)
       fail("rename", "contsusc.txt");
+    if (keep) {
+      if (kept >= 0) group[grouped++] = kept;
+      kept = written;
+      if (grouped == kGroup) handOver(group, grouped), grouped = 0;
+    }
     if (pread(collectionFd, buffer + 1024, 83, (off_t)(83 * (cycle - 1))) != 83)
       fail("read", "floor.txt");
     if (pwrite(workFd, workFile, 400, 0) != 400) fail("write", "test.txt");
     writeAll(resultFd, record, 166, "solrun1.txt");
     snprintf(name, sizeof name, "run1%ld.txt", cycle);
     writeAnew(name, report, 1330 + 520, fresh);
+  }
+  if (keep) {
+    /* The end of the batch waits for the helper. */
+    if (kept >= 0) group[grouped++] = kept;
+    handOver(group, grouped);
+    pthread_mutex_lock(&mutex);
+    stopping = 1;
+    pthread_cond_signal(&wake);
+    pthread_mutex_unlock(&mutex);
+    pthread_join(helper, NULL);
   }
   clock_gettime(CLOCK_MONOTONIC, &end);
   double seconds =

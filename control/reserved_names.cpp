@@ -168,8 +168,8 @@ void ReservedNames::checkAtStartUp(Folder& folder, const ControlLines& control) 
   checkIdentities(folder, control, true);
 }
 
-void ReservedNames::checkCycle(Folder& folder, const ControlLines& control) {
-  checkTexts(control, foldsCase_);
+void ReservedNames::checkCycle(Folder& folder, const ControlLines& control, bool asSaved) {
+  if (!asSaved) checkTexts(control, foldsCase_);
   if (foldsCase_) checkIdentities(folder, control, false);
 }
 

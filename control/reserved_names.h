@@ -23,8 +23,11 @@ class ReservedNames {
   /// FIFO, a device or a directory in place of a file the batch writes.
   void checkAtStartUp(Folder& folder, const ControlLines& control);
   /// The same for a cycle: every name by its text, and the names of this
-  /// cycle's reports by identity where the file system folds case.
-  void checkCycle(Folder& folder, const ControlLines& control);
+  /// cycle's reports by identity where the file system folds case. With
+  /// `asSaved` (the control file is the version the batch saved last, so
+  /// only its report number grew, which reaches fewer names) the texts are
+  /// not checked again.
+  void checkCycle(Folder& folder, const ControlLines& control, bool asSaved = false);
 
  private:
   void checkIdentities(Folder& folder, const ControlLines& control, bool everyName);

@@ -102,6 +102,15 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
   const std::string full = path(name);
   const bool writing = mode == OpenMode::Create || mode == OpenMode::Append;
   if (mode == OpenMode::Create) {
+    // Most files written anew are new (a report, the control file's
+    // temporary): made exclusively, the file is a fresh regular file of ours
+    // and needs no check. Anything in the way takes the checks below.
+    int fd = retryInterrupted([&] {
+      return ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd >= 0) return std::make_unique<DiskFile>(fd, shownName);
+  }
+  if (mode == OpenMode::Create) {
     struct stat info;
     if (::lstat(full.c_str(), &info) == 0) {
       if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
