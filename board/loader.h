@@ -18,8 +18,8 @@ constexpr int kFewestClues = 17;
 
 /// Reads the nine rows of the work file into the table, rewrites the work file
 /// with its 20 lines and turns away a puzzle with fewer than kFewestClues clues, whose
-/// record and report the driver then writes. `firstLoad` is true for the load
-/// that follows parsing.
+/// record and report the solve of the puzzle (batch/puzzle_solve.h) then writes. `firstLoad` is
+/// true for the load that follows parsing.
 LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad);
 
 }  // namespace sudoku

@@ -83,7 +83,7 @@ TEST(LoadPuzzle, SixteenCluesAreTurnedAwaySeventeenAreLoaded) {
   Loaded l(rowsOf(sixteen));
   EXPECT_EQ(l.outcome, LoadOutcome::Rejected);
   EXPECT_EQ(l.puzzle.knownCells, 16);
-  // The loader only says so; the record and report are the driver's to write.
+  // The loader only says so; the record and report are written by whoever solves the puzzle.
   EXPECT_EQ(l.t.scratch.files().size(), 1u);
   EXPECT_TRUE(l.t.scratch.has("test.txt"));
 }

@@ -27,7 +27,7 @@ struct FileLog {
 
   /// Writes every entry to `folder` in order: create or append, then close.
   void replayInto(Folder& folder) const;
-  /// Writes one entry so.
+  /// Writes `entry` to `folder`: creates or appends to its file, then closes it.
   static void replay(const Entry& entry, Folder& folder);
 };
 

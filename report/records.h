@@ -4,8 +4,9 @@
 // holds two lines per puzzle: the puzzle's 81 digits with its class code, and
 // the solution (or a filler line when there is none). Each puzzle also leaves
 // one report, named by its report number and the prefixes of the file-name
-// table. The stages of the cycle only return what became of a puzzle; the
-// batch driver hands the puzzle to this writer.
+// table (board/report_names.h). The stages of the cycle only return what
+// became of a puzzle; the solve of the puzzle (batch/puzzle_solve.h) hands it
+// to this writer.
 #pragma once
 
 #include <memory>

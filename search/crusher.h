@@ -10,7 +10,7 @@ namespace sudoku {
 
 enum class CrusherOutcome {
   TrialWritten,  ///< a trial grid is in the work file: reload the puzzle from it
-  GaveUp,        ///< every trial is spent; the driver writes the record and report
+  GaveUp,        ///< every trial is spent; the caller writes the record and report
 };
 
 CrusherOutcome crusherStep(Puzzle& puzzle, Session& session);

@@ -13,7 +13,9 @@ enum class StallOutcome {
   ToCrusher,   ///< no guess possible or the guesses are spent: crusherStep next
 };
 
-/// The stalled path.
+/// What the cycle does when the pass loop stalls: takes the snapshot, shows the
+/// guessing prompt at the first stall (its time not counted), and sets up the
+/// next guess while pairs and guesses are left.
 StallOutcome enterStalledPath(Puzzle& puzzle, Session& session);
 
 void takeSnapshot(Puzzle& puzzle);

@@ -65,7 +65,7 @@ struct SearchSession : testing::TestSessionOf<MemoryFolder, SteppingClock, Scrip
   }
   RecordWriter records{session.folder};
 
-  /// crusherStep as the batch driver takes it: a give-up leaves its record
+  /// crusherStep as the solve of a puzzle takes it: a give-up leaves its record
   /// and report in the result file "solrun.txt" and "n" + reportName.
   CrusherOutcome crush(Puzzle& puzzle) {
     CrusherOutcome outcome = crusherStep(puzzle, session);
