@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "batch/puzzle_solve.h"
+#include "batch/solve_ahead.h"
 #include "batch/verdict.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"

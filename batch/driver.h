@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
+#include "batch/ahead_key.h"
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
-#include "batch/solve_ahead.h"
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "control/control_file.h"
@@ -26,6 +26,8 @@
 #include "report/records.h"
 
 namespace sudoku {
+
+class SolveAhead;
 
 class BatchDriver {
  public:

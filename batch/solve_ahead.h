@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/ahead_key.h"
 #include "batch/batch_observer.h"
 #include "board/session.h"
 #include "control/control_file.h"
@@ -32,21 +33,8 @@
 
 namespace sudoku {
 
-/// What a puzzle is solved for: the cycle's position, its collection line,
-/// its report name and the control lines as saved before it is solved.
 /// Milliseconds from `start` to now, for the time a puzzle took to solve.
 int64_t millisecondsSince(std::chrono::steady_clock::time_point start);
-
-struct AheadKey {
-  uint64_t position = 0;
-  std::string line;
-  std::string reportName;
-  ControlLines control;
-  bool operator==(const AheadKey& other) const {
-    return position == other.position && line == other.line && reportName == other.reportName &&
-           control.line == other.control.line;
-  }
-};
 
 class SolveAhead {
  public:

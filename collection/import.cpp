@@ -13,6 +13,7 @@
 #include "board/file_names.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
+#include "platform/disk_folder.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/system_call.h"

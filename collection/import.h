@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "collection/puzzle_verdicts.h"
-#include "platform/disk_folder.h"
 
 namespace sudoku {
+
+class DiskFolder;
+class Folder;
 
 enum class PuzzleLayout { OnePerLine, Csv, Grids };
 

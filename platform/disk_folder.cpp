@@ -201,7 +201,7 @@ bool DiskFolder::holds(const std::string& name, const std::filesystem::path& oth
          mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
-FolderLock DiskFolder::lock() { return FolderLock(directory_); }
+FolderLock DiskFolder::lock() { return FolderLock(directory_.string()); }
 
 FileStamp DiskFolder::stamp(const std::string& name) {
   struct stat info;

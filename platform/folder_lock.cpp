@@ -41,9 +41,9 @@ long lockHolder(const struct stat& info) {
 
 }  // namespace
 
-FolderLock::FolderLock(const std::filesystem::path& directory) {
+FolderLock::FolderLock(const std::string& directory) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw FileError::cannotOpen(directory.string(), errno);
+  if (fd < 0) throw FileError::cannotOpen(directory, errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     fd_ = fd;
     return;

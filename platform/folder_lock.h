@@ -6,7 +6,7 @@
 // anything, naming the process that holds the lock when the system tells.
 #pragma once
 
-#include <filesystem>
+#include <string>
 
 namespace sudoku {
 
@@ -18,7 +18,7 @@ class FolderLock {
   /// "another sudoku-batch is running in this folder (process N)" when
   /// another process holds the lock. A file system that cannot lock at all
   /// leaves the folder unlocked.
-  explicit FolderLock(const std::filesystem::path& directory);
+  explicit FolderLock(const std::string& directory);
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) noexcept;
   FolderLock(const FolderLock&) = delete;
