@@ -27,6 +27,10 @@ struct Tables {
   std::uint16_t placeablePieces[512] = {};
   /// The 27 cells of the pieces given by nine bits.
   std::uint32_t cellsOfPieces[512] = {};
+  /// The columns of a band that hold a digit (nine bits) as the pieces of the
+  /// three stacks of that band: bit 9 * stack + 3 * column, the column counted
+  /// in its stack; shifted by the band, they join the other bands' pieces.
+  std::uint32_t stackPieces[512] = {};
   /// The words of the first band (bit 3 * digit) of the digits given by nine bits.
   std::uint32_t wordsOfDigits[512] = {};
 };
@@ -61,6 +65,11 @@ constexpr Tables makeTables() {
       if (pieces & (1u << piece)) cells |= 7u << (9 * (piece / 3) + 3 * (piece % 3));
     }
     tables.cellsOfPieces[pieces] = cells;
+    for (int column = 0; column < 9; ++column) {
+      if (pieces & (1u << column)) {
+        tables.stackPieces[pieces] |= 1u << (9 * (column / 3) + 3 * (column % 3));
+      }
+    }
     for (int digit = 0; digit < 9; ++digit) {
       if (pieces & (1u << digit)) tables.wordsOfDigits[pieces] |= 1u << (3 * digit);
     }
@@ -151,10 +160,7 @@ inline bool checkBand(State& state, int word) {
   return true;
 }
 
-/// The three bits of `bits` at 0, 1, 2 moved to 0, 3, 6, and back.
-constexpr std::uint32_t spreadThree(std::uint32_t bits) {
-  return (bits & 1) | (bits & 2) << 2 | (bits & 4) << 4;
-}
+/// The bits of `bits` at 0, 3, 6 moved to 0, 1, 2.
 constexpr std::uint32_t gatherThree(std::uint32_t bits) {
   return (bits & 1) | (bits >> 2 & 2) | (bits >> 4 & 4);
 }
@@ -170,12 +176,13 @@ inline bool checkStacks(State& state, int digit) {
   for (int band = 0; band < kBands; ++band) {
     columns[band] = (words[band] | words[band] >> 9 | words[band] >> 18) & kRowBits;
   }
+  // Piece 3 * column + band of each stack: the cells a column of the stack
+  // shares with a box.
+  const std::uint32_t allPieces = kTables.stackPieces[columns[0]] |
+                                  kTables.stackPieces[columns[1]] << 1 |
+                                  kTables.stackPieces[columns[2]] << 2;
   for (int stack = 0; stack < 3; ++stack) {
-    // Piece 3 * column + band: the cells a column of the stack shares with a box.
-    std::uint32_t pieces = 0;
-    for (int band = 0; band < kBands; ++band) {
-      pieces |= spreadThree(columns[band] >> (3 * stack) & 7) << band;
-    }
+    const std::uint32_t pieces = allPieces >> (9 * stack) & kRowBits;
     const std::uint32_t placeable = kTables.placeablePieces[pieces];
     if (!placeable) return false;
     if (placeable == pieces) continue;
@@ -192,9 +199,15 @@ inline bool checkStacks(State& state, int digit) {
   // only, and one cell there.
   const std::uint32_t twice = (columns[0] & columns[1]) | (columns[2] & (columns[0] | columns[1]));
   for (int band = 0; band < kBands; ++band) {
-    const std::uint32_t open = words[band] & state.unsolved[band];
+    const std::uint32_t cells = words[band];
+    const std::uint32_t open = cells & state.unsolved[band];
     const std::uint32_t openColumns = (open | open >> 9 | open >> 18) & kRowBits;
-    for (std::uint32_t alone = openColumns & ~twice; alone; alone &= alone - 1) {
+    const std::uint32_t top = cells & kRowBits;
+    const std::uint32_t middle = cells >> 9 & kRowBits;
+    const std::uint32_t bottom = cells >> 18;
+    const std::uint32_t inOneRow = (top ^ middle ^ bottom) & ~(top & middle & bottom);
+    for (std::uint32_t alone = openColumns & inOneRow & ~twice; alone; alone &= alone - 1) {
+      // Read again: a cell placed just before may have taken this one.
       const std::uint32_t bits = words[band] & (kColumnBits << std::countr_zero(alone));
       if (!(bits & (bits - 1)) && (bits & state.unsolved[band])) {
         place(state, digit, 27 * band + std::countr_zero(bits));
