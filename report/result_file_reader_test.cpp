@@ -100,8 +100,8 @@ TEST(ResultFileReader, NamesTheLineWhereTheTextStopsBeingAResultFile) {
 }
 
 TEST(ResultFileReader, LenientReadingTakesAnyLinesAsRecords) {
-  const Read read =
-      readAll("a\nb\nc\n" + record(" x") + "short\r\nline\r\n", ResultFileCheck::Lenient);
+  const std::string text = "a\nb\nc\n" + record(" x") + "short\r\nline\r\n";
+  const Read read = readAll(text, ResultFileCheck::Lenient);
   ASSERT_EQ(read.records.size(), 2u);
   EXPECT_EQ(read.problemLine, 0u);
   EXPECT_EQ(read.records[0].classIndex, -1);
