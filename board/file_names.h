@@ -46,6 +46,11 @@ inline std::string collectionVersionFileName(std::string_view collection, int ve
   return collectionFileName(collection) + "." + std::to_string(version) + kTemporarySuffix;
 }
 
+/// A backup already there set aside, `version` 1, 2, ...: "<name>.1".
+inline std::string setAsideFileName(std::string_view name, int version) {
+  return std::string(name) + "." + std::to_string(version);
+}
+
 /// "sol<output>.txt", the result file with one record per puzzle.
 inline std::string resultFileName(std::string_view output) {
   return "sol" + std::string(output) + ".txt";

@@ -95,4 +95,12 @@ void keepEarlierVersion(Folder& folder, const std::string& from, const std::stri
   copyFileDurably(folder, from, to);
 }
 
+std::string setAside(Folder& folder, const std::string& name) {
+  if (!folder.identity(name)) return "";
+  for (int version = 1;; ++version) {
+    std::string aside = setAsideFileName(name, version);
+    if (folder.renameIfFree(name, aside)) return aside;
+  }
+}
+
 }  // namespace sudoku

@@ -1,6 +1,7 @@
 // File steps of preparing the collection that the plain Folder calls lack:
-// comparing two files, copying one durably, and putting a finished temporary
-// file in place of another so that any interruption leaves one whole version.
+// comparing two files, copying one durably, putting a finished temporary
+// file in place of another so that any interruption leaves one whole version,
+// and setting an earlier backup aside.
 #pragma once
 
 #include <string>
@@ -23,5 +24,10 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
 /// name for the same file when `from` is a regular file and will only ever be
 /// replaced, never rewritten in place; otherwise a durable copy.
 void keepEarlierVersion(Folder& folder, const std::string& from, const std::string& to);
+
+/// Renames `name`, when it is there, to the first free setAsideFileName,
+/// never over an existing file; returns the new name, or "" when `name` is
+/// missing.
+std::string setAside(Folder& folder, const std::string& name);
 
 }  // namespace sudoku

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collection/preprocess.h"
+#include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
@@ -70,6 +71,18 @@ TEST(KeptVersion, PreparationWithoutHardLinksKeepsTheUsersVersion) {
   preprocessCollection(test.session);
   EXPECT_EQ(test.scratch.read("coll.txt"), puzzle + "\r\n" + puzzle + "\r\n");
   EXPECT_EQ(test.scratch.read("coll.bak"), original);
+}
+
+TEST(KeptVersion, AnEarlierBackupIsSetAsideUnderTheFirstFreeName) {
+  testing::ScratchFolder scratch;
+  DiskFolder folder(scratch.path());
+  EXPECT_EQ(setAside(folder, "x.bak"), "");
+  scratch.write("x.bak", "newest");
+  scratch.write("x.bak.1", "older");
+  EXPECT_EQ(setAside(folder, "x.bak"), "x.bak.2");
+  EXPECT_FALSE(scratch.has("x.bak"));
+  EXPECT_EQ(scratch.read("x.bak.1"), "older");
+  EXPECT_EQ(scratch.read("x.bak.2"), "newest");
 }
 
 }  // namespace

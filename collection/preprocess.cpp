@@ -542,7 +542,7 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
     } catch (const FileError&) {
       // Not a file that can be read: set aside like any other.
     }
-    if (!sameContent) earlier = folder.setAside(backup);
+    if (!sameContent) earlier = setAside(folder, backup);
   }
   if (figures != nullptr) figures->setAside = earlier;
   keepEarlierVersion(folder, collectionFile, backup);

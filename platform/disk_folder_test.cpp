@@ -115,16 +115,11 @@ TEST(DiskFolder, ReplaceNamesAndLeavesWhatStandsInItsTemporary) {
   EXPECT_EQ(outside.read("target.txt"), "the user's file");
 }
 
-TEST(DiskFolder, SetsAsideUnderTheFirstFreeNameAndTellsFilesApart) {
+TEST(DiskFolder, TellsFilesApart) {
   testing::ScratchFolder scratch;
   DiskFolder folder(scratch.path());
-  EXPECT_EQ(folder.setAside("x.bak"), "");
-  scratch.write("x.bak", "newest");
   scratch.write("x.bak.1", "older");
-  EXPECT_EQ(folder.setAside("x.bak"), "x.bak.2");
-  EXPECT_FALSE(scratch.has("x.bak"));
-  EXPECT_EQ(scratch.read("x.bak.1"), "older");
-  EXPECT_EQ(scratch.read("x.bak.2"), "newest");
+  scratch.write("x.bak.2", "newest");
   std::filesystem::create_hard_link(scratch.path() / "x.bak.1", scratch.path() / "again.txt");
   EXPECT_TRUE(folder.sameFile("x.bak.1", "again.txt"));
   EXPECT_FALSE(folder.sameFile("x.bak.1", "x.bak.2"));

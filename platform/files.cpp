@@ -151,14 +151,6 @@ bool Folder::sameFile(const std::string& first, const std::string& second) {
   return a && b && a->device == b->device && a->inode == b->inode;
 }
 
-std::string Folder::setAside(const std::string& name) {
-  if (!identity(name)) return "";
-  for (int n = 1;; ++n) {
-    std::string aside = name + "." + std::to_string(n);
-    if (renameIfFree(name, aside)) return aside;
-  }
-}
-
 FieldReader Folder::openForReading(const std::string& name) {
   return FieldReader(open(name, OpenMode::Read));
 }

@@ -222,10 +222,6 @@ class Folder {
   void checkPlainOrMissing(const std::string& name);
   /// True when both names are there and are the same file.
   bool sameFile(const std::string& first, const std::string& second);
-  /// Renames `name`, when it is there, to the first free `name`.1,
-  /// `name`.2, ..., never over an existing file; returns the new name, or ""
-  /// when `name` is missing.
-  std::string setAside(const std::string& name);
   /// A field reader over `name`.
   FieldReader openForReading(const std::string& name);
   /// Opens `name` to be written anew (its old content is lost).
