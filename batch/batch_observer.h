@@ -31,7 +31,8 @@ class BatchObserver {
   virtual void startingResults(const ControlLines& control, bool continuing, bool resultFileThere) {
     (void)control, (void)continuing, (void)resultFileThere;
   }
-  /// Start-up is done: the result file is there and the collection prepared.
+  /// Start-up is done and the first cycle has read its puzzle: the result
+  /// file is there and the collection prepared.
   virtual void prepared(const PreparationFigures& figures, const ControlLines& control) {
     (void)figures, (void)control;
   }

@@ -81,16 +81,26 @@ void BatchDriver::startUp() {
   folder.checkWritable(control_.collectionFileName());
   folder.checkWritable(kControlFileName);
 
-  // A batch that continues keeps the records it has; a new batch starts anew.
-  records_.setOutputName(control_.outputName());
-  const bool continuing = numberValue(control_.puzzlePosition()) > 1;
-  observer_->startingResults(control_, continuing, folder.exists(control_.resultFileName()));
-  records_.startResultFile(continuing);
-  PreparationFigures figures;
-  preprocessCollection(session_, &figures);
-  if (continuing) cutRecordsBeyondPosition();
+  preprocessCollection(session_, &figures_);
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
-  observer_->prepared(figures, control_);
+}
+
+void BatchDriver::startResultFile(const ControlLines& control) {
+  // A batch that continues keeps the records it has; a new batch starts
+  // anew, but only in its first cycle, right before it saves the advanced
+  // position: a start that fails before (no space, memory or permission for
+  // the preparation, a collection that cannot be read) keeps the earlier
+  // results. A result file named anew during the run gets its header too.
+  const bool first = resultStarted_.empty();
+  const bool continuing = !first || numberValue(control.puzzlePosition()) > 1;
+  if (first) {
+    observer_->startingResults(control, continuing,
+                               session_.folder.exists(control.resultFileName()));
+  }
+  records_.startResultFile(continuing);
+  if (first && continuing) cutRecordsBeyondPosition();
+  resultStarted_ = records_.resultFile();
+  if (first) observer_->prepared(figures_, control);
 }
 
 void BatchDriver::cutRecordsBeyondPosition() {
@@ -188,6 +198,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
       throw;
     }
   }
+  if (records_.resultFile() != resultStarted_) startResultFile(control);
   std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.

@@ -50,6 +50,8 @@ class BatchDriver {
   enum class CycleEnd { NextPuzzle, EndOfBatch };
   void startUp();
   CycleEnd runPuzzleCycle();
+  /// Starts the result file named by `control` (as read by this cycle).
+  void startResultFile(const ControlLines& control);
   /// Starts the workers that solve ahead, at the first puzzle of the run.
   void startWorkers();
   /// Queues the cycles after the last one queued while there is room.
@@ -84,6 +86,8 @@ class BatchDriver {
   std::unique_ptr<File> controlVersion_;   // the version saved last, kept open
   std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
   std::unique_ptr<FileWorkBehind> behind_;
+  PreparationFigures figures_;
+  std::string resultStarted_;  // the result file this run started, "" before
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

@@ -98,6 +98,66 @@ TEST_P(BatchFaultsWithJobs, ShortWritesChangeNoByte) {
 
 INSTANTIATE_TEST_SUITE_P(Jobs, BatchFaultsWithJobs, ::testing::Values(1, 3));
 
+// A fault of one kind at the `nth` call from now.
+struct Fault {
+  const char* name;
+  void (*inject)(MemoryFolder& folder, int nth);
+};
+
+const Fault kFaults[] = {
+    {"no write permission", [](MemoryFolder& f, int nth) { f.failOpen(nth, EACCES); }},
+    {"name too long", [](MemoryFolder& f, int nth) { f.failOpen(nth, ENAMETOOLONG); }},
+    {"full disk", [](MemoryFolder& f, int nth) { f.failWrite(nth, ENOSPC); }},
+    {"I/O error", [](MemoryFolder& f, int nth) { f.failWrite(nth, EIO); }},
+    {"killed", [](MemoryFolder& f, int nth) { f.dieAt(nth); }},
+};
+
+void copyFolder(const MemoryFolder& from, MemoryFolder& to) {
+  for (const auto& [name, content] : from.files()) to.write(name, content);
+}
+
+TEST(BatchFaults, AStartThatFailsBeforeItsFirstPuzzleKeepsTheEarlierResults) {
+  // A finished batch, then the user's new version of the collection.
+  testing::TestSession finished;
+  putBatch(finished.scratch);
+  ASSERT_EQ(runBatchIn(finished), "");
+  finished.scratch.write("coll.txt", kCollection);
+  const std::string results = finished.scratch.read("solrun.txt");
+  ASSERT_GT(results.size(), 200u);
+  testing::TestSession again;
+  copyFolder(finished.scratch, again.scratch);
+  ASSERT_EQ(runBatchIn(again), "");
+  const int calls = again.scratch.calls();
+
+  int checked = 0;
+  for (const Fault& fault : kFaults) {
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(fault.name) + " at call " + std::to_string(k));
+      testing::TestSession t;
+      copyFolder(finished.scratch, t.scratch);
+      fault.inject(t.scratch, k);
+      std::string message = runBatchIn(t);
+      std::vector<std::string> control = testing::splitLines(t.scratch.read("contsusc.txt"));
+      ASSERT_EQ(control.size(), 10u);
+      // Once the first cycle saved its position (or failed to: the batch's
+      // own first writes), the new batch has begun.
+      if (message.empty() || control[6] != "1" ||
+          message.find("'contsusc.txt'") != std::string::npos ||
+          message.find("'solrun.txt'") != std::string::npos)
+        continue;
+      ++checked;
+      EXPECT_EQ(t.scratch.read("solrun.txt"), results) << message;
+      // A failure leaves no copy of the collection behind in the scratch
+      // files (a kill cannot help it).
+      if (std::string(fault.name) != "killed") {
+        EXPECT_EQ(t.scratch.read("buffer.txt"), "") << message;
+        EXPECT_EQ(t.scratch.read("test.txt"), "") << message;
+      }
+    }
+  }
+  EXPECT_GT(checked, 20);
+}
+
 TEST(BatchFaults, AFolderThatFillsUpStopsWithTheFileNamed) {
   // From a folder too small for the preparation to one that nearly holds
   // the whole batch, in steps of a few hundred bytes.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -370,6 +371,26 @@ class TemporaryVersions {
   PreprocessState& state_;
 };
 
+// Empties the scratch files that a failed preparation wrote into.
+class ScratchFiles {
+ public:
+  ScratchFiles(Folder& folder, const PreprocessState& state) : folder_(folder), state_(state) {}
+  ~ScratchFiles() {
+    if (std::uncaught_exceptions() == unwinding_) return;
+    try {
+      if (state_.bufferWritten) folder_.create(kBufferFileName).close();
+      if (state_.workWritten) folder_.create(kWorkFileName).close();
+    } catch (...) {
+      // The failure that unwinds is the one to report.
+    }
+  }
+
+ private:
+  Folder& folder_;
+  const PreprocessState& state_;
+  int unwinding_ = std::uncaught_exceptions();
+};
+
 }  // namespace
 
 void extractionRound(Session& session, PreprocessState& state, int round) {
@@ -387,6 +408,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
   if (!done) {
     showRoundHeading(session.screen, round);
     {
+      state.bufferWritten = true;
       TextWriter buffer = folder.create(kBufferFileName);
       keepLines(session, state, source, buffer, false);
       buffer.close();
@@ -432,6 +454,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   std::optional<LaterLineIndex> index;
   {
     FieldReader collection = folder.openForReading(source);
+    state.bufferWritten = true;
     TextWriter buffer = folder.create(kBufferFileName);
     LaterLineIndex written(folder.stamp(source).size / (kPuzzleLength + 2) + 1);
     bool plainLines = true;
@@ -471,6 +494,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   std::string target = nextVersion(state);
   {
     FieldReader collection = folder.openForReading(source);
+    state.workWritten = !plainLines;
     TextWriter survivors =
         plainLines ? createVersion(folder, target) : folder.create(kWorkFileName);
     FieldReader bufferReader = folder.openForReading(kBufferFileName);
@@ -516,6 +540,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
 void preprocessCollection(Session& session, PreparationFigures* figures) {
   PreprocessState state;
   TemporaryVersions temporaries(session.folder, state);
+  ScratchFiles scratch(session.folder, state);
   extractionRound(session, state, 1);
   extractionRound(session, state, 2);
   removeDuplicates(session, state);

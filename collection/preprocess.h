@@ -40,6 +40,10 @@ struct PreprocessState {
   /// The newest version of the collection made during this start, waiting in a
   /// temporary file; "" while the collection file itself is the newest.
   std::string versionFile;
+  /// The scratch files this start has written into: a start that fails
+  /// leaves them empty, never holding a copy of a large collection.
+  bool bufferWritten = false;
+  bool workWritten = false;
   /// Figures of the user's collection, from the first round.
   PreparationFigures figures;
   /// Figures of the latest reading of a round's source.

@@ -180,6 +180,29 @@ TEST(MemoryFolder, AFullFolderTakesWhatFitsThenRefuses) {
   EXPECT_FALSE(folder.has("old.txt.tmp"));
 }
 
+TEST(MemoryFolder, AFailedOpenOrADeathStopsAtTheExactCall) {
+  MemoryFolder folder;
+  folder.failOpen(2, EACCES);
+  folder.create("a.txt").writeLine("one").close();  // open 1, write 1
+  EXPECT_EQ(messageOf([&] { folder.create("b.txt"); }), "cannot open 'b.txt': Permission denied");
+  EXPECT_FALSE(folder.has("b.txt"));
+  EXPECT_EQ(folder.calls(), 3);
+
+  // Dead from the second call on: nothing changes any more, whatever the call.
+  folder.dieAt(2);
+  TextWriter out = folder.create("c.txt");  // call 4 goes through
+  out.writeLine("lost");
+  EXPECT_EQ(messageOf([&] { out.close(); }), "cannot write 'c.txt': Input/output error");
+  EXPECT_EQ(messageOf([&] { folder.remove("a.txt"); }), "cannot write 'a.txt': Input/output error");
+  EXPECT_EQ(messageOf([&] { folder.rename("a.txt", "d.txt"); }),
+            "cannot write 'd.txt': Input/output error");
+  EXPECT_EQ(folder.read("a.txt"), "one\r\n");
+  EXPECT_EQ(folder.read("c.txt"), "");
+  folder.revive();
+  folder.replace("c.txt", "again");
+  EXPECT_EQ(folder.read("c.txt"), "again");
+}
+
 TEST(MemoryFolder, WithoutHardLinksLinkSaysNo) {
   MemoryFolder folder;
   folder.write("a.txt", "x");

@@ -25,6 +25,7 @@ class MemoryFile : public File {
 
   void truncate(uint64_t size) override {
     requireWritable();
+    folder_.refuseWhenDead(name());
     folder_.step();
     node_->data.resize(size);
     node_->modified = folder_.tick();
@@ -84,6 +85,7 @@ bool inSubfolder(const std::string& name) { return name.find('/') != std::string
 
 std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode mode,
                                              const std::string& shownName) {
+  nextOpen(shownName);
   if (inSubfolder(name)) throw FileError::cannotOpen(shownName, ENOENT);
   auto found = files_.find(name);
   std::shared_ptr<Node> node;
@@ -104,6 +106,7 @@ std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode m
 }
 
 void MemoryFolder::rename(const std::string& from, const std::string& to) {
+  refuseWhenDead(to);
   auto found = files_.find(from);
   if (found == files_.end() || inSubfolder(to)) throw FileError::cannotWrite(to, ENOENT);
   step();
@@ -113,6 +116,7 @@ void MemoryFolder::rename(const std::string& from, const std::string& to) {
 }
 
 bool MemoryFolder::link(const std::string& from, const std::string& to) {
+  refuseWhenDead(to);
   auto found = files_.find(from);
   if (!hardLinks_ || found == files_.end() || files_.count(to) != 0 || inSubfolder(to))
     return false;
@@ -129,6 +133,7 @@ bool MemoryFolder::NameOrder::operator()(const std::string& a, const std::string
 }
 
 void MemoryFolder::remove(const std::string& name) {
+  refuseWhenDead(name);
   if (files_.count(name) == 0) return;
   step();
   files_.erase(name);
@@ -141,6 +146,7 @@ std::optional<FileIdentity> MemoryFolder::identity(const std::string& name) {
 }
 
 bool MemoryFolder::renameIfFree(const std::string& from, const std::string& to) {
+  refuseWhenDead(to);
   if (files_.count(to) != 0) return false;
   rename(from, to);
   return true;
@@ -186,6 +192,21 @@ void MemoryFolder::shortWrite(int nth, size_t bytes) {
   shortBytes_ = bytes;
 }
 
+void MemoryFolder::failOpen(int nth, int error) {
+  failOpenAt_ = openCalls_ + nth;
+  failOpenError_ = error;
+}
+
+void MemoryFolder::nextOpen(const std::string& shownName) {
+  int call = ++openCalls_;
+  if (call == failOpenAt_) throw FileError::cannotOpen(shownName, failOpenError_);
+  refuseWhenDead(shownName);
+}
+
+void MemoryFolder::refuseWhenDead(const std::string& name) const {
+  if (dead()) throw FileError::cannotWrite(name, EIO);
+}
+
 uint64_t MemoryFolder::bytesHeld() const {
   std::set<const Node*> counted;
   uint64_t total = 0;
@@ -217,6 +238,7 @@ std::map<std::string, std::string> MemoryFolder::durableFiles() const {
 IoResult MemoryFolder::nextWrite(size_t size) {
   step();
   int call = ++writeCalls_;
+  if (dead()) return IoResult{0, EIO};
   if (call == failAt_) return IoResult{0, failError_};
   if (call == shortAt_) size = std::min(size, shortBytes_);
   if (capacity_ != UINT64_MAX) {

@@ -72,6 +72,19 @@ class MemoryFolder : public Folder {
   void setCapacity(uint64_t bytes) { capacity_ = bytes; }
   /// Without hard links link() returns false, as on file systems that lack them.
   void setHardLinks(bool supported) { hardLinks_ = supported; }
+  /// Opens made so far, in any mode.
+  int openCalls() const { return openCalls_; }
+  /// The `nth` open from now (1: the next) fails with `error`, as a folder
+  /// without write permission (EACCES) or a name too long (ENAMETOOLONG) does.
+  void failOpen(int nth, int error);
+  /// Calls (opens and write transfers together) made so far.
+  int calls() const { return openCalls_ + writeCalls_; }
+  /// The program dies at the `nth` call from now: that call and every call
+  /// after it that would change the folder (open, write, rename, link,
+  /// remove, truncate) fails with EIO and changes nothing, as if the process
+  /// had been killed right before it. revive() ends that, for the next start.
+  void dieAt(int nth) { dieAt_ = calls() + nth; }
+  void revive() { dieAt_ = 0; }
 
   // --- power cuts ------------------------------------------------------------
   /// Steps that change what a power cut would leave made so far: every write
@@ -103,6 +116,12 @@ class MemoryFolder : public Folder {
   IoResult nextWrite(size_t size);
   // Counts a step that a power cut can precede.
   void step();
+  // Counts an open; throws the fault injected at it.
+  void nextOpen(const std::string& shownName);
+  // True once the program has died (dieAt): nothing changes any more. A
+  // counted call checks it after counting itself.
+  bool dead() const { return dieAt_ != 0 && calls() >= dieAt_; }
+  void refuseWhenDead(const std::string& name) const;
   uint64_t bytesHeld() const;
   int64_t tick() { return ++clock_; }
 
@@ -119,6 +138,10 @@ class MemoryFolder : public Folder {
   size_t shortBytes_ = 0;
   uint64_t capacity_ = UINT64_MAX;
   bool hardLinks_ = true;
+  int openCalls_ = 0;
+  int failOpenAt_ = 0;  // open call number that fails, 0 for none
+  int failOpenError_ = 0;
+  int dieAt_ = 0;  // call number from which on nothing changes, 0 for none
   int64_t clock_ = 0;
   // The names as a power cut would leave them.
   std::map<std::string, std::shared_ptr<Node>, NameOrder> durableNames_;

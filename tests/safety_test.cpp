@@ -323,6 +323,31 @@ TEST(LongLines, AreReadInBoundedMemory) {
   EXPECT_EQ(fs::file_size(folder.path() / "mypuzzles.bak"), 2048u * chunk.size() + 85);
 }
 
+TEST(OutOfMemory, AStartThatRunsOutKeepsTheResultsAndNoCopyInTheBuffer) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  // The duplicate check of 400,000 lines needs more than the 12 MB of
+  // address space the program gets; the results of the batch before stay.
+  ScratchFolder folder;
+  {
+    std::ofstream out(folder.path() / "mypuzzles.txt", std::ios::binary);
+    char line[96];
+    for (int k = 0; k < 400000; ++k) {
+      std::snprintf(line, sizeof line, "%081d\r\n", k);
+      out << line;
+    }
+  }
+  const std::string results = kHeader + kPuzzle + " s\r\n" + std::string(81, '1') + "\r\n";
+  folder.write("solrun1.txt", results);
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  ProgramStart limited;
+  limited.memoryLimit = rlim_t{12} << 20;
+  ProgramEnd ended = ProgramRun(folder.path(), limited).finish();
+  EXPECT_EQ(ended.status, 3) << ended.errors;
+  EXPECT_EQ(folder.read("solrun1.txt"), results);
+  EXPECT_EQ(folder.read("buffer.txt"), "");
+  EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
+}
+
 // --- standard streams --------------------------------------------------------
 
 // Runs a small batch with the given standard input and output and checks that
