@@ -5,7 +5,10 @@
 // change nothing at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <set>
 
 #include "batch/driver.h"
 #include "platform/file_error.h"
@@ -157,6 +160,104 @@ TEST(BatchFaults, AStartThatFailsBeforeItsFirstPuzzleKeepsTheEarlierResults) {
   }
   EXPECT_GT(checked, 20);
 }
+
+// Every way a record can end: solved, given up by the crusher stage (cell
+// (1, 9) can hold nothing), fewer than 17 clues.
+const std::string kEveryEnding =
+    kCollection +
+    "123456780000000009000000000000000000900000000000000000000000000000000000456789123\r\n"
+    "100000000000000000000000000000000000000000000000000000000000000000000000000000002\r\n";
+
+// The reports of the output "run" in `files` by their number: "nrun4.txt" is 4.
+std::map<int, std::string> reportsByNumber(const std::map<std::string, std::string>& files) {
+  std::map<int, std::string> reports;
+  for (const auto& entry : files) {
+    const std::string& name = entry.first;
+    size_t run = name.find("run");
+    std::string prefix = name.substr(0, run == std::string::npos ? 0 : run);
+    if (run == std::string::npos ||
+        !(prefix.empty() || prefix == "n" || prefix == "k" || prefix == "s" || prefix == "sk"))
+      continue;
+    std::string digits = name.substr(run + 3);
+    if (digits.size() <= 4 || digits.substr(digits.size() - 4) != ".txt") continue;
+    digits.resize(digits.size() - 4);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    reports[std::stoi(digits)] = name;
+  }
+  return reports;
+}
+
+// The whole records of a result file, each its two lines.
+std::vector<std::string> wholeRecords(const std::string& results) {
+  std::vector<std::string> records;
+  std::vector<std::string> lines = testing::splitLines(results);
+  bool cut = results.size() < 2 || results.substr(results.size() - 2) != "\r\n";
+  if (cut && !lines.empty()) lines.pop_back();
+  for (size_t i = 3; i + 1 < lines.size(); i += 2)
+    records.push_back(lines[i] + "\n" + lines[i + 1]);
+  return records;
+}
+
+// A stop at any call the batch makes (a kill, a full disk, an I/O error, a
+// permission taken away), then a start that finishes the batch: after each,
+// every record has the whole report of the clean run, and a report without
+// its record is only that of the puzzle cut short, the one before the
+// position the control file holds.
+class EveryRecordWithJobs : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryRecordWithJobs, AStopAtAnyCallLeavesEveryRecordWithItsWholeReport) {
+  const int jobs = GetParam();
+  testing::TestSession clean;
+  clean.scratch.write("contsusc.txt", kControl);
+  clean.scratch.write("coll.txt", kEveryEnding);
+  ASSERT_EQ(runBatchIn(clean, jobs), "");
+  const std::map<std::string, std::string> cleanFiles = clean.scratch.files();
+  const std::vector<std::string> cleanRecords = wholeRecords(clean.scratch.read("solrun.txt"));
+  const std::map<int, std::string> cleanReports = reportsByNumber(cleanFiles);
+  ASSERT_EQ(cleanRecords.size(), 5u);
+  ASSERT_EQ(cleanReports.size(), 5u);
+  const int calls = clean.scratch.calls();
+
+  auto check = [&](const MemoryFolder& folder, int cutShort) {
+    std::map<std::string, std::string> files = folder.files();
+    std::set<int> recorded;
+    for (const std::string& record : wholeRecords(folder.read("solrun.txt"))) {
+      auto found = std::find(cleanRecords.begin(), cleanRecords.end(), record);
+      ASSERT_NE(found, cleanRecords.end()) << record;
+      const int number = static_cast<int>(found - cleanRecords.begin()) + 1;
+      recorded.insert(number);
+      const std::string& report = cleanReports.at(number);
+      EXPECT_EQ(files[report], cleanFiles.at(report)) << "the report of record " << number;
+    }
+    for (const auto& [number, name] : reportsByNumber(files)) {
+      if (recorded.count(number) == 0) {
+        EXPECT_EQ(number, cutShort) << name << " has no record";
+      }
+    }
+  };
+
+  for (const Fault& fault : kFaults) {
+    for (int k = 1; k <= calls; ++k) {
+      SCOPED_TRACE(std::string(fault.name) + " at call " + std::to_string(k) + " of " +
+                   std::to_string(calls));
+      testing::TestSession t;
+      t.scratch.write("contsusc.txt", kControl);
+      t.scratch.write("coll.txt", kEveryEnding);
+      fault.inject(t.scratch, k);
+      std::string message = runBatchIn(t, jobs);
+      std::vector<std::string> control = testing::splitLines(t.scratch.read("contsusc.txt"));
+      ASSERT_EQ(control.size(), 10u);
+      const int cutShort = message.empty() ? 0 : std::stoi(control[4]) - 1;
+      check(t.scratch, cutShort);
+      t.scratch.revive();
+      t.screen = Screen();
+      ASSERT_EQ(runBatchIn(t, jobs), "");
+      check(t.scratch, cutShort);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, EveryRecordWithJobs, ::testing::Values(1, 4));
 
 TEST(BatchFaults, AFolderThatFillsUpStopsWithTheFileNamed) {
   // From a folder too small for the preparation to one that nearly holds

@@ -82,9 +82,10 @@ class MemoryFolder : public Folder {
   /// The program dies at the `nth` call from now: that call and every call
   /// after it that would change the folder (open, write, rename, link,
   /// remove, truncate) fails with EIO and changes nothing, as if the process
-  /// had been killed right before it. revive() ends that, for the next start.
+  /// had been killed right before it.
   void dieAt(int nth) { dieAt_ = calls() + nth; }
-  void revive() { dieAt_ = 0; }
+  /// For the next start: the death ends, and faults not met yet are dropped.
+  void revive() { dieAt_ = failAt_ = shortAt_ = failOpenAt_ = 0; }
 
   // --- power cuts ------------------------------------------------------------
   /// Steps that change what a power cut would leave made so far: every write

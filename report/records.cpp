@@ -138,9 +138,6 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
 void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   bool known = !puzzle.knownSolution.empty();
   lastClassCode_ = known ? kKnownCode : kNotSolvedCode;
-  appendRecord(puzzle.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
-               known ? puzzle.knownSolution : kNines);
-
   lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
   TextWriter report = folder_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
@@ -160,6 +157,9 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   report.writeLine();
   report.writeLine();
   report.close();
+  // As for a solved puzzle: the report first, then the record.
+  appendRecord(puzzle.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
+               known ? puzzle.knownSolution : kNines);
 }
 
 namespace {
@@ -184,7 +184,6 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   puzzle.classCode = classCodeFor(puzzle);
   const std::string digits = solvedDigits(puzzle);
   lastClassCode_ = puzzle.classCode;
-  appendRecord(puzzle.puzzleText + puzzle.classCode, digits);
   report.write(digits).writeLine().writeLine();
 
   printGivenGrid(puzzle, report);
@@ -205,6 +204,9 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   report.writeLine().writeLine("lay out for paint grid");
   for (int r = 1; r <= 9; ++r) writePaintRow(report, puzzle.parsedRows[r]);
   report.close();
+  // The record only once the report is whole: a stop in between leaves the
+  // report of the puzzle cut short, never a record without its report.
+  appendRecord(puzzle.puzzleText + puzzle.classCode, digits);
 }
 
 }  // namespace sudoku

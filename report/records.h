@@ -7,6 +7,8 @@
 // table (board/report_names.h). The stages of the cycle only return what
 // became of a puzzle; the solve of the puzzle (batch/puzzle_solve.h) hands it
 // to this writer.
+// A puzzle's report is written whole before its record is appended, so that
+// a stop anywhere leaves no record without its report.
 #pragma once
 
 #include <memory>
