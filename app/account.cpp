@@ -252,6 +252,15 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
     results.clear();
   }
   if (!cutShort_.empty()) preparation_ += "\n  " + cutShort_;
+  // A position typed past the count ends the batch at once: not a success
+  // that went unnoticed.
+  const double position = numberValue(control.puzzlePosition());
+  const double count = numberValue(control.puzzleCount());
+  if (count > 0 && position > count && position < 1e15) {
+    preparation_ += "\n  nothing to do: line 7 (" +
+                    std::to_string(static_cast<uint64_t>(position)) + ") is past line 9 (" +
+                    std::to_string(static_cast<uint64_t>(count)) + ")";
+  }
   earlierVerdicts_.start(results, verdictThreads_);
   ready_.store(true);
 }

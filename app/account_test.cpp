@@ -66,6 +66,27 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
 
 // A backup that was there is renamed, never written over: the account says
 // where the user finds it.
+TEST(RunAccount, APositionPastTheCountSaysThereIsNothingToDo) {
+  MemoryFolder folder;
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch);
+  ControlLines control = newBatchControlLines("mypuzzles", "run1");
+  control.puzzlePosition() = "50";
+  control.puzzleCount() = "31";
+  PreparationFigures figures;
+  figures.collectionFile = "mypuzzles.txt";
+  figures.kept = figures.distinct = 30;
+  account.prepared(figures, control);
+  EXPECT_NE(account.text().find("\n  nothing to do: line 7 (50) is past line 9 (31)\n"),
+            std::string::npos)
+      << account.text();
+  // At the count itself the batch ends as it should.
+  control.puzzlePosition() = "31";
+  RunAccount atTheEnd(folder, stopwatch);
+  atTheEnd.prepared(figures, control);
+  EXPECT_EQ(atTheEnd.text().find("nothing to do"), std::string::npos) << atTheEnd.text();
+}
+
 TEST(RunAccount, NamesWhereAnEarlierBackupWent) {
   PreparationFigures figures;
   figures.collectionFile = "mypuzzles.txt";

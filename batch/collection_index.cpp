@@ -90,4 +90,11 @@ uint64_t CollectionIndex::countPuzzles(Folder& folder, const std::string& name) 
   return count;
 }
 
+uint64_t CollectionIndex::countFields(Folder& folder, const std::string& name) {
+  FieldReader reader = folder.openForReading(name);
+  uint64_t count = 0;
+  for (; !reader.atEnd(); ++count) reader.skipField();
+  return count;
+}
+
 }  // namespace sudoku

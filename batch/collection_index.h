@@ -34,6 +34,8 @@ class CollectionIndex {
 
   /// Fields of `name` that are not empty and do not begin with a blank.
   uint64_t countPuzzles(Folder& folder, const std::string& name);
+  /// Every field of `name`: the last position that fieldAt can read.
+  uint64_t countFields(Folder& folder, const std::string& name);
 
  private:
   static constexpr uint64_t kStride = 1024;

@@ -8,6 +8,7 @@
 #include "batch/verdict.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
+#include "control/control_limits.h"
 #include "control/reserved_names.h"
 #include "control/stop_message.h"
 #include "platform/escape.h"
@@ -71,6 +72,7 @@ void BatchDriver::startUp() {
                     "puzzle file");
   }
   names_.checkAtStartUp(folder, control_);
+  checkControlLimits(control_);
   terminal::setStopMessage(stopMessage(BatchPoint::Before, control_));
   try {
     folder.openForReading(control_.collectionFileName());
@@ -129,6 +131,48 @@ FileStamp BatchDriver::saveControl() {
 
 namespace {
 
+std::string whole(const std::string& number) {
+  return std::to_string(static_cast<uint64_t>(numberValue(number)));
+}
+
+std::string linesOf(uint64_t fields) {
+  return std::to_string(fields) + (fields == 1 ? " line" : " lines");
+}
+
+}  // namespace
+
+void BatchDriver::checkCountFits(const ControlLines& control) {
+  // A count typed by hand, or one made for a longer collection: the batch
+  // would read past the end at the position before the count. One line more
+  // than the collection holds is fine: the batch ends there.
+  const double count = numberValue(control.puzzleCount());
+  if (numberValue(control.puzzlePosition()) >= count) return;
+  const uint64_t fields = index_.countFields(session_.folder, control.collectionFileName());
+  if (count - 1 <= static_cast<double>(fields)) return;
+  throw FileError::invalid(kControlFileName,
+                           "line 9 (" + whole(control.puzzleCount()) + ") counts past the end of " +
+                               control.collectionFileName() + ", which holds " + linesOf(fields) +
+                               "; set line 9 to 0 to count them");
+}
+
+void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted) {
+  uint64_t fields = 0;
+  try {
+    fields = index_.countFields(session_.folder, control.collectionFileName());
+  } catch (const FileError&) {
+    return;  // the failure to read is the one to report
+  }
+  if (wanted <= fields) return;
+  throw FileError::invalid(
+      kControlFileName, "line 7 (" + std::to_string(wanted) + ") is past the end of " +
+                            control.collectionFileName() + ", which holds " + linesOf(fields) +
+                            "; line 9 (" + whole(control.puzzleCount()) +
+                            ") counts more: was the collection made shorter? Set line 7 to 1 and "
+                            "line 9 to 0 to begin the batch anew");
+}
+
+namespace {
+
 /// The collection position of a cycle whose saved position reads `position`;
 /// 0 when no line is read (below 1, or the batch ends at that cycle, so that
 /// a run stopped between the last saved position and the end of the batch
@@ -178,8 +222,10 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     readControlFile(session_.folder, control);
   }
   names_.checkCycle(session_.folder, control, unchanged);
+  checkControlLimits(control);
   records_.setOutputName(control.outputName());
-  if (control.puzzleCount() == "0") {
+  const bool counted = control.puzzleCount() == "0";
+  if (counted) {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
     control.puzzleCount() = numberText(static_cast<double>(count));
   }
@@ -187,6 +233,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // the cycle cannot reach the save of the advanced position below: a stop in
   // between leaves the previous version, which resumes at the same puzzle.
   showControlLines(session_.screen, control);
+  if (resultStarted_.empty() && !counted) checkCountFits(control);
 
   const uint64_t wanted = wantedPosition(control);
   std::string line;
@@ -195,6 +242,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
       line = index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
     } catch (const FileError&) {
       saveControl();
+      refuseWhenShorter(control, wanted);
       throw;
     }
   }

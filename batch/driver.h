@@ -50,6 +50,11 @@ class BatchDriver {
   enum class CycleEnd { NextPuzzle, EndOfBatch };
   void startUp();
   CycleEnd runPuzzleCycle();
+  /// Refuses a count (line 9) that reads past the end of the collection.
+  void checkCountFits(const ControlLines& control);
+  /// After reading position `wanted` failed: refuses, naming lines 7 and 9,
+  /// when the collection holds fewer lines.
+  void refuseWhenShorter(const ControlLines& control, uint64_t wanted);
   /// Starts the result file named by `control` (as read by this cycle).
   void startResultFile(const ControlLines& control);
   /// Starts the workers that solve ahead, at the first puzzle of the run.

@@ -177,8 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 3 (\"../run1\") must be a plain file name", true},
         FaultCase{"dot dot as collection", controlFile("..", "run1"), true,
                   "line 1 (\"..\") must be a plain file name", true},
-        FaultCase{"position past the end", controlFile("mypuzzles", "run1", "1", "9", "20"), true,
-                  "'mypuzzles.txt': input past end of file", false}),
+        FaultCase{
+            "position past the end", controlFile("mypuzzles", "run1", "1", "9", "20"), true,
+            "'contsusc.txt': line 9 (20) counts past the end of mypuzzles.txt, which holds 4 lines",
+            false}),
     [](const ::testing::TestParamInfo<FaultCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -1,0 +1,149 @@
+// Control files and collections a batch cannot run to its end: refused at
+// the start, naming the lines to change, before anything is written; or, for
+// a position past the count, a batch that ends at once and says so. No start
+// may leave the batch where every later start fails again.
+#include <gtest/gtest.h>
+
+#include "batch/driver.h"
+#include "platform/file_error.h"
+#include "tests/control_files.h"
+#include "tests/easy_puzzles.h"
+#include "tests/test_session.h"
+
+namespace sudoku {
+namespace {
+
+const std::string kPrepared = testing::kEasyPuzzles[0] + "\r\n" + testing::kEasyPuzzles[1] +
+                              "\r\n" + testing::kEasyPuzzles[2] + "\r\n" +
+                              testing::kEasyPuzzles[2] + "\r\n";
+const std::string kControl = testing::controlFile("coll", "run");
+
+// Runs the batch; the message of the FileError that stopped it, or "".
+std::string runBatchIn(testing::TestSession& t, BatchObserver* observer = nullptr) {
+  try {
+    BatchDriver driver(t.session);
+    if (observer != nullptr) driver.setObserver(observer);
+    driver.run();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string control;
+  const char* message;  // a part of the message
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedAtTheStart : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedAtTheStart, NamingTheLinesBeforeAnythingIsWritten) {
+  const RefusedCase& c = GetParam();
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", c.control);
+  t.scratch.write("coll.txt", kPrepared);
+  t.scratch.write("solrun.txt", "the results of the batch before\r\n");
+  const auto before = t.scratch.files();
+  std::string message = runBatchIn(t);
+  EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  EXPECT_EQ(message.rfind("'contsusc.txt': ", 0), 0u) << message;
+  EXPECT_EQ(t.scratch.files(), before);
+}
+
+const std::string kLongName(241, 'o');
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, RefusedAtTheStart,
+    ::testing::Values(
+        RefusedCase{"position_0", testing::controlFile("coll", "run", "1", "0"),
+                    "line 7 (0) must be the position of a puzzle in the collection, from 1"},
+        RefusedCase{"position_000", testing::controlFile("coll", "run", "1", "000"),
+                    "line 7 (000) must be"},
+        RefusedCase{"largest_report_number", testing::controlFile("coll", "run", "999999999"),
+                    "line 5 (999999999) leaves no room"},
+        RefusedCase{"largest_position", testing::controlFile("coll", "run", "1", "999999999"),
+                    "line 7 (999999999) leaves no room"},
+        RefusedCase{"empty_output", testing::controlFile("coll", ""), "line 3 is empty"},
+        // "sk" + 241 + 9 digits + ".txt" = 256 bytes; one less fits.
+        RefusedCase{"long_output", testing::controlFile("coll", kLongName),
+                    "lines 3 and 5: with line 3"},
+        RefusedCase{"long_collection", testing::controlFile(std::string(246, 'c'), "run"),
+                    "line 1 (\"cccc"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST(Limits, TheLongestNamesThatFitRun) {
+  testing::TestSession t;
+  const std::string output(240, 'o');
+  t.scratch.write("contsusc.txt", testing::controlFile("coll", output));
+  t.scratch.write("coll.txt", kPrepared);
+  ASSERT_EQ(runBatchIn(t), "");
+  EXPECT_TRUE(t.scratch.has(output + "1.txt"));
+}
+
+TEST(Limits, ACountPastTheCollectionIsRefusedNamingItsLength) {
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", "50"));
+  t.scratch.write("coll.txt", kPrepared);
+  t.scratch.write("solrun.txt", "the results of the batch before\r\n");
+  std::string message = runBatchIn(t);
+  EXPECT_NE(message.find("line 9 (50) counts past the end of coll.txt, which holds 4 lines"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(t.scratch.read("solrun.txt"), "the results of the batch before\r\n");
+  EXPECT_EQ(t.scratch.read("contsusc.txt"), testing::controlFile("coll", "run", "3", "3", "50"));
+  // One line more than the collection holds is the end marker: it runs.
+  t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", "5"));
+  EXPECT_EQ(runBatchIn(t), "");
+}
+
+// Does something to the folder after the first puzzle, as a user may during a run.
+class AfterFirstPuzzle : public BatchObserver {
+ public:
+  AfterFirstPuzzle(MemoryFolder& folder, std::string name, std::string content)
+      : folder_(folder), name_(std::move(name)), content_(std::move(content)) {}
+  void puzzleFinished(const FinishedPuzzle&) override {
+    if (done_) return;
+    folder_.write(name_, content_);
+    done_ = true;
+  }
+
+ private:
+  MemoryFolder& folder_;
+  std::string name_, content_;
+  bool done_ = false;
+};
+
+TEST(Limits, ACollectionMadeShorterDuringTheRunStopsNamingLinesSevenAndNine) {
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", kControl);
+  t.scratch.write("coll.txt", kPrepared);
+  AfterFirstPuzzle shorten(t.scratch, "coll.txt", testing::kEasyPuzzles[0] + "\r\n");
+  std::string message = runBatchIn(t, &shorten);
+  EXPECT_NE(message.find("line 7 (2) is past the end of coll.txt, which holds 1 line; line 9 (4)"),
+            std::string::npos)
+      << message;
+}
+
+TEST(Limits, AnOutputNamedAnewDuringTheRunGetsItsHeader) {
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", kControl);
+  t.scratch.write("coll.txt", kPrepared);
+  // The first puzzle done: report 2 and position 2 are next, with the count.
+  AfterFirstPuzzle rename(t.scratch, "contsusc.txt",
+                          testing::controlFile("coll", "other", "2", "2", "4"));
+  ASSERT_EQ(runBatchIn(t, &rename), "");
+  const std::string run = t.scratch.read("solrun.txt");
+  size_t end = 0;
+  for (int k = 0; k < 3; ++k) end = run.find("\r\n", end) + 2;
+  const std::string header = run.substr(0, end);
+  ASSERT_EQ(header.substr(0, 12), "07-01-2008\r\n");
+  const std::string other = t.scratch.read("solother.txt");
+  EXPECT_EQ(other.substr(0, header.size()), header);
+  EXPECT_NE(other.find(testing::kEasyPuzzles[1] + " s\r\n"), std::string::npos) << other;
+}
+
+}  // namespace
+}  // namespace sudoku
