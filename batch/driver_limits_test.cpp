@@ -145,5 +145,32 @@ TEST(Limits, AnOutputNamedAnewDuringTheRunGetsItsHeader) {
   EXPECT_NE(other.find(testing::kEasyPuzzles[1] + " s\r\n"), std::string::npos) << other;
 }
 
+TEST(Limits, AJunkFileWithNoPuzzleLeavesOnlyTextThatReadsBack) {
+  // No line is kept, so the last field is written back and the batch runs it.
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", kControl);
+  const std::string junk(
+      "\x7f"
+      "ELF\x01\x00\x1b[2J\xff\xfe tail",
+      17);
+  t.scratch.write("coll.txt", "a title\r\n\"quoted,\r\nfield\"\r\n" + junk + "\r\n");
+  ASSERT_EQ(runBatchIn(t), "");
+  const std::string escaped = "\\x7FELF\\x01\\x00\\x1B[2J\xff\xfe tail";
+  EXPECT_EQ(t.scratch.read("coll.txt"), escaped + "\r\n" + escaped + "\r\n");
+  for (const std::string& name : {std::string("solrun.txt"), std::string("nrun1.txt")}) {
+    const std::string text = t.scratch.read(name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      EXPECT_TRUE(byte >= 0x20 || c == '\r' || c == '\n') << name << " holds byte " << int(byte);
+    }
+  }
+  // Prepared once, the collection stays as it is.
+  const std::string prepared = t.scratch.read("coll.txt");
+  t.screen = Screen();
+  ASSERT_EQ(runBatchIn(t), "");
+  EXPECT_EQ(t.scratch.read("coll.txt"), prepared);
+}
+
 }  // namespace
 }  // namespace sudoku

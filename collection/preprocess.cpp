@@ -212,6 +212,27 @@ void turnDotsIntoZeros(std::string& line) {
   }
 }
 
+// `field` with every byte that would not read back as the same one field
+// (control bytes, DEL, commas, a double quote at its start) as \xHH; the
+// result reads back unchanged, so a second pass leaves it as it is.
+std::string readableField(std::string_view field) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string readable;
+  readable.reserve(field.size());
+  for (size_t k = 0; k < field.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(field[k]);
+    const bool unreadable = byte < 0x20 || byte == 0x7F || byte == ',' || (k == 0 && byte == '"');
+    if (!unreadable) {
+      readable += field[k];
+      continue;
+    }
+    readable += "\\x";
+    readable += kHex[byte >> 4];
+    readable += kHex[byte & 0xF];
+  }
+  return readable;
+}
+
 // Reads the round's source and writes what looks like a puzzle to `out`.
 // With `direct`, `out` is the new version and gets the kept lines as the
 // copy-back would read them from the buffer file, dots turned into zeros, and
@@ -253,6 +274,11 @@ bool keepLines(Session& session, PreprocessState& state, const std::string& sour
   }
   if (fields > 0) {
     state.lastText = std::move(field.head());
+    // With no line kept, the last field is written back as it was read, and
+    // the batch runs it: its control bytes (a NUL, an escape, the line ends
+    // of a quoted field) and commas are written as \xHH, so that the result
+    // file and the collection read back as they were written.
+    if (state.keptCount == 0) state.lastText = readableField(state.lastText);
     showKeptCount(screen, state.keptCount);
     screen.present();
   }
