@@ -2,14 +2,18 @@
 # Whole batches side by side: sudoku-batch on public collections as they are
 # published (brought into a batch by `sudoku-batch --new`), on the disk and on
 # /dev/shm, with one job and with one job per processor thread, against
-# `qqwing --solve --one-line` on the same distinct puzzles and against the
-# file floor of one cycle (bench/file_floor.c). Prints a table, then the
-# peak memory of preparing a collection of a million lines.
+# `qqwing --solve --one-line` on the same distinct puzzles in one process and
+# on every processor thread (the puzzles split into as many parts, one qqwing
+# each, `xargs -P`), and against the file floor of one cycle
+# (bench/file_floor.c). Prints the machine's processor threads and load, a
+# table with the ratios to the three references, then the peak memory of
+# preparing a collection of a million lines.
 #
 #   bench/batch_compare.sh
 #
 # Every measurement is repeated (REPEAT, default 3) and the fastest run kept,
-# since other work on the machine only ever adds time.
+# since other work on the machine only ever adds time; the runs of the batch
+# and of qqwing take turns, so that a change of load meets both alike.
 #
 # Environment: BUILD (build folder, default build-e2e), DISK_DIR (scratch
 # folder on the disk, default <BUILD>/bench-scratch), SHM_DIR (default
@@ -26,14 +30,23 @@ repeat=${REPEAT:-3}
 collections=${COLLECTIONS:-easy clue17 top1465 hardest}
 all=${JOBS:-$(nproc)}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Only the program is needed: its tests and benchmarks stay out.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSUDOKU_TESTS=OFF -DSUDOKU_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target sudoku-batch >/dev/null
 binary=$build/app/sudoku-batch
 cc -O2 -Wall -Wextra -pthread -o "$build/file_floor" "$root/bench/file_floor.c"
 
+# qqwing is only a speed reference: Debian's package, installed when missing.
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"
+  elif command -v sudo >/dev/null; then sudo "$@"
+  else return 1; fi
+}
 if ! command -v qqwing >/dev/null; then
-  if [ "$(id -u)" = 0 ]; then apt-get install -y qqwing >/dev/null || { apt-get update >/dev/null && apt-get install -y qqwing >/dev/null; }
-  else sudo apt-get install -y qqwing >/dev/null; fi
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get install -y qqwing >/dev/null 2>&1 ||
+    { as_root apt-get update >/dev/null 2>&1 && as_root apt-get install -y qqwing >/dev/null 2>&1; } || true
+  command -v qqwing >/dev/null || { echo "needs qqwing (apt-get install qqwing)" >&2; exit 2; }
 fi
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
@@ -74,33 +87,54 @@ run_batch() {
   head -n -1 "$dir/c.txt" | tr -d '\r' >"$dir/.distinct"
 }
 
-# qqwing on the distinct puzzles of the last run, fastest of $repeat; sets qq_rate.
-run_qqwing() {
-  local dir=$1 start end solved best=
-  for _ in $(seq "$repeat"); do
-    # Only qqwing is timed: its solutions go to a file, counted afterwards (a
-    # grep in the pipe would add its own time, about a third of qqwing's on easy puzzles).
+# One run of qqwing on the distinct puzzles of the last batch run, in one
+# process or (with $2 parts) on as many processes at once; sets qq_ns and
+# qq_solved. Only qqwing is timed: its solutions go to files, counted
+# afterwards (a grep in the pipe would add its own time, about a third of
+# qqwing's on easy puzzles).
+qqwing_once() {
+  local dir=$1 parts=$2 start end
+  rm -f "$dir"/.part.* "$dir"/.qqwing
+  if [ "$parts" = 1 ]; then
     start=$(now)
     qqwing --solve --one-line <"$dir/.distinct" >"$dir/.qqwing"
     end=$(now)
-    solved=$(grep -c -E '^[1-9]{81}$' "$dir/.qqwing" || true)
-    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
-  done
-  qq_rate=$(awk -v n="$solved" -v ns="$best" 'BEGIN { printf "%.0f", n / (ns / 1e9) }')
+  else
+    split -n "l/$parts" -d -a 3 "$dir/.distinct" "$dir/.part."
+    start=$(now)
+    printf '%s\n' "$dir"/.part.* |
+      xargs -P "$parts" -I{} sh -c 'qqwing --solve --one-line <"$1" >"$1.qqwing"' _ {}
+    end=$(now)
+  fi
+  qq_ns=$((end - start))
+  qq_solved=$(cat "$dir"/.qqwing "$dir"/.part.*.qqwing 2>/dev/null | grep -c -E '^[1-9]{81}$' || true)
 }
 
-# The fastest of $repeat batch runs; sets the values of that run.
-best_batch() {
-  local best='' keep
+rate_of() { awk -v n="$1" -v ns="$2" 'BEGIN { printf "%.0f", (ns > 0 ? n / (ns / 1e9) : 0) }'; }
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+# Collection $1 in folder $2: the batch with one job and with $all, and
+# qqwing in one process and on $all, taking turns, the fastest of $repeat
+# runs each; sets seconds1/keep1, secondsN/keepN, qq_rate and qq_all_rate.
+measure() {
+  local name=$1 dir=$2 best1='' bestN='' q1='' qN='' solved1=0 solvedN=0
   for _ in $(seq "$repeat"); do
-    run_batch "$1" "$2" "$3"
-    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-      best=$seconds
-      keep="$puzzles|$peak|$shares"
+    run_batch "$name" "$dir" 1
+    if [ -z "$best1" ] || awk -v a="$seconds" -v b="$best1" 'BEGIN { exit !(a < b) }'; then
+      best1=$seconds keep1="$puzzles|$peak|$shares"
     fi
+    qqwing_once "$dir" 1
+    if [ -z "$q1" ] || [ "$qq_ns" -lt "$q1" ]; then q1=$qq_ns solved1=$qq_solved; fi
+    run_batch "$name" "$dir" "$all"
+    if [ -z "$bestN" ] || awk -v a="$seconds" -v b="$bestN" 'BEGIN { exit !(a < b) }'; then
+      bestN=$seconds keepN="$puzzles|$peak|$shares"
+    fi
+    qqwing_once "$dir" "$all"
+    if [ -z "$qN" ] || [ "$qq_ns" -lt "$qN" ]; then qN=$qq_ns solvedN=$qq_solved; fi
   done
-  seconds=$best
-  IFS='|' read -r puzzles peak shares <<<"$keep"
+  seconds1=$best1 secondsN=$bestN
+  qq_rate=$(rate_of "$solved1" "$q1")
+  qq_all_rate=$(rate_of "$solvedN" "$qN")
 }
 
 # The floor as the batch works there: on the disk the replaced control file
@@ -115,27 +149,31 @@ floor_us() {
   rm -rf "$dir"
 }
 
-printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %7s %9s %9s %7s\n' \
-  collection fs jobs puzzles puzzles/s peak_MB "classes %" qqwing/s ratio us/puzzle floor_us xfloor
+echo "processor threads: $(nproc); load average at the start: $(uptime | sed 's/.*load average: //')"
+# xqq and xqqN: our puzzles a second over qqwing's in one process and on
+# every thread; xfloor: our time a puzzle over the file floor of one cycle.
+printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %9s %6s %6s %9s %8s %7s\n' \
+  collection fs jobs puzzles puzzles/s peak_MB "classes %" qqwing/s qqwingN/s xqq xqqN us/puzzle floor_us xfloor
 for fs in shm disk; do
   base=$disk
   [ $fs = shm ] && base=$shm
   floor=$(floor_us "$base" "$fs")
   for name in $collections; do
+    measure "$name" "$base/$name"
     for jobs in 1 "$all"; do
-      best_batch "$name" "$base/$name" "$jobs"
-      [ "$jobs" = 1 ] && run_qqwing "$base/$name"
+      if [ "$jobs" = 1 ]; then seconds=$seconds1 keep=$keep1; else seconds=$secondsN keep=$keepN; fi
+      IFS='|' read -r puzzles peak shares <<<"$keep"
       rate=$(awk -v n="$puzzles" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? n / s : 0) }')
-      ratio=$(awk -v a="$rate" -v b="$qq_rate" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }')
       per=$(awk -v n="$puzzles" -v s="$seconds" 'BEGIN { if (n > 0) printf "%.0f", s * 1e6 / n; else printf "-" }')
-      times="-"
-      [ "$name" = easy ] && times=$(awk -v p="$per" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')
-      printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %7s %9s %9s %7s\n' \
-        "$name" "$fs" "$jobs" "$puzzles" "$rate" "$peak" "$shares" "$qq_rate" "$ratio" "$per" "$floor" "$times"
-      rm -rf "${base:?}/$name"
+      printf '%-8s %-5s %5s %7s %10s %8s %-26s %9s %9s %6s %6s %9s %8s %7s\n' \
+        "$name" "$fs" "$jobs" "$puzzles" "$rate" "$peak" "$shares" "$qq_rate" "$qq_all_rate" \
+        "$(ratio_of "$rate" "$qq_rate")" "$(ratio_of "$rate" "$qq_all_rate")" "$per" "$floor" \
+        "$(ratio_of "$per" "$floor")"
     done
+    rm -rf "${base:?}/$name"
   done
 done
+echo "load average at the end: $(uptime | sed 's/.*load average: //')"
 rm -rf "$shm"
 
 # Preparing a collection of a million distinct lines (the 17-clue puzzles
