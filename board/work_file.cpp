@@ -28,7 +28,7 @@ void WorkFile::close() {
 FieldReader WorkFile::open() {
   if (transient_) return FieldReader::fromText(*transient_, kWorkFileName);
   if (final_) return FieldReader::fromText(*final_, kWorkFileName);
-  return folder_->openForReading(kWorkFileName);
+  return folder_->openOwnForReading(kWorkFileName);
 }
 
 }  // namespace sudoku

@@ -46,7 +46,7 @@ bool sameFileContent(Folder& folder, const std::string& first, const std::string
 }
 
 void commitTemporary(Folder& folder, const std::string& temporary, const std::string& name) {
-  std::unique_ptr<File> file = folder.open(temporary, OpenMode::Read);
+  std::unique_ptr<File> file = folder.open(temporary, OpenMode::ReadOwn);
   file->sync();
   file->close();
   folder.rename(temporary, name);

@@ -54,6 +54,14 @@ TextWriter createVersion(Folder& folder, const std::string& name) {
   }
 }
 
+// The source of a step: the user's collection, read as the user made it (it
+// may be a link to a file elsewhere), or a version this start wrote, which
+// must still be that file.
+FieldReader openSource(Folder& folder, const PreprocessState& state, const std::string& source) {
+  return source == state.versionFile ? folder.openOwnForReading(source)
+                                     : folder.openForReading(source);
+}
+
 std::string readCollectionName(Folder& folder) {
   FieldReader control = openControlFile(folder);
   std::string name;
@@ -243,7 +251,7 @@ bool keepLines(Session& session, PreprocessState& state, const std::string& sour
                bool direct) {
   Screen& screen = session.screen;
   state.keptCount = 0;
-  FieldReader collection = session.folder.openForReading(source);
+  FieldReader collection = openSource(session.folder, state, source);
   FieldScan field;
   std::string written, writtenBefore;
   uint64_t fields = 0;
@@ -441,7 +449,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
     }
     // The copy-back: the kept lines, dots turned into zeros, then the closing repeat.
     TextWriter collection = createVersion(folder, target);
-    FieldReader buffer = folder.openForReading(kBufferFileName);
+    FieldReader buffer = folder.openOwnForReading(kBufferFileName);
     std::string line;
     while (!buffer.atEnd()) {
       buffer.readField(line);
@@ -479,7 +487,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   uint64_t lineCount = 0;
   std::optional<LaterLineIndex> index;
   {
-    FieldReader collection = folder.openForReading(source);
+    FieldReader collection = openSource(folder, state, source);
     state.bufferWritten = true;
     TextWriter buffer = folder.create(kBufferFileName);
     LaterLineIndex written(folder.stamp(source).size / (kPuzzleLength + 2) + 1);
@@ -504,7 +512,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   if (!index) {
     // Some line splits or merges when read back: index the buffer as it reads.
     index.emplace(lineCount);
-    FieldReader buffer = folder.openForReading(kBufferFileName);
+    FieldReader buffer = folder.openOwnForReading(kBufferFileName);
     std::string field;
     while (!buffer.atEnd()) {
       uint64_t start = buffer.offset();
@@ -519,12 +527,12 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   const bool plainLines = index->plainLines();
   std::string target = nextVersion(state);
   {
-    FieldReader collection = folder.openForReading(source);
+    FieldReader collection = openSource(folder, state, source);
     state.workWritten = !plainLines;
     TextWriter survivors =
         plainLines ? createVersion(folder, target) : folder.create(kWorkFileName);
-    FieldReader bufferReader = folder.openForReading(kBufferFileName);
-    std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::Read);
+    FieldReader bufferReader = folder.openOwnForReading(kBufferFileName);
+    std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::ReadOwn);
     for (uint64_t line = 1; line <= lineCount; ++line) {
       if ((line - 1) % kProgressEvery == 0 || line == lineCount) {
         showChecked(screen, line, state.duplicateCount);
@@ -549,7 +557,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
 
   if (!plainLines) {
     TextWriter collection = createVersion(folder, target);
-    FieldReader work = folder.openForReading(kWorkFileName);
+    FieldReader work = folder.openOwnForReading(kWorkFileName);
     while (!work.atEnd()) {
       work.readField(state.lastText);
       collection.writeLine(state.lastText);

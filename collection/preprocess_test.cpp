@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/disk_folder.h"
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
 #include "tests/batch_runner.h"
@@ -510,6 +512,86 @@ TEST(Preprocess, SharedCollectionsKeepTheirListedPuzzles) {
     Prepared got = runSteps(testing::readDataFile(std::string("data/") + entry.file), test);
     EXPECT_EQ(got.keptCount, entry.keptCount);
     EXPECT_EQ(got.duplicateCount, entry.duplicateCount);
+  }
+}
+
+// A folder on disk where another user takes the name of one of the
+// preparation's own files just before the preparation opens it again.
+class SwappingFolder : public DiskFolder {
+ public:
+  SwappingFolder(const fs::path& directory, std::string victim,
+                 std::function<void(const fs::path&)> swap)
+      : DiskFolder(directory),
+        directory_(directory),
+        victim_(std::move(victim)),
+        swap_(std::move(swap)) {}
+  bool swapped = false;
+
+ protected:
+  std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
+                                 const std::string& shownName) override {
+    bool reading = mode == OpenMode::Read || mode == OpenMode::ReadOwn;
+    if (!swapped && reading && name == victim_) {
+      swapped = true;
+      fs::remove(directory_ / name);
+      swap_(directory_ / name);
+    }
+    return DiskFolder::openFile(name, mode, shownName);
+  }
+
+ private:
+  fs::path directory_;
+  std::string victim_;
+  std::function<void(const fs::path&)> swap_;
+};
+
+// Whatever takes the place of a file the preparation wrote (a link to a
+// private file elsewhere, an empty file) is refused when it reads the file
+// again, naming it: the private file never lands in the folder, and the
+// collection stays the user's.
+TEST(Preprocess, AnOwnFileReplacedBetweenItsWriteAndItsReadIsRefused) {
+  testing::ScratchFolder outside;
+  const std::string secret = puzzle(99) + "\r\n" + puzzle(98) + "\r\n";
+  outside.write("secret.txt", secret);
+  const fs::path secretPath = outside.path() / "secret.txt";
+  auto linkToSecret = [&](const fs::path& at) { fs::create_symlink(secretPath, at); };
+  auto emptyFile = [](const fs::path& at) { std::ofstream(at, std::ios::binary).flush(); };
+  struct Case {
+    const char* victim;
+    std::function<void(const fs::path&)> swap;
+  };
+  const Case cases[] = {{"coll.txt.1.tmp", linkToSecret},
+                        {"coll.txt.2.tmp", emptyFile},
+                        {"buffer.txt", linkToSecret},
+                        {"buffer.txt", emptyFile}};
+  const std::string original = crlf({"my puzzles", dotted(puzzle(1)) + " hard", puzzle(2),
+                                     puzzle(3), puzzle(2), puzzle(4), puzzle(4)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.victim);
+    testing::ScratchFolder scratch;
+    scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+    scratch.write("coll.txt", original);
+    SwappingFolder folder(scratch.path(), c.victim, c.swap);
+    Screen screen;
+    FixedClock clock;
+    MersenneRandomSource random;
+    FakeKeyboard keyboard;
+    Session session{folder, screen, clock, random, keyboard};
+    try {
+      preprocessCollection(session);
+      ADD_FAILURE() << "the preparation went on";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("'" + std::string(c.victim) + "'"),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_TRUE(folder.swapped);
+    EXPECT_EQ(scratch.read("coll.txt"), original);
+    for (const auto& [name, content] : scratch.files()) {
+      if (fs::is_symlink(scratch.path() / name)) continue;  // the other user's link
+      EXPECT_EQ(content.find(puzzle(99)), std::string::npos) << name;
+    }
+    EXPECT_EQ(outside.read("secret.txt"), secret);
   }
 }
 

@@ -16,11 +16,39 @@ namespace sudoku {
 
 namespace {
 
+FileIdentity identityOf(const struct stat& info) {
+  return FileIdentity{
+      static_cast<uint64_t>(info.st_dev),
+      static_cast<uint64_t>(info.st_ino),
+      static_cast<unsigned>(info.st_mode),
+      static_cast<uint64_t>(info.st_nlink),
+      static_cast<uint64_t>(info.st_size),
+      static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+}
+
 class DiskFile : public File {
  public:
   DiskFile(int fd, std::string shownName) : File(std::move(shownName)), fd_(fd) {}
   ~DiskFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    closing_ = true;
+    noteClosed();
+    ::close(fd_);
+  }
+
+  // Set by the open once the file is known to be regular.
+  void setIdentity(const struct stat& info) { identity_ = identityOf(info); }
+  // As the open found it (looked up here after an exclusive create, which
+  // needs no check); looked at again when the file is closed.
+  std::optional<FileIdentity> identity() override {
+    struct stat info;
+    if ((closing_ || !identity_) && ::fstat(fd_, &info) == 0) identity_ = identityOf(info);
+    return identity_;
+  }
+
+  void setPermissions(unsigned permissions) override {
+    if (retryInterrupted([&] { return ::fchmod(fd_, static_cast<mode_t>(permissions)); }) != 0)
+      throw FileError::cannotWrite(name(), errno);
   }
 
   void truncate(uint64_t size) override {
@@ -41,6 +69,8 @@ class DiskFile : public File {
 
   void close() override {
     if (fd_ < 0) return;
+    closing_ = true;
+    noteClosed();
     int fd = fd_;
     fd_ = -1;
     // After EINTR the descriptor is gone on Linux; the data went with write().
@@ -67,6 +97,8 @@ class DiskFile : public File {
   }
 
   int fd_;
+  bool closing_ = false;
+  std::optional<FileIdentity> identity_;
 };
 
 // Files read or updated are opened without waiting (a FIFO would wait for a
@@ -114,7 +146,10 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
     struct stat info;
     if (::lstat(full.c_str(), &info) == 0) {
       if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
-      ::unlink(full.c_str());
+      // Removing the name breaks a hard link; truncating in place instead
+      // would empty the file under its other names.
+      if (::unlink(full.c_str()) != 0 && info.st_nlink > 1)
+        throw FileError::hardLink(shownName, info.st_nlink);
     }
   }
   int fd = retryInterrupted([&] { return ::open(full.c_str(), flagsOf(mode) | O_CLOEXEC, 0666); });
@@ -134,6 +169,7 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
   int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0 && !(writing && error == EISDIR)) throw FileError::cannotOpen(shownName, error);
   if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
+  file->setIdentity(info);
   // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing on
   // a regular file: it stays.
   return file;
@@ -177,8 +213,13 @@ void DiskFolder::checkWritable(const std::string& name) {
 std::optional<FileIdentity> DiskFolder::identity(const std::string& name) {
   struct stat info;
   if (::lstat(path(name).c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                      static_cast<unsigned>(info.st_mode)};
+  return identityOf(info);
+}
+
+std::optional<unsigned> DiskFolder::permissions(const std::string& name) {
+  struct stat info;
+  if (::stat(path(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<unsigned>(info.st_mode & 07777);
 }
 
 bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {

@@ -39,6 +39,7 @@ class DiskFolder : public Folder {
   FileStamp stamp(const std::string& name) override;
   void checkWritable(const std::string& name) override;
   std::optional<FileIdentity> identity(const std::string& name) override;
+  std::optional<unsigned> permissions(const std::string& name) override;
   bool renameIfFree(const std::string& from, const std::string& to) override;
   FolderLock lock() override;
   void removeOnStop(const std::string& name) override;

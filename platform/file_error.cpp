@@ -34,6 +34,19 @@ FileError FileError::notRegular(const std::string& name, unsigned mode) {
   return FileError("cannot open " + quoted(name) + ": it is " + kind + ", not a regular file");
 }
 
+FileError FileError::hardLink(const std::string& name, uint64_t links) {
+  return FileError("cannot write " + quoted(name) + ": it has " + std::to_string(links) +
+                   " names (hard links), and a change would reach the file under every name; "
+                   "make it a file of its own (cp " +
+                   quoted(name) + " x && mv x " + quoted(name) + ") or move it away");
+}
+
+FileError FileError::replaced(const std::string& name) {
+  return FileError("cannot read " + quoted(name) +
+                   ": it is no longer the file the batch wrote there (another file has taken "
+                   "its name)");
+}
+
 FileError FileError::pastEnd(const std::string& name) {
   return FileError(quoted(name) + ": input past end of file");
 }

@@ -3,6 +3,7 @@
 // shown with their invisible bytes escaped.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,12 @@ class FileError : public std::runtime_error {
   /// "cannot open 'name': it is a FIFO, not a regular file" (or a device, a
   /// socket), for a file of the wrong kind of the given st_mode.
   static FileError notRegular(const std::string& name, unsigned mode);
+  /// "cannot write 'name': it has N names (hard links) ...", for a file that
+  /// a change in place would change under its other names too.
+  static FileError hardLink(const std::string& name, uint64_t links);
+  /// "cannot read 'name': another file has taken its name ...", for one of
+  /// the program's own files that is no longer the file it wrote.
+  static FileError replaced(const std::string& name);
   /// "'name': <reason>" for anything else.
   static FileError invalid(const std::string& name, const std::string& reason);
 };

@@ -151,8 +151,42 @@ bool Folder::sameFile(const std::string& first, const std::string& second) {
   return a && b && a->device == b->device && a->inode == b->inode;
 }
 
+std::unique_ptr<File> Folder::open(const std::string& name, OpenMode mode,
+                                   const std::string& shownName) {
+  const std::string& shown = shownName.empty() ? name : shownName;
+  std::unique_ptr<File> file = openFile(name, mode, shown);
+  std::optional<FileIdentity> what = file->identity();
+  if (!what) return file;
+  if ((mode == OpenMode::Append || mode == OpenMode::Update) && what->links > 1)
+    throw FileError::hardLink(shown, what->links);
+  if (mode == OpenMode::Create) {
+    auto record = std::make_shared<CreatedFile>(CreatedFile{*what, 1});
+    created_[name] = record;
+    file->recordAtClose(std::move(record));
+    return file;
+  }
+  auto found = created_.find(name);
+  if (found == created_.end()) return file;
+  CreatedFile& known = *found->second;
+  if (mode == OpenMode::ReadOwn || mode == OpenMode::Update) {
+    bool same =
+        known.writers > 0 ? known.identity.sameFile(*what) : known.identity.sameVersion(*what);
+    if (!same) throw FileError::replaced(shown);
+  }
+  // What this handle writes changes the file as the folder knows it.
+  if ((mode == OpenMode::Append || mode == OpenMode::Update) && known.identity.sameFile(*what)) {
+    ++known.writers;
+    file->recordAtClose(found->second);
+  }
+  return file;
+}
+
 FieldReader Folder::openForReading(const std::string& name) {
   return FieldReader(open(name, OpenMode::Read));
+}
+
+FieldReader Folder::openOwnForReading(const std::string& name) {
+  return FieldReader(open(name, OpenMode::ReadOwn));
 }
 
 TextWriter Folder::create(const std::string& name) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,7 +55,25 @@ struct FileStamp {
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
-  unsigned mode = 0;  ///< st_mode: the kind of file and its permissions
+  unsigned mode = 0;   ///< st_mode: the kind of file and its permissions
+  uint64_t links = 1;  ///< names of the file, in this folder or elsewhere
+  uint64_t size = 0;
+  int64_t changedNanoseconds = 0;  ///< the last change of content or status (st_ctime)
+  bool sameFile(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  /// The same file, unchanged since: a file made after this one was removed
+  /// may get its inode number, but not its size and change time as well.
+  bool sameVersion(const FileIdentity& other) const {
+    return sameFile(other) && size == other.size && changedNanoseconds == other.changedNanoseconds;
+  }
+};
+
+/// What a Folder knows of a file it created: its identity as the handle that
+/// wrote it left it.
+struct CreatedFile {
+  FileIdentity identity;
+  int writers = 1;  ///< handles open for writing: its inode cannot be reused meanwhile
 };
 
 /// How Folder::open opens a file.
@@ -114,6 +133,14 @@ class File {
   virtual uint64_t size() = 0;
   /// Closes the file; a second call does nothing.
   virtual void close() = 0;
+  /// The identity of the file this handle has open, whatever name it has
+  /// now; std::nullopt where there is none.
+  virtual std::optional<FileIdentity> identity() { return std::nullopt; }
+  /// Gives the file the permission bits `permissions` (as chmod takes them),
+  /// where files have permissions.
+  virtual void setPermissions(unsigned permissions) { (void)permissions; }
+  /// Makes close() (and the destructor) leave the file's identity in `record`.
+  void recordAtClose(std::shared_ptr<CreatedFile> record) { record_ = std::move(record); }
 
  protected:
   /// One transfer each, as a single system call would do it: part of the
@@ -121,9 +148,17 @@ class File {
   virtual IoResult readSome(uint64_t offset, char* data, size_t size) = 0;
   virtual IoResult writeSome(const char* data, size_t size) = 0;
   virtual IoResult writeSomeAt(uint64_t offset, const char* data, size_t size) = 0;
+  /// For close(): notes the identity the file is left with, where asked to.
+  void noteClosed() {
+    if (!record_) return;
+    if (std::optional<FileIdentity> now = identity()) record_->identity = *now;
+    --record_->writers;
+    record_.reset();
+  }
 
  private:
   std::string name_;
+  std::shared_ptr<CreatedFile> record_;
 };
 
 /// Collects text and writes it to one file; lines end in CR LF. Data is
@@ -152,10 +187,12 @@ class Folder {
   virtual ~Folder() = default;
 
   /// Opens `name` in `mode`; errors name it as `shownName` (default: `name`).
+  /// A file this folder created (OpenMode::Create) and opens again as its own
+  /// (ReadOwn, Update) must still be that file: one that took its name
+  /// meanwhile is refused. A file with more than one name is never appended
+  /// to or changed in place, since the change would reach its other names.
   std::unique_ptr<File> open(const std::string& name, OpenMode mode,
-                             const std::string& shownName = {}) {
-    return openFile(name, mode, shownName.empty() ? name : shownName);
-  }
+                             const std::string& shownName = {});
   /// Replaces `name` by `content` so that any interruption leaves either the
   /// old or the new version: the temporary temporaryName(name) is written,
   /// flushed to disk when `flush` is set, and renamed over `name`. Without
@@ -190,6 +227,12 @@ class Folder {
   /// The identity of `name` itself (a link is not followed); std::nullopt
   /// when it is missing.
   virtual std::optional<FileIdentity> identity(const std::string& name) = 0;
+  /// The permission bits of the file `name` leads to (a link is followed);
+  /// std::nullopt when it is missing or files here have no permissions.
+  virtual std::optional<unsigned> permissions(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
   /// Renames `from` to `to` only when `to` does not exist; false, with
   /// nothing changed, when it does.
   virtual bool renameIfFree(const std::string& from, const std::string& to) = 0;
@@ -224,6 +267,8 @@ class Folder {
   bool sameFile(const std::string& first, const std::string& second);
   /// A field reader over `name`.
   FieldReader openForReading(const std::string& name);
+  /// A field reader over the program's own file `name` (OpenMode::ReadOwn).
+  FieldReader openOwnForReading(const std::string& name);
   /// Opens `name` to be written anew (its old content is lost).
   TextWriter create(const std::string& name);
   /// Opens `name` for appending, creating it when missing.
@@ -242,10 +287,15 @@ class Folder {
  protected:
   virtual std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
                                          const std::string& shownName) = 0;
+  /// Forgets what this folder created under `name`: for a file put there
+  /// from outside the program's run.
+  void forget(const std::string& name) { created_.erase(name); }
 
  private:
   FileStamp replaceVersion(const std::string& name, std::string_view content, bool flush,
                            std::unique_ptr<File>* kept);
+  // The files this folder created, by name, to know them again.
+  std::map<std::string, std::shared_ptr<CreatedFile>> created_;
 };
 
 }  // namespace sudoku

@@ -15,6 +15,9 @@ struct MemoryFolder::Node {
   std::string data;
   std::string durable;  // the data as of its last sync
   int64_t modified = 0;
+  unsigned permissions = 0644;
+  uint64_t names = 0;   // names in the folder that lead to it
+  uint64_t serial = 0;  // its inode number: never used again, unlike an address
 };
 
 class MemoryFile : public File {
@@ -22,6 +25,7 @@ class MemoryFile : public File {
   MemoryFile(MemoryFolder& folder, std::shared_ptr<MemoryFolder::Node> node, OpenMode mode,
              std::string shownName)
       : File(std::move(shownName)), folder_(folder), node_(std::move(node)), mode_(mode) {}
+  ~MemoryFile() override { close(); }
 
   void truncate(uint64_t size) override {
     requireWritable();
@@ -35,7 +39,13 @@ class MemoryFile : public File {
     node_->durable = node_->data;
   }
   uint64_t size() override { return node_->data.size(); }
-  void close() override { closed_ = true; }
+  void close() override {
+    if (closed_) return;
+    noteClosed();
+    closed_ = true;
+  }
+  std::optional<FileIdentity> identity() override { return folder_.identityOf(*node_); }
+  void setPermissions(unsigned permissions) override { node_->permissions = permissions; }
 
  protected:
   IoResult readSome(uint64_t offset, char* data, size_t size) override {
@@ -98,7 +108,7 @@ std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode m
     // Written anew: a fresh file under the name; handles open on the old one keep it.
     node = std::make_shared<Node>();
     node->modified = tick();
-    files_[name] = node;
+    put(name, node);
   } else {
     node = found->second;
   }
@@ -112,7 +122,25 @@ void MemoryFolder::rename(const std::string& from, const std::string& to) {
   step();
   std::shared_ptr<Node> node = found->second;
   files_.erase(found);
-  files_[to] = std::move(node);
+  --node->names;
+  put(to, std::move(node));
+}
+
+void MemoryFolder::put(const std::string& name, std::shared_ptr<Node> node) {
+  if (node->serial == 0) node->serial = ++serials_;
+  ++node->names;
+  auto found = files_.find(name);
+  if (found != files_.end()) {
+    --found->second->names;
+    found->second = std::move(node);
+  } else {
+    files_.emplace(name, std::move(node));
+  }
+}
+
+FileIdentity MemoryFolder::identityOf(const Node& node) const {
+  return FileIdentity{1,          node.serial,      S_IFREG | node.permissions,
+                      node.names, node.data.size(), node.modified};
 }
 
 bool MemoryFolder::link(const std::string& from, const std::string& to) {
@@ -121,7 +149,7 @@ bool MemoryFolder::link(const std::string& from, const std::string& to) {
   if (!hardLinks_ || found == files_.end() || files_.count(to) != 0 || inSubfolder(to))
     return false;
   step();
-  files_[to] = found->second;
+  put(to, found->second);
   return true;
 }
 
@@ -134,15 +162,23 @@ bool MemoryFolder::NameOrder::operator()(const std::string& a, const std::string
 
 void MemoryFolder::remove(const std::string& name) {
   refuseWhenDead(name);
-  if (files_.count(name) == 0) return;
+  auto found = files_.find(name);
+  if (found == files_.end()) return;
   step();
-  files_.erase(name);
+  --found->second->names;
+  files_.erase(found);
 }
 
 std::optional<FileIdentity> MemoryFolder::identity(const std::string& name) {
   auto found = files_.find(name);
   if (found == files_.end()) return std::nullopt;
-  return FileIdentity{1, reinterpret_cast<uintptr_t>(found->second.get()), S_IFREG | 0644};
+  return identityOf(*found->second);
+}
+
+std::optional<unsigned> MemoryFolder::permissions(const std::string& name) {
+  auto found = files_.find(name);
+  if (found == files_.end()) return std::nullopt;
+  return found->second->permissions;
 }
 
 bool MemoryFolder::renameIfFree(const std::string& from, const std::string& to) {
@@ -163,12 +199,13 @@ void MemoryFolder::checkWritable(const std::string& name) {
 }
 
 void MemoryFolder::write(const std::string& name, const std::string& content) {
+  forget(name);
   auto node = std::make_shared<Node>();
   node->data = content;
   node->durable = content;
   node->modified = tick();
   durableNames_[name] = node;
-  files_[name] = std::move(node);
+  put(name, std::move(node));
 }
 
 std::string MemoryFolder::read(const std::string& name) const {

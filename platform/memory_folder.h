@@ -42,10 +42,11 @@ class MemoryFolder : public Folder {
   bool exists(const std::string& name) override { return files_.count(name) != 0; }
   bool isRegularFile(const std::string& name) override { return exists(name); }
   FileStamp stamp(const std::string& name) override;
-  /// Files in memory have no permissions: only a missing file is refused.
+  /// Files in memory are always writable: only a missing file is refused.
   void checkWritable(const std::string& name) override;
   /// Every file is a regular file; its node tells two names of one file apart.
   std::optional<FileIdentity> identity(const std::string& name) override;
+  std::optional<unsigned> permissions(const std::string& name) override;
   bool renameIfFree(const std::string& from, const std::string& to) override;
   /// A folder in memory belongs to one run: the lock holds nothing.
   FolderLock lock() override { return FolderLock(); }
@@ -124,6 +125,9 @@ class MemoryFolder : public Folder {
   bool dead() const { return dieAt_ != 0 && calls() >= dieAt_; }
   void refuseWhenDead(const std::string& name) const;
   uint64_t bytesHeld() const;
+  // Gives `name` to `node`, in place of what it named before.
+  void put(const std::string& name, std::shared_ptr<Node> node);
+  FileIdentity identityOf(const Node& node) const;
   int64_t tick() { return ++clock_; }
 
   // Orders names as the folder compares them.
@@ -150,6 +154,7 @@ class MemoryFolder : public Folder {
   int cutAt_ = 0;  // the step a power cut comes before, 0 for none
   std::map<std::string, std::string> cutFiles_;
   std::map<std::string, std::string> cutLive_;
+  uint64_t serials_ = 0;
 };
 
 }  // namespace sudoku
