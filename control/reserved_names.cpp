@@ -14,8 +14,9 @@ namespace {
 // A file the batch writes, replaces or deletes.
 struct Written {
   std::string name;
-  std::string what;   // "the work file", "the report of puzzle number 12", ...
-  std::string lines;  // the control lines that make its name ("" for a fixed name)
+  std::string what;      // "the work file", "the report of puzzle number 12", ...
+  std::string lines;     // the control lines that make its name ("" for a fixed name)
+  bool inPlace = false;  // appended to or cut where it is, not made anew
 };
 
 // A file the batch must never write that way.
@@ -38,7 +39,7 @@ std::vector<Written> writtenFiles(const ControlLines& control) {
   std::vector<Written> files = {
       {kWorkFileName, "the work file", ""},
       {kBufferFileName, "the buffer file", ""},
-      {control.resultFileName(), "the result file", "3"},
+      {control.resultFileName(), "the result file", "3", numberValue(control.puzzlePosition()) > 1},
   };
   if (control.outputName() == kNoPrintOutput) {
     files.push_back({kNoPrintFileName, "the file of every solution report", "3"});
@@ -156,6 +157,10 @@ void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control,
   for (const Written& file : written) {
     if (everyName) folder.checkPlainOrMissing(file.name);
     Identity identity = folder.identity(file.name);
+    // A file made anew loses its other names; one changed in place would
+    // change the file under them too (a snapshot taken with cp -al).
+    if (file.inPlace && identity && identity->links > 1)
+      throw FileError::hardLink(file.name, identity->links);
     for (size_t k = 0; k < kept.size(); ++k) {
       if (same(identities[k], identity)) refuse(kept[k], file);
     }

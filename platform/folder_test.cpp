@@ -138,6 +138,39 @@ TEST_P(EveryFolder, UpdateInPlaceAndStamps) {
   EXPECT_EQ(size, 3u);
 }
 
+// A file with a second name is never appended to or cut in place, which
+// would change it under the other name too; made anew, it loses the link.
+TEST_P(EveryFolder, AFileWithASecondNameIsNotChangedInPlace) {
+  kind.put("res.txt", "records\r\n");
+  ASSERT_TRUE(folder.link("res.txt", "snapshot.txt"));
+  const std::string refused =
+      "cannot write 'res.txt': it has 2 names (hard links), and a change would reach the file "
+      "under every name";
+  EXPECT_EQ(messageOf([&] { folder.open("res.txt", OpenMode::Append); }).substr(0, refused.size()),
+            refused);
+  EXPECT_EQ(messageOf([&] { folder.truncate("res.txt", 2); }).substr(0, refused.size()), refused);
+  folder.create("res.txt").writeLine("anew").close();
+  EXPECT_EQ(folder.readAll("snapshot.txt"), "records\r\n");
+  folder.append("res.txt").writeLine("more").close();
+  EXPECT_EQ(folder.readAll("res.txt"), "anew\r\nmore\r\n");
+}
+
+// A file the folder wrote and opens again as its own must still be that
+// file, even when another took its name and got its inode number.
+TEST(DiskFolder, AnOwnFileReplacedMeanwhileIsRefused) {
+  testing::ScratchFolder scratch;
+  DiskFolder folder(scratch.path());
+  folder.create("buffer.txt").writeLine("ours").close();
+  std::string field;
+  folder.openOwnForReading("buffer.txt").readField(field);
+  EXPECT_EQ(field, "ours");
+  folder.remove("buffer.txt");
+  scratch.write("buffer.txt", "");
+  EXPECT_EQ(messageOf([&] { folder.openOwnForReading("buffer.txt"); }),
+            "cannot read 'buffer.txt': it is no longer the file the batch wrote there (another "
+            "file has taken its name)");
+}
+
 TEST(MemoryFolder, AFailedWriteNamesTheFileAndTheReason) {
   MemoryFolder folder;
   folder.failWrite(2, ENOSPC);

@@ -157,5 +157,41 @@ TEST(ReservedName, AnEarlierBackupIsKeptUnderAFreeName) {
   EXPECT_EQ(folder.read("mine.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
 }
 
+// A snapshot taken with hard links (cp -al) shares every file with the batch
+// folder. A resumed batch, which appends to its result file and may cut it,
+// is refused before it writes anything, naming the file; a new batch makes
+// its files anew, which leaves the snapshot's files as they were.
+TEST(ReservedName, AFileSharedWithASnapshotIsNeverChangedThere) {
+  const std::string second =
+      "200080300060070084030500209000105408000000000402706000301007040720040060004010003";
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mine", "run1"));
+  folder.write("mine.txt", kPuzzle + "\r\n" + second + "\r\n");
+  ASSERT_EQ(runBatch(folder.path()).status, 0);
+  for (bool resumed : {true, false}) {
+    SCOPED_TRACE(resumed ? "resumed batch" : "new batch");
+    folder.write("contsusc.txt", resumed
+                                     ? "mine\r\n-\r\nrun1\r\n-\r\n 2\r\n-\r\n 2\r\n-\r\n 3\r\n-\r\n"
+                                     : controlFile("mine", "run1"));
+    folder.write("test.txt", "work");
+    ScratchFolder snapshot;
+    for (const auto& [name, content] : folder.files())
+      fs::create_hard_link(folder.path() / name, snapshot.path() / name);
+    const auto kept = snapshot.files();
+    const auto before = folderState(folder.path());
+    RunResult run = runBatch(folder.path());
+    EXPECT_EQ(snapshot.files(), kept);
+    if (resumed) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.errors.find("cannot write 'solrun1.txt': it has 2 names (hard links)"),
+                std::string::npos)
+          << run.errors;
+      EXPECT_EQ(folderState(folder.path()), before);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.errors;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sudoku::testing
