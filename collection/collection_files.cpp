@@ -30,7 +30,29 @@ class RemovedOnStop {
   const std::string& name_;
 };
 
+// Renames the temporary `file` over `name` with the permissions `kept`. It
+// keeps the temporary's mark until it has left the temporary's name, so that
+// a stop in between leaves a temporary the next start knows as its own (or
+// the file in place, with a mark that means nothing).
+void putInPlace(Folder& folder, File& file, const std::string& temporary, const std::string& name,
+                std::optional<unsigned> kept) {
+  const unsigned permissions = kept ? *kept & 0777 : 0644;
+  file.setPermissions(permissions | kTemporaryMark);
+  folder.rename(temporary, name);
+  file.setPermissions(permissions);
+}
+
 }  // namespace
+
+TextWriter createLike(Folder& folder, const std::string& name, const std::string& like) {
+  std::unique_ptr<File> file = folder.open(name, OpenMode::Create);
+  if (std::optional<unsigned> kept = folder.permissions(like)) {
+    const unsigned permissions = (*kept & 0777) | 0600;
+    std::optional<FileIdentity> made = file->identity();
+    if (!made || (made->mode & 07777) != permissions) file->setPermissions(permissions);
+  }
+  return TextWriter(std::move(file));
+}
 
 bool sameFileContent(Folder& folder, const std::string& first, const std::string& second) {
   std::unique_ptr<File> a = folder.open(first, OpenMode::Read);
@@ -48,8 +70,8 @@ bool sameFileContent(Folder& folder, const std::string& first, const std::string
 void commitTemporary(Folder& folder, const std::string& temporary, const std::string& name) {
   std::unique_ptr<File> file = folder.open(temporary, OpenMode::ReadOwn);
   file->sync();
+  putInPlace(folder, *file, temporary, name, folder.permissions(name));
   file->close();
-  folder.rename(temporary, name);
 }
 
 void copyFileDurably(Folder& folder, const std::string& from, const std::string& to) {
@@ -58,7 +80,7 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
     std::unique_ptr<File> source = folder.open(from, OpenMode::Read);
     // Named for a stop before it is created, so that no stop falls between.
     RemovedOnStop removal(folder, temporary);
-    std::unique_ptr<File> target = folder.open(temporary, OpenMode::Create);
+    std::unique_ptr<File> target = folder.open(temporary, OpenMode::CreateTemporary);
     std::vector<char> chunk(kChunk);
     for (uint64_t offset = 0;;) {
       size_t got = source->readAt(offset, chunk.data(), kChunk);
@@ -67,8 +89,8 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
       offset += got;
     }
     target->sync();
+    putInPlace(folder, *target, temporary, to, folder.permissions(from));
     target->close();
-    folder.rename(temporary, to);
   } catch (...) {
     folder.remove(temporary);
     throw;

@@ -13,11 +13,19 @@ namespace sudoku {
 /// True when both files hold the same bytes.
 bool sameFileContent(Folder& folder, const std::string& first, const std::string& second);
 
-/// Flushes `temporary` to disk and renames it over `name`.
+/// Flushes `temporary` to disk and renames it over `name`, with the
+/// permissions of the file it replaces.
 void commitTemporary(Folder& folder, const std::string& temporary, const std::string& name);
 
+/// Opens `name`, one of the program's own files that will hold (a copy of)
+/// the collection `like`, to be written anew with permissions no wider than
+/// those of `like`, so that a private collection is never copied into a file
+/// others may read. The owner can always read and write it.
+TextWriter createLike(Folder& folder, const std::string& name, const std::string& like);
+
 /// Copies the bytes of `from` to `to` through a temporary file, flushed and
-/// renamed, streaming so that a large file is never held in memory.
+/// renamed, streaming so that a large file is never held in memory; the copy
+/// has the permissions of `from`.
 void copyFileDurably(Folder& folder, const std::string& from, const std::string& to);
 
 /// Makes `to` hold the bytes of `from` as they are now, for good: a second

@@ -624,10 +624,14 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
 void writeNewBatch(Folder& folder, const NewBatch& batch) {
   const std::string collectionFile = collectionFileName(batch.collectionName);
   const std::string temporary = temporaryFileName(collectionFile);
+  const std::string controlTemporary = temporaryFileName(kControlFileName);
   // As large as the collection: a stop while it is written removes it.
   folder.removeOnStop(temporary);
   try {
     std::unique_ptr<File> file = folder.open(temporary, OpenMode::Create, collectionFile);
+    // The new collection keeps the permissions of the one it replaces.
+    if (std::optional<unsigned> kept = folder.permissions(collectionFile))
+      file->setPermissions(*kept & 0777);
     // As the batch's preparation leaves it, so that the first start keeps it
     // as it is and makes no backup: each puzzle once, then the last one again
     // as the end marker.
@@ -651,17 +655,26 @@ void writeNewBatch(Folder& folder, const NewBatch& batch) {
     file->close();
     const std::string control =
         controlFileText(newBatchControlLines(batch.collectionName, batch.outputName));
-    // The old control file goes first and the new one comes last, so that no
-    // start finds the new collection with the old batch's position: a stop in
-    // between leaves no control file at all, and --new is simply run again.
+    // The new control file is written beside the old one, with its
+    // permissions. The old one goes first and the new one comes last, so
+    // that no start finds the new collection with the old batch's position:
+    // a stop in between leaves no control file at all, and --new is simply
+    // run again.
+    std::unique_ptr<File> next = folder.open(controlTemporary, OpenMode::Create, kControlFileName);
+    if (std::optional<unsigned> keptControl = folder.permissions(kControlFileName))
+      next->setPermissions(*keptControl & 0777);
+    next->append(control);
+    next->sync();
+    next->close();
     terminal::StopsDeferred stops;
     folder.remove(kControlFileName);
     folder.rename(temporary, collectionFile);
     folder.keepOnStop(temporary);
-    folder.replace(kControlFileName, control);
+    folder.rename(controlTemporary, kControlFileName);
   } catch (...) {
     try {
       folder.remove(temporary);
+      folder.remove(controlTemporary);
     } catch (const FileError&) {
       // The first failure is the one to report.
     }

@@ -47,7 +47,7 @@ std::string nextVersion(const PreprocessState& state) {
 TextWriter createVersion(Folder& folder, const std::string& name) {
   folder.removeOnStop(name);
   try {
-    return folder.create(name);
+    return TextWriter(folder.open(name, OpenMode::CreateTemporary));
   } catch (const FileError&) {
     folder.keepOnStop(name);
     throw;
@@ -443,7 +443,8 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
     showRoundHeading(session.screen, round);
     {
       state.bufferWritten = true;
-      TextWriter buffer = folder.create(kBufferFileName);
+      TextWriter buffer =
+          createLike(folder, kBufferFileName, collectionFileName(state.collectionName));
       keepLines(session, state, source, buffer, false);
       buffer.close();
     }
@@ -489,7 +490,8 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   {
     FieldReader collection = openSource(folder, state, source);
     state.bufferWritten = true;
-    TextWriter buffer = folder.create(kBufferFileName);
+    TextWriter buffer =
+        createLike(folder, kBufferFileName, collectionFileName(state.collectionName));
     LaterLineIndex written(folder.stamp(source).size / (kPuzzleLength + 2) + 1);
     bool plainLines = true;
     uint64_t offset = 0;
@@ -530,7 +532,8 @@ void removeDuplicates(Session& session, PreprocessState& state) {
     FieldReader collection = openSource(folder, state, source);
     state.workWritten = !plainLines;
     TextWriter survivors =
-        plainLines ? createVersion(folder, target) : folder.create(kWorkFileName);
+        plainLines ? createVersion(folder, target)
+                   : createLike(folder, kWorkFileName, collectionFileName(state.collectionName));
     FieldReader bufferReader = folder.openOwnForReading(kBufferFileName);
     std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::ReadOwn);
     for (uint64_t line = 1; line <= lineCount; ++line) {

@@ -137,6 +137,30 @@ void checkTexts(const ControlLines& control, bool foldCase) {
   }
 }
 
+// The temporaries of the collection that the batch writes over and removes
+// without a look: what stands under their names must be what a stopped run
+// of its own left there (marked as a temporary, or for the backup's
+// temporary a second name of the collection or the backup), never a file of
+// the user's.
+void checkTemporariesAreOurs(Folder& folder, const ControlLines& control) {
+  const std::string& name = control.collectionName();
+  const Written temporaries[] = {
+      {collectionVersionFileName(name, 1), "a temporary version of the collection", "1"},
+      {collectionVersionFileName(name, 2), "a temporary version of the collection", "1"},
+      {temporaryFileName(backupFileName(name)), "the temporary of the collection's backup", "1"},
+  };
+  const Identity collection = folder.identity(control.collectionFileName());
+  const Identity backup = folder.identity(backupFileName(name));
+  for (const Written& temporary : temporaries) {
+    Identity there = folder.identity(temporary.name);
+    if (!there || (there->mode & kTemporaryMark) != 0) continue;
+    // The backup is made as a second name of the collection, then renamed.
+    bool secondName = same(there, collection) || same(there, backup);
+    if (temporary.name == temporaries[2].name && secondName) continue;
+    refuse({temporary.name, "the file", ""}, temporary);
+  }
+}
+
 }  // namespace
 
 void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control, bool everyName) {
@@ -150,6 +174,7 @@ void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control,
   if (everyName) {
     for (const std::string& temporary : temporaryFiles(control))
       folder.checkPlainOrMissing(temporary);
+    checkTemporariesAreOurs(folder, control);
   }
   std::vector<Protected> kept = protectedFiles(control);
   std::vector<Identity> identities;

@@ -111,6 +111,7 @@ int flagsOf(OpenMode mode) {
     case OpenMode::ReadOwn:
       return O_RDONLY | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::Create:
+    case OpenMode::CreateTemporary:
       return O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW;
     case OpenMode::Append:
       return O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOFOLLOW;
@@ -132,17 +133,20 @@ DiskFolder::DiskFolder(std::filesystem::path directory) : directory_(std::move(d
 std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mode,
                                            const std::string& shownName) {
   const std::string full = path(name);
-  const bool writing = mode == OpenMode::Create || mode == OpenMode::Append;
-  if (mode == OpenMode::Create) {
+  const bool creating = mode == OpenMode::Create || mode == OpenMode::CreateTemporary;
+  const bool writing = creating || mode == OpenMode::Append;
+  const mode_t permissions = mode == OpenMode::CreateTemporary ? kTemporaryPermissions : 0666;
+  if (creating) {
     // Most files written anew are new (a report, the control file's
     // temporary): made exclusively, the file is a fresh regular file of ours
     // and needs no check. Anything in the way takes the checks below.
     int fd = retryInterrupted([&] {
-      return ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      return ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    permissions);
     });
     if (fd >= 0) return std::make_unique<DiskFile>(fd, shownName);
   }
-  if (mode == OpenMode::Create) {
+  if (creating) {
     struct stat info;
     if (::lstat(full.c_str(), &info) == 0) {
       if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
@@ -152,7 +156,8 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
         throw FileError::hardLink(shownName, info.st_nlink);
     }
   }
-  int fd = retryInterrupted([&] { return ::open(full.c_str(), flagsOf(mode) | O_CLOEXEC, 0666); });
+  int fd = retryInterrupted(
+      [&] { return ::open(full.c_str(), flagsOf(mode) | O_CLOEXEC, permissions); });
   if (fd < 0) {
     int error = errno;
     struct stat info;

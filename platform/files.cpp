@@ -116,6 +116,11 @@ FileStamp Folder::replaceVersion(const std::string& name, std::string_view conte
   std::unique_ptr<File> file;
   try {
     file = open(temporary, OpenMode::Create, name);
+    // The new version keeps the permissions of the one it replaces.
+    if (std::optional<unsigned> kept = permissions(name)) {
+      std::optional<FileIdentity> made = file->identity();
+      if (!made || (made->mode & 07777) != *kept) file->setPermissions(*kept);
+    }
   } catch (const FileError&) {
     // Not created, so not removed: a link or a special file in its place is
     // not ours, and the error names it rather than `name`.
@@ -159,7 +164,7 @@ std::unique_ptr<File> Folder::open(const std::string& name, OpenMode mode,
   if (!what) return file;
   if ((mode == OpenMode::Append || mode == OpenMode::Update) && what->links > 1)
     throw FileError::hardLink(shown, what->links);
-  if (mode == OpenMode::Create) {
+  if (mode == OpenMode::Create || mode == OpenMode::CreateTemporary) {
     auto record = std::make_shared<CreatedFile>(CreatedFile{*what, 1});
     created_[name] = record;
     file->recordAtClose(std::move(record));

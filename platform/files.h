@@ -41,6 +41,12 @@ namespace sudoku {
 /// renames over it; copies through a temporary use the same rule.
 constexpr const char* kTemporarySuffix = ".tmp";
 
+/// The permission bit that marks a temporary made by OpenMode::CreateTemporary
+/// (S_ISVTX, which means nothing on a regular file), and the permissions it
+/// is made with.
+constexpr unsigned kTemporaryMark = 01000;
+constexpr unsigned kTemporaryPermissions = kTemporaryMark | 0600;
+
 /// Size, modification time and identity of a file, to notice that it has
 /// changed or that another file took its name.
 struct FileStamp {
@@ -86,6 +92,11 @@ enum class OpenMode {
   ReadOwn,
   /// Written anew from empty; created when missing.
   Create,
+  /// As Create, for a temporary of the program's own that is renamed over a
+  /// file or removed: made private and marked with the sticky bit
+  /// (kTemporaryMark) from its creation on, so that a later start tells a
+  /// temporary that a killed run left from a user's file of the same name.
+  CreateTemporary,
   /// Every write goes to the end; created when missing.
   Append,
   /// One of the program's own existing regular files, read and written in

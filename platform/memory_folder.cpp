@@ -103,11 +103,13 @@ std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode m
   if (existing) {
     if (found == files_.end()) throw FileError::cannotOpen(shownName, ENOENT);
     node = found->second;
-  } else if (mode == OpenMode::Create || found == files_.end()) {
+  } else if (mode == OpenMode::Create || mode == OpenMode::CreateTemporary ||
+             found == files_.end()) {
     step();
     // Written anew: a fresh file under the name; handles open on the old one keep it.
     node = std::make_shared<Node>();
     node->modified = tick();
+    if (mode == OpenMode::CreateTemporary) node->permissions = kTemporaryPermissions;
     put(name, node);
   } else {
     node = found->second;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "tests/batch_runner.h"
@@ -51,6 +52,10 @@ TEST_P(ReservedName, IsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.errors, "sudoku-batch: " + c.message + "\n");
   EXPECT_EQ(folderState(folder.path()), before);
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
 }
 
 auto linkTo(const std::string& name, const fs::path& target) {
@@ -123,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(
                    ASSERT_EQ(::mkfifo((folder / "buffer.txt").c_str(), 0644), 0);
                  },
                  "cannot open 'buffer.txt': it is a FIFO, not a regular file"},
+        // A user's file under the name of a temporary of the collection is
+        // refused, not deleted; what a stopped run left there is the batch's.
+        NameCase{"users_file_at_a_collection_version", "mine", "run1", "1",
+                 [](const fs::path& folder) { writeFile(folder / "mine.txt.1.tmp", "notes"); },
+                 "'contsusc.txt': the file 'mine.txt.1.tmp' would be a temporary version of the "
+                 "collection, which the batch writes over or deletes; change line 1 so that the "
+                 "names differ"},
+        NameCase{"users_file_at_the_backup_temporary", "mine", "run1", "1",
+                 [](const fs::path& folder) { writeFile(folder / "mine.bak.tmp", "old"); },
+                 "'contsusc.txt': the file 'mine.bak.tmp' would be the temporary of the "
+                 "collection's backup, which the batch writes over or deletes; change line 1 so "
+                 "that the names differ"},
+        NameCase{"version_a_stopped_run_left", "mine", "run1", "1",
+                 [](const fs::path& folder) {
+                   writeFile(folder / "mine.txt.2.tmp", kPuzzle);
+                   fs::permissions(folder / "mine.txt.2.tmp", fs::perms::sticky_bit |
+                                                                  fs::perms::owner_read |
+                                                                  fs::perms::owner_write);
+                 },
+                 ""},
+        NameCase{"backup_link_a_stopped_run_left", "mine", "run1", "1",
+                 [](const fs::path& folder) {
+                   fs::create_hard_link(folder / "mine.txt", folder / "mine.bak.tmp");
+                 },
+                 ""},
         NameCase{"result_file_is_a_directory", "mine", "run1", "1",
                  [](const fs::path& folder) { fs::create_directory(folder / "solrun1.txt"); },
                  "cannot open 'solrun1.txt': it is a directory, not a regular file"}),
@@ -190,6 +220,65 @@ TEST(ReservedName, AFileSharedWithASnapshotIsNeverChangedThere) {
     } else {
       EXPECT_EQ(run.status, 0) << run.errors;
     }
+  }
+}
+
+unsigned permissionsOf(const fs::path& path) {
+  return static_cast<unsigned>(fs::status(path).permissions()) & 07777;
+}
+
+// New versions of the collection and the control file, and the backup, keep
+// the permissions of the files they replace or copy: a private collection
+// stays private, also one reached through a link and copied into the backup.
+TEST(PrivateFiles, NewVersionsAndBackupsKeepThePermissionsOfWhatTheyReplace) {
+  // The usual mask, under which new files would be readable by all.
+  struct Mask {
+    mode_t saved = ::umask(022);
+    ~Mask() { ::umask(saved); }
+  } mask;
+  const std::string collection = "my puzzles\r\n" + kPuzzle + " a remark\r\n";
+  {
+    SCOPED_TRACE("prepared in place");
+    ScratchFolder folder;
+    folder.write("contsusc.txt", controlFile("mine", "run1"));
+    folder.write("mine.txt", collection);
+    fs::permissions(folder.path() / "contsusc.txt", fs::perms(0600));
+    fs::permissions(folder.path() / "mine.txt", fs::perms(0640));
+    RunResult run = runBatch(folder.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(folder.read("mine.bak"), collection);
+    EXPECT_EQ(permissionsOf(folder.path() / "contsusc.txt"), 0600u);
+    EXPECT_EQ(permissionsOf(folder.path() / "mine.txt"), 0640u);
+    EXPECT_EQ(permissionsOf(folder.path() / "mine.bak"), 0640u);
+  }
+  {
+    SCOPED_TRACE("reached through a link");
+    ScratchFolder folder;
+    ScratchFolder elsewhere;
+    elsewhere.write("private.txt", collection);
+    fs::permissions(elsewhere.path() / "private.txt", fs::perms(0600));
+    folder.write("contsusc.txt", controlFile("mine", "run1"));
+    fs::create_symlink(elsewhere.path() / "private.txt", folder.path() / "mine.txt");
+    RunResult run = runBatch(folder.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(folder.read("mine.bak"), collection);
+    EXPECT_EQ(elsewhere.read("private.txt"), collection);
+    EXPECT_EQ(permissionsOf(folder.path() / "mine.bak"), 0600u);
+    EXPECT_EQ(permissionsOf(folder.path() / "mine.txt"), 0600u);
+  }
+  {
+    SCOPED_TRACE("--new --force");
+    ScratchFolder folder;
+    folder.write("in.src", kPuzzle + "\n");
+    folder.write("contsusc.txt", controlFile("mine", "run1"));
+    folder.write("mine.txt", collection);
+    fs::permissions(folder.path() / "contsusc.txt", fs::perms(0600));
+    fs::permissions(folder.path() / "mine.txt", fs::perms(0600));
+    RunResult run = runBatch(folder.path(), "--new in.src --name mine --force");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(folder.read("mine.txt"), collection);
+    EXPECT_EQ(permissionsOf(folder.path() / "contsusc.txt"), 0600u);
+    EXPECT_EQ(permissionsOf(folder.path() / "mine.txt"), 0600u);
   }
 }
 
