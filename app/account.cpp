@@ -313,6 +313,19 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   finished_.store(finished_.load() + 1);
 }
 
+std::string RunAccount::resultSummary() {
+  uint64_t total = 0;
+  std::string classes;
+  for (int k = 0; k < kClassCount; ++k) {
+    const uint64_t records = earlier_[k] + thisRun_[k].load();
+    total += records;
+    classes += " " + std::string(className(k)) + " " + std::to_string(records);
+  }
+  total += earlier_[kClassCount] + thisRun_[kClassCount].load();
+  return resultFile_ + ": " + std::to_string(total) + (total == 1 ? " record," : " records,") +
+         classes;
+}
+
 size_t RunAccount::compose(char* out, size_t capacity) {
   Appender text(out, capacity);
   if (!ready_.load()) return 0;

@@ -52,6 +52,10 @@ class RunAccount : public BatchObserver {
   /// when the preparation left the collection as --new wrote it.
   void describeSourceAs(const std::string& newBatchAccount);
 
+  /// The result file and its records per class, for the end screen's
+  /// status line: "solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0".
+  std::string resultSummary();
+
   /// The account as of now, once the verdicts of earlier runs are all
   /// there; "" before start-up was done.
   std::string text();

@@ -204,6 +204,26 @@ int csv(const sudoku::CommandLine& command) {
   return 2;
 }
 
+// The pictures of a presenter that does not draw on a terminal, which may be
+// the terminal of the progress line on standard error (TERM=dumb): the line
+// is taken away before a picture and shown again after it.
+class AroundStatusLine : public sudoku::FrameSink {
+ public:
+  AroundStatusLine(sudoku::FrameSink& sink, sudoku::ErrorStreamStatusLine& line)
+      : sink_(sink), line_(line) {}
+  bool wantsFrame(bool final) override { return sink_.wantsFrame(final); }
+  void frame(const sudoku::Screen& screen, bool final) override {
+    if (!final) return sink_.frame(screen, final);
+    line_.clearStatus();
+    sink_.frame(screen, final);
+    line_.showAgain();
+  }
+
+ private:
+  sudoku::FrameSink& sink_;
+  sudoku::ErrorStreamStatusLine& line_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -260,15 +280,22 @@ int main(int argc, char** argv) {
   observers.add(&account);
   // The progress goes where someone may watch it: beside the screen on a
   // terminal, else on standard error when that is a terminal.
+  // A terminal of TERM=dumb shows no live screen: it gets the line too.
   std::optional<sudoku::ErrorStreamStatusLine> errorLine;
+  std::optional<AroundStatusLine> aroundLine;
   if (!presenter.onTerminal() && sudoku::ErrorStreamStatusLine::fits(STDERR_FILENO)) {
     errorLine.emplace(STDERR_FILENO);
+    screen.setSink(&aroundLine.emplace(presenter, *errorLine));
   }
   sudoku::StatusLine* statusLine = presenter.onTerminal()
                                        ? static_cast<sudoku::StatusLine*>(&presenter)
                                        : (errorLine ? &*errorLine : nullptr);
   std::optional<sudoku::ProgressReport> progress;
-  if (statusLine != nullptr) observers.add(&progress.emplace(*statusLine, stopwatch));
+  std::optional<sudoku::EndOfBatchSummary> summary;
+  if (statusLine != nullptr) {
+    observers.add(&progress.emplace(*statusLine, stopwatch));
+    observers.add(&summary.emplace(*statusLine, account));
+  }
   try {
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
     sudoku::BatchDriver driver(session, jobs);
@@ -291,5 +318,11 @@ int main(int argc, char** argv) {
   presenter.restore();
   if (errorLine) errorLine->clearStatus();
   std::fputs(account.text().c_str(), stderr);
+  // The end screen on a terminal says "hit any key" whether or not anyone
+  // can; without a terminal to read the key from, the program did not wait.
+  if (::isatty(STDOUT_FILENO) && !::isatty(STDIN_FILENO)) {
+    std::fputs("sudoku-batch: ended without waiting for a key: standard input is not a terminal\n",
+               stderr);
+  }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/account.h"
 #include "batch/batch_observer.h"
 #include "platform/status_line.h"
 #include "platform/stopwatch.h"
@@ -48,6 +49,22 @@ class ProgressReport : public BatchObserver {
   ProgressFigures figures_;
   int64_t startMs_ = -1;
   int64_t shownMs_ = 0;
+};
+
+/// While the end screen stands: where the results are, their records per
+/// class, and, only when the program waits for it, that a key ends it, for
+/// example "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0 | a key ends the program".
+class EndOfBatchSummary : public BatchObserver {
+ public:
+  EndOfBatchSummary(StatusLine& line, RunAccount& account) : line_(line), account_(account) {}
+  void endShown(bool keyAwaited) override {
+    line_.showStatus("done: " + account_.resultSummary() +
+                     (keyAwaited ? " | a key ends the program" : ""));
+  }
+
+ private:
+  StatusLine& line_;
+  RunAccount& account_;
 };
 
 }  // namespace sudoku

@@ -45,6 +45,9 @@ class BatchObserver {
   virtual void puzzleFinished(const FinishedPuzzle& puzzle) { (void)puzzle; }
   /// The last puzzle is done; the end of the batch follows.
   virtual void batchEnding() {}
+  /// The end screen is about to be shown; then the program waits for the
+  /// end key when `keyAwaited`, else it ends at once.
+  virtual void endShown(bool keyAwaited) { (void)keyAwaited; }
 };
 
 /// Passes every event on to each of several observers, in order.
@@ -66,6 +69,9 @@ class BatchObservers : public BatchObserver {
   }
   void batchEnding() override {
     for (BatchObserver* o : observers_) o->batchEnding();
+  }
+  void endShown(bool keyAwaited) override {
+    for (BatchObserver* o : observers_) o->endShown(keyAwaited);
   }
 
  private:

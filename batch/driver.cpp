@@ -381,6 +381,7 @@ void BatchDriver::endBatch() {
   behind_->closeLater(std::move(controlVersion_));
   behind_->finish();
 
+  observer_->endShown(session_.keyboard.waits());
   screen.present(true);
   session_.keyboard.waitForKey();
 }

@@ -8,11 +8,16 @@
 
 namespace sudoku {
 
-void StandardInputKeyboard::waitForKey() {
+bool StandardInputKeyboard::waits() const {
   // Only someone at the terminal that shows the screen can press the key; a
   // pipe, a file, a batch in the background or a screen sent elsewhere does
   // not wait.
-  if (!::isatty(STDOUT_FILENO) || !terminal::inForegroundOfTerminal()) return;
+  return ::isatty(STDOUT_FILENO) && terminal::inForegroundOfTerminal();
+}
+
+void StandardInputKeyboard::waitForKey() {
+  if (!waits()) return;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
   struct termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;

@@ -8,6 +8,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   /// Waits for one key. Must never hang when there is no one to press it.
   virtual void waitForKey() = 0;
+  /// Whether waitForKey would wait now (someone can press the key).
+  virtual bool waits() const { return true; }
 };
 
 /// Standard input: one key without echo (raw mode, restored afterwards) when
@@ -15,7 +17,10 @@ class Keyboard {
 /// screen; otherwise it does not wait at all.
 class StandardInputKeyboard : public Keyboard {
  public:
+  /// Keys typed before the wait are thrown away first, so that the end
+  /// screen is not skipped by a key pressed during the run.
   void waitForKey() override;
+  bool waits() const override;
 };
 
 /// For tests: counts the keys asked for.

@@ -18,18 +18,21 @@ void writeText(int fd, const std::string& text) {
   writeToDescriptor(fd, text.data(), text.size());
 }
 
+bool dumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
 }  // namespace
 
-ErrorStreamStatusLine::ErrorStreamStatusLine(int fd) : fd_(fd) {}
+ErrorStreamStatusLine::ErrorStreamStatusLine(int fd) : fd_(fd), plain_(dumbTerminal()) {}
 
 ErrorStreamStatusLine::~ErrorStreamStatusLine() { clearStatus(); }
 
-bool ErrorStreamStatusLine::fits(int fd) {
-  const char* term = std::getenv("TERM");
-  return ::isatty(fd) != 0 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
-}
+bool ErrorStreamStatusLine::fits(int fd) { return ::isatty(fd) != 0; }
 
 void ErrorStreamStatusLine::showStatus(std::string_view text) {
+  last_ = text;
   // A batch in the background keeps quiet on the terminal the user works in.
   pid_t foreground = ::tcgetpgrp(fd_);
   if (foreground >= 0 && foreground != ::getpgrp()) return;
@@ -37,7 +40,13 @@ void ErrorStreamStatusLine::showStatus(std::string_view text) {
   size_t width = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
   std::string line = "\r";
   line.append(text.substr(0, width));
-  line += "\x1b[K";
+  const size_t length = line.size() - 1;
+  if (!plain_) {
+    line += "\x1b[K";
+  } else if (length < shownLength_) {
+    line.append(shownLength_ - length, ' ');  // blanks over the rest of the old text
+  }
+  shownLength_ = length;
   writeText(fd_, line);
   if (!shown_) terminal::setErrorStreamStatus(true);
   shown_ = true;
@@ -45,9 +54,14 @@ void ErrorStreamStatusLine::showStatus(std::string_view text) {
 
 void ErrorStreamStatusLine::clearStatus() {
   if (!shown_) return;
-  writeText(fd_, "\r\x1b[K");
+  writeText(fd_, plain_ ? "\r" + std::string(shownLength_, ' ') + "\r" : std::string("\r\x1b[K"));
   shown_ = false;
+  shownLength_ = 0;
   terminal::setErrorStreamStatus(false);
+}
+
+void ErrorStreamStatusLine::showAgain() {
+  if (!last_.empty()) showStatus(std::string(last_));
 }
 
 }  // namespace sudoku

@@ -24,20 +24,26 @@ class StatusLine {
 };
 
 /// One self-rewriting line on a terminal's stream (standard error), cut to
-/// the terminal's width so that it never wraps.
+/// the terminal's width so that it never wraps. On a terminal of TERM=dumb it
+/// uses no escape sequence: a carriage return and blanks over the old text.
 class ErrorStreamStatusLine : public StatusLine {
  public:
   explicit ErrorStreamStatusLine(int fd);
   ~ErrorStreamStatusLine() override;
   void showStatus(std::string_view text) override;
   void clearStatus() override;
+  /// Shows the text last shown again, after a clearStatus().
+  void showAgain();
 
-  /// True when `fd` is a terminal that can take the line (not TERM=dumb).
+  /// True when `fd` is a terminal.
   static bool fits(int fd);
 
  private:
   int fd_;
+  bool plain_;
   bool shown_ = false;
+  size_t shownLength_ = 0;
+  std::string last_;
 };
 
 }  // namespace sudoku

@@ -55,6 +55,7 @@ constexpr int kStatusRow = Screen::kRows + 1;
 // The drawing thread looks for a resize this often when nothing else wakes it.
 constexpr auto kResizeCheck = std::chrono::milliseconds(100);
 
+// A resize, and a return from a stop (fg after Ctrl+Z), get the whole picture again.
 void onResize(int) { gResized = 1; }
 
 // The deferral of stops in one word, so that the handler and the end of a
@@ -250,6 +251,7 @@ TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGWINCH, &action, nullptr);
+    sigaction(SIGCONT, &action, nullptr);
     // The drawing thread inherits the blocked stop signals, so a stop is
     // always handled by the main thread.
     sigset_t stops = terminal::stopSignals(), saved;
@@ -317,8 +319,14 @@ void TerminalPresenter::frame(const Screen& screen, bool final) {
   lastFrame_ = now;
   pending_ = capture(screen);
   if (final) {
+    hasPending_ = true;
+    if (!inForeground()) {
+      keepForLater();  // drawn on the return to the foreground
+      return;
+    }
     // Drawn here and now: the program is about to wait or to end.
     hasPending_ = false;
+    away_ = false;
     writeOut(render(pending_) + renderStatus(true));
     return;
   }
@@ -342,17 +350,51 @@ void TerminalPresenter::readSize() {
   }
 }
 
+bool TerminalPresenter::inForeground() const {
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+void TerminalPresenter::keepForLater() {
+  if (hasPending_) {
+    shown_ = pending_;
+    hasShown_ = true;
+    hasPending_ = false;
+  }
+  away_ = true;
+}
+
+void TerminalPresenter::noteSize() {
+  if (sizeNoted_ || (rows_ >= Screen::kRows && columns_ >= Screen::kColumns)) return;
+  sizeNoted_ = true;
+  const std::string note = "the terminal is " + std::to_string(columns_) + "x" +
+                           std::to_string(rows_) + "; the screen needs " +
+                           std::to_string(Screen::kColumns) + "x" + std::to_string(Screen::kRows);
+  sizeNote_ = note;
+  const std::string line = "sudoku-batch: " + note + "\n";
+  writeToDescriptor(STDERR_FILENO, line.data(), line.size());
+}
+
 void TerminalPresenter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     wake_.wait_for(lock, kResizeCheck, [this] { return hasPending_ || stopping_ || gResized; });
     if (stopping_) return;
+    // A batch in the background paints nothing over the shell; the picture
+    // waits for the return to the foreground.
+    if (!inForeground()) {
+      keepForLater();
+      continue;
+    }
     // render() and writeOut() run under the lock so that a final frame never
     // interleaves with an intermediate one.
-    if (gResized && started_) {
-      // What the terminal kept of the old size is wiped: the whole picture again.
+    if ((gResized || away_) && (started_ || hasShown_ || hasPending_)) {
+      // What the terminal kept of the old size, or the shell's output while
+      // the batch was away, is wiped: the whole picture again.
       gResized = 0;
+      away_ = false;
       readSize();
+      noteSize();
       std::string out = "\x1b[2J";
       out += render(hasPending_ ? pending_ : shown_);
       out += renderStatus(true);
@@ -378,6 +420,10 @@ std::string TerminalPresenter::renderStatus(bool always) {
     text = status_;
   }
   if (text.empty()) return "";
+  // A terminal too small for the screen says so in its title.
+  if (!sizeNote_.empty() && (rows_ < Screen::kRows || columns_ < Screen::kColumns)) {
+    text = sizeNote_ + " | " + text;
+  }
   std::string out;
   if (rows_ > Screen::kRows) {
     out += "\x1b[0m\x1b[" + std::to_string(kStatusRow) + ";1H";
@@ -401,6 +447,7 @@ std::string TerminalPresenter::render(const Picture& picture) {
   std::string out;
   out.reserve(4096);
   if (!started_) {
+    noteSize();  // before the first frame
     out += "\x1b[?25l\x1b[2J";
     started_ = true;
     gScreenFd = fd_;
@@ -449,9 +496,15 @@ void TerminalPresenter::restore() {
   if (!started_ || restored_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
-  if (gStatusRowShown) out += kClearStatusRow;
-  if (titlePushed_) out += kPopTitle;
-  writeOut(out + kRestoreSequence);
+  if (!inForeground()) {
+    // Cursor and colour back, without moving over the shell's output.
+    if (titlePushed_) out += kPopTitle;
+    writeOut(out + "\x1b[0m\x1b[?25h");
+  } else {
+    if (gStatusRowShown) out += kClearStatusRow;
+    if (titlePushed_) out += kPopTitle;
+    writeOut(out + kRestoreSequence);
+  }
   gStatusRowShown = 0;
   gTitlePushed = 0;
   restored_ = true;

@@ -86,6 +86,9 @@ void setErrorStreamStatus(bool shown);
 /// On a terminal it also shows the status line: on row 26 when the terminal
 /// has more than 25 rows, and as the terminal's title (the earlier title is
 /// put back by restore()). A resized terminal gets the whole picture again.
+/// Nothing is painted while the program is in the background of its terminal;
+/// the whole picture comes back with the foreground (fg, SIGCONT). A terminal
+/// smaller than 80x25 is named once on standard error and in the title.
 class TerminalPresenter : public FrameSink, public StatusLine {
  public:
   explicit TerminalPresenter(int fd);
@@ -114,6 +117,13 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   std::string plain(const Picture& picture) const;
   void writeOut(const std::string& text) const;
   void run();
+  /// True unless the terminal's foreground is another process group.
+  bool inForeground() const;
+  /// In the background: the newest picture waits for the foreground.
+  void keepForLater();
+  /// Says once, on standard error and in the title, that the terminal is
+  /// smaller than the screen.
+  void noteSize();
 
   int fd_;
   bool terminal_;
@@ -140,7 +150,11 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   bool titlePushed_ = false;
   int rows_ = Screen::kRows;
   int columns_ = Screen::kColumns;
-  Picture shown_;  // the last picture drawn, for a repaint after a resize
+  Picture shown_;          // the last picture drawn, for a repaint after a resize
+  bool hasShown_ = false;  // shown_ holds a picture kept in the background
+  bool away_ = false;      // pictures were held back in the background
+  bool sizeNoted_ = false;
+  std::string sizeNote_;  // "the terminal is 60x20; the screen needs 80x25", or empty
 };
 
 }  // namespace sudoku

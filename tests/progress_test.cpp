@@ -10,10 +10,13 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
+#include <thread>
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
@@ -35,6 +38,20 @@ ProgramStart wholeTerminal(unsigned short rows, unsigned short columns) {
 }
 
 const std::string kEndMessage = "sudokus have been elaborated, hit any key to stop the program";
+const std::string kSummary =
+    "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0 | a key ends the program";
+
+// Waits until the terminal reads keys one at a time: the program waits for
+// its key. The limit only bounds a fault.
+bool waitsForKey(int terminal) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct termios mode;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
 
 TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   ScratchFolder folder;
@@ -52,7 +69,7 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   bool repainted = run.readUntil([&](const std::string& output) {
     return output.find("\x1b[2J", beforeResize) != std::string::npos &&
            output.find(kEndMessage, beforeResize) != std::string::npos &&
-           output.find("\x1b[26;1Hline 3 of 4 done", beforeResize) != std::string::npos;
+           output.find("\x1b[26;1H" + kSummary, beforeResize) != std::string::npos;
   });
   ASSERT_TRUE(run.type("x"));
   int status = run.finish().status;
@@ -60,10 +77,10 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   EXPECT_EQ(status, 0) << output;
   EXPECT_TRUE(repainted) << output.substr(beforeResize);
 
-  // The last status stands on row 26 and in the title, with this run's totals.
-  EXPECT_NE(output.find("\x1b[26;1Hline 3 of 4 done | "), std::string::npos) << output;
-  EXPECT_NE(output.find("| s 3 g 0 d 0 k 0 k+ 0 n 0\x1b[K"), std::string::npos) << output;
-  EXPECT_NE(output.find("\x1b]2;line 3 of 4 done | "), std::string::npos) << output;
+  // While the end screen waits, row 26 and the title hold where the results
+  // are, their records per class, and that a key ends the program.
+  EXPECT_NE(output.find("\x1b[26;1H" + kSummary + "\x1b[K"), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b]2;" + kSummary + "\a"), std::string::npos) << output;
   // The title is kept before the first one is set and put back at the end,
   // and row 26 is cleared before the cursor goes below the screen.
   size_t push = output.find("\x1b[22;0t");
@@ -77,6 +94,111 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   EXPECT_EQ(output.find("\x1b[27;"), std::string::npos);
   // The account follows on standard error once the terminal is restored.
   EXPECT_GT(output.find("sudoku-batch: results in solrun1.txt: 3 records"), pop) << output;
+}
+
+// Ctrl+Z and fg while the end screen waits: the shell may have written over
+// it, so the whole picture comes again.
+TEST(Progress, AReturnFromAStopRepaintsTheWholeScreen) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  ProgramRun run(folder.path(), wholeTerminal(30, 80));
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
+    return output.find(kEndMessage) != std::string::npos;
+  })) << run.shown();
+  ASSERT_TRUE(waitsForKey(run.terminal()));
+  ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
+  int stopped = 0;
+  ASSERT_EQ(::waitpid(run.pid(), &stopped, WUNTRACED), run.pid());
+  ASSERT_TRUE(WIFSTOPPED(stopped));
+  const size_t beforeContinue = run.shown().size();
+  ASSERT_EQ(::kill(run.pid(), SIGCONT), 0);
+  const bool repainted = run.readUntil([&](const std::string& output) {
+    const size_t clear = output.find("\x1b[2J", beforeContinue);
+    return clear != std::string::npos && output.find(kEndMessage, clear) != std::string::npos &&
+           output.find("\x1b[26;1H" + kSummary, clear) != std::string::npos;
+  });
+  ASSERT_TRUE(run.type("x"));
+  EXPECT_EQ(run.finish().status, 0) << run.shown();
+  EXPECT_TRUE(repainted) << run.shown().substr(beforeContinue);
+}
+
+// A terminal smaller than the screen: said once, before the first frame, on
+// standard error (here the same terminal), and in the title.
+TEST(Progress, ATerminalSmallerThanTheScreenIsNamedOnce) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  ProgramRun run(folder.path(), wholeTerminal(20, 60));
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
+    return output.find(kEndMessage) != std::string::npos;
+  })) << run.shown();
+  ASSERT_TRUE(waitsForKey(run.terminal()));
+  ASSERT_TRUE(run.type("x"));
+  EXPECT_EQ(run.finish().status, 0) << run.shown();
+  const std::string& output = run.shown();
+  const std::string note = "the terminal is 60x20; the screen needs 80x25";
+  const size_t said = output.find("sudoku-batch: " + note + "\r\n");
+  ASSERT_NE(said, std::string::npos) << output;
+  EXPECT_LT(said, output.find("\x1b[2J"));
+  EXPECT_EQ(output.find("sudoku-batch: " + note, said + 1), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b]2;" + note + " | " + kSummary), std::string::npos) << output;
+}
+
+// TERM=dumb: no escape sequence at all, the progress as one line on standard
+// error rewritten with carriage returns and blanks, the final picture as
+// plain rows, and before the wait a word that a key ends the program.
+TEST(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  ProgramStart start = wholeTerminal(30, 80);
+  start.inChild = [] { ::setenv("TERM", "dumb", 1); };
+  ProgramRun run(folder.path(), start);
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
+    const size_t end = output.find(kEndMessage);
+    return end != std::string::npos && output.find(kSummary, end) != std::string::npos;
+  })) << run.shown();
+  ASSERT_TRUE(waitsForKey(run.terminal()));
+  ASSERT_TRUE(run.type("x"));
+  EXPECT_EQ(run.finish().status, 0) << run.shown();
+  const std::string& output = run.shown();
+  EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+  EXPECT_NE(output.find("\rline "), std::string::npos) << output;
+  // The picture stands on lines of its own (the terminal turns its line
+  // ends into CR LF): the line was blanked out first.
+  EXPECT_NE(output.find(std::string(3, ' ') + "\r\r\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\r\n4 " + kEndMessage), std::string::npos) << output;
+  EXPECT_GT(output.rfind("\r" + kSummary), output.find(kEndMessage)) << output;
+}
+
+// Standard input not a terminal: the end screen still says "hit any key"
+// (it is the documents' screen), but nothing outside it speaks of a key, and
+// standard error says that the program did not wait.
+TEST(Progress, WithoutAKeyToWaitForNothingOutsideTheScreenSpeaksOfOne) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", kPuzzles);
+  ProgramStart start = wholeTerminal(30, 80);
+  start.inChild = [] {
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+  };
+  ProgramRun run(folder.path(), start);
+  ASSERT_GT(run.pid(), 0);
+  EXPECT_EQ(run.finish().status, 0) << run.shown();
+  const std::string& output = run.shown();
+  const std::string summary = "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0";
+  EXPECT_NE(output.find("\x1b[26;1H" + summary + "\x1b[K"), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b]2;" + summary + "\a"), std::string::npos) << output;
+  EXPECT_EQ(output.find("a key ends"), std::string::npos) << output;
+  EXPECT_NE(output.find("sudoku-batch: ended without waiting for a key: standard input is not a "
+                        "terminal"),
+            std::string::npos)
+      << output;
 }
 
 TEST(Progress, AnEightyByTwentyFiveTerminalGetsNothingOutsideTheScreen) {
@@ -140,9 +262,14 @@ TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
   // The progress line never ends a line of its own.
   EXPECT_EQ(errors.substr(0, errors.find("sudoku-batch: ")).find('\n'), std::string::npos)
       << errors;
-  size_t cleared = errors.find("\r\x1b[K", last);
-  ASSERT_NE(cleared, std::string::npos) << errors;
-  EXPECT_EQ(errors.find("sudoku-batch: collection mypuzzles.txt"), cleared + 4) << errors;
+  // Then the end summary, which says nothing of a key: the program does not
+  // wait for one.
+  size_t summary = errors.find("\rdone: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0\x1b[K");
+  EXPECT_GT(summary, last) << errors;
+  EXPECT_EQ(errors.find("key"), std::string::npos) << errors;
+  const size_t account = errors.find("sudoku-batch: collection mypuzzles.txt");
+  ASSERT_NE(account, std::string::npos) << errors;
+  EXPECT_EQ(errors.rfind("\r\x1b[K", account), account - 4) << errors;
   EXPECT_EQ(errors.find("\x1b[2J"), std::string::npos);  // no screen on standard error
 
   // Standard output holds exactly what it holds when no one watches.

@@ -537,7 +537,8 @@ TEST(FolderLock, TwoBatchesInOneFolderLeaveTheFirstWhole) {
 struct OnTerminal {
   ProgramEnd ended;
   int leftUnread = -1;
-  std::string shown;  // what the terminal received
+  std::string shown;          // what the terminal received
+  bool waitedForKey = false;  // the end key was asked for (and then pressed)
 };
 
 OnTerminal runOnTerminal(const std::string& typed, bool background,
@@ -550,10 +551,18 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
   ScratchFolder folder;
   folder.write("contsusc.txt", control);
   folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+  // The program starts once the typed keys are on the terminal, so that they
+  // are typed during the run, never at the wait for the end key.
+  int go[2];
+  EXPECT_EQ(::pipe(go), 0);
   ProgramStart start;
   // A session of its own whose controlling terminal is the pseudo-terminal,
   // and the program a child of it, so that the leader can tell a stop from an end.
-  start.inChild = [&slaveName, background] {
+  start.inChild = [&slaveName, background, go] {
+    ::close(go[1]);
+    char byte;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(125);
+    ::close(go[0]);
     ::setsid();
     int slave = ::open(slaveName.c_str(), O_RDWR);
     if (slave < 0) ::_exit(126);
@@ -581,9 +590,26 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
     ::_exit(WIFEXITED(raw) ? (WEXITSTATUS(raw) == 0 ? 10 + unread : 90) : 91);
   };
   ProgramRun leader(folder.path(), start);
+  ::close(go[0]);
   if (!typed.empty()) {
     ssize_t written = ::write(master, typed.data(), typed.size());
     EXPECT_EQ(written, static_cast<ssize_t>(typed.size()));
+  }
+  EXPECT_EQ(::write(go[1], "g", 1), 1);
+  ::close(go[1]);
+  if (!background) {
+    // The keys typed during the run are thrown away: the program still waits
+    // for its key (the terminal reads keys one at a time), and one ends it.
+    // The limit only bounds a fault.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    struct termios mode;
+    while (!result.waitedForKey && std::chrono::steady_clock::now() < until) {
+      result.waitedForKey = ::tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+      if (!result.waitedForKey) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (result.waitedForKey) {
+      EXPECT_EQ(::write(master, "k", 1), 1);
+    }
   }
   // The screen goes to the master side: read it away so the program never
   // waits on a full terminal.
@@ -603,8 +629,10 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
 }
 
 TEST(Terminal, KeysTypedDuringTheRunDoNotReachTheShell) {
-  // The first key ends the wait at the end of the batch; the rest is thrown away.
+  // Thrown away before the wait at the end of the batch, which a key pressed
+  // then ends; nothing is left for the shell.
   OnTerminal run = runOnTerminal("qwerty", false);
+  EXPECT_TRUE(run.waitedForKey) << "the keys typed during the run ended the wait";
   EXPECT_FALSE(run.ended.hung);
   EXPECT_EQ(run.ended.status, 0) << run.ended.errors;
   EXPECT_EQ(run.leftUnread, 0);
@@ -614,6 +642,9 @@ TEST(Terminal, InTheBackgroundItIsNeverStoppedAndDoesNotWaitForAKey) {
   OnTerminal run = runOnTerminal("", true);
   EXPECT_FALSE(run.ended.hung);
   EXPECT_EQ(run.ended.status, 0) << "100: stopped by the terminal; " << run.ended.errors;
+  // Nor does it paint its screen over the shell.
+  EXPECT_EQ(run.shown.find("\x1b[2J"), std::string::npos) << run.shown;
+  EXPECT_EQ(run.shown.find("elaborated"), std::string::npos) << run.shown;
 }
 
 TEST(Terminal, ControlBytesOfAFreeLineAreNotSentAsCommands) {
