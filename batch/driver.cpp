@@ -382,6 +382,9 @@ void BatchDriver::endBatch() {
   behind_->finish();
 
   observer_->endShown(session_.keyboard.waits());
+  // Keys typed during the run go before the end screen appears: only a key
+  // pressed once it stands ends the wait.
+  session_.keyboard.discardTypedKeys();
   screen.present(true);
   session_.keyboard.waitForKey();
 }

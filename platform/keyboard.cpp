@@ -15,9 +15,12 @@ bool StandardInputKeyboard::waits() const {
   return ::isatty(STDOUT_FILENO) && terminal::inForegroundOfTerminal();
 }
 
+void StandardInputKeyboard::discardTypedKeys() {
+  if (waits()) ::tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 void StandardInputKeyboard::waitForKey() {
   if (!waits()) return;
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
   char key;
   struct termios saved;
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;

@@ -10,6 +10,9 @@ class Keyboard {
   virtual void waitForKey() = 0;
   /// Whether waitForKey would wait now (someone can press the key).
   virtual bool waits() const { return true; }
+  /// Throws away the keys typed so far, so that a key pressed during the run
+  /// does not end the wait for the end key unseen.
+  virtual void discardTypedKeys() {}
 };
 
 /// Standard input: one key without echo (raw mode, restored afterwards) when
@@ -17,10 +20,9 @@ class Keyboard {
 /// screen; otherwise it does not wait at all.
 class StandardInputKeyboard : public Keyboard {
  public:
-  /// Keys typed before the wait are thrown away first, so that the end
-  /// screen is not skipped by a key pressed during the run.
   void waitForKey() override;
   bool waits() const override;
+  void discardTypedKeys() override;
 };
 
 /// For tests: counts the keys asked for.
