@@ -128,6 +128,15 @@ std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::str
          " && sudoku-batch --new - --name redo --run)";
 }
 
+// The command that turns the dots of `source` into zeros in the collection;
+// a shell truncates the output file before the input is read, so the
+// collection itself goes through a file of its own.
+std::string dotsToZeros(const std::string& source, const std::string& collectionFile,
+                        const std::string& name) {
+  if (source != collectionFile) return "tr . 0 < " + source + " > " + collectionFile;
+  return "tr . 0 < " + source + " > " + name + ".new && mv " + name + ".new " + collectionFile;
+}
+
 }  // namespace
 
 std::string preparationAccount(const PreparationFigures& f, const std::string& outputName) {
@@ -146,9 +155,11 @@ std::string preparationAccount(const PreparationFigures& f, const std::string& o
   if (f.notDigits > 0) {
     std::string what = "of 81 characters holding a character other than a digit";
     if (f.dotted > 0) {
-      what += "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
-              " with '.' for empty cells; to solve them too: tr . 0 < " + source + " > " +
-              f.collectionFile + ", or " + newBatchCommand(source, name, outputName);
+      what +=
+          "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
+          " with '.' for empty cells; to solve them too: " +
+          dotsToZeros(source, f.collectionFile, name) +
+          (source == f.collectionFile ? "" : ", or " + newBatchCommand(source, name, outputName));
     }
     add(f.notDigits, what);
   }

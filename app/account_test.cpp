@@ -101,6 +101,25 @@ TEST(RunAccount, NamesWhereAnEarlierBackupWent) {
             "  the mypuzzles.bak that was there is kept as mypuzzles.bak.3");
 }
 
+// Without a backup the dotted puzzles are in the collection itself: the
+// command must not truncate it before reading it, and --new would refuse to
+// write the file it reads.
+TEST(RunAccount, TurnsDotsIntoZerosWithoutEmptyingTheCollection) {
+  PreparationFigures figures;
+  figures.collectionFile = "c.txt";
+  figures.linesRead = figures.fieldsRead = figures.notDigits = figures.dotted = 2;
+  const std::string text = preparationAccount(figures);
+  EXPECT_NE(text.find("to solve them too: tr . 0 < c.txt > c.new && mv c.new c.txt"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("--new"), std::string::npos) << text;
+  figures.backup = "c.bak";
+  EXPECT_NE(preparationAccount(figures).find(
+                "tr . 0 < c.bak > c.txt, or sudoku-batch --new c.bak --name c --force"),
+            std::string::npos)
+      << preparationAccount(figures);
+}
+
 TEST(RunAccount, TheOutputNotSendsEverySolutionReportToOneFile) {
   MemoryFolder folder;
   FakeStopwatch stopwatch;
