@@ -17,7 +17,7 @@ void startPuzzle(Puzzle& puzzle, Clock& clock) {
   fillKnownPuzzles(puzzle);
   puzzle.versionText = std::string("version ") + kVersionDate;
   puzzle.guessLimit = kGuessLimit;
-  puzzle.trialLimit = kTrialLimit;
+  puzzle.passLimit = kPassLimit;
   puzzle.startTime = clock.centisecondsSinceMidnight();
 }
 

@@ -16,15 +16,15 @@ void restore(Puzzle& puzzle, const Puzzle& from) {
   puzzle.cells = from.cells;
   puzzle.cellText = from.cellText;
   puzzle.hiddenSingleTurn = from.hiddenSingleTurn;
-  puzzle.trialCount = from.trialCount;
-  puzzle.trialLimit = from.trialLimit;
+  puzzle.passCount = from.passCount;
+  puzzle.passLimit = from.passLimit;
   puzzle.actualCells = from.actualCells;
 }
 
 /// The first easy puzzle after `counted` counted passes.
 Puzzle midSolve(const std::string& line, int counted) {
   Puzzle puzzle = testing::puzzleFromLine(line);
-  while (puzzle.trialCount < counted) runPass(puzzle, nullptr);
+  while (puzzle.passCount < counted) runPass(puzzle, nullptr);
   return puzzle;
 }
 

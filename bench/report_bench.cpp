@@ -25,7 +25,7 @@ Puzzle midSolvePuzzle(bool crusherActive) {
   }
   puzzle.knownCells = 27;
   puzzle.actualCells = 40;
-  puzzle.trialCount = 5;
+  puzzle.passCount = 5;
   if (crusherActive) {
     puzzle.crusherOuterIndex = 14;
     puzzle.outerCellRow = 2, puzzle.outerCellCol = 5;

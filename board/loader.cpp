@@ -27,7 +27,7 @@ void clearTables(Puzzle& puzzle, Session& session) {
   puzzle.savedActualCells = 0;
   puzzle.actualCells = 0;
   puzzle.guessCount = 0;
-  puzzle.trialCount = 0;
+  puzzle.passCount = 0;
   puzzle.loadedClues = 0;
   session.screen.clear();
 }

@@ -24,9 +24,9 @@ constexpr uint8_t kOuterCellColour = Screen::kLightMagenta;
 /// Guesses on one load before the crusher stage takes over, and counted
 /// passes in one pass loop; a crusher trial gets tighter bounds for both.
 constexpr int kGuessLimit = 50;
-constexpr int kTrialLimit = 15;
+constexpr int kPassLimit = 15;
 constexpr int kCrusherGuessLimit = 15;
-constexpr int kCrusherTrialLimit = 8;
+constexpr int kCrusherPassLimit = 8;
 
 /// Rows 1..10 of the built-in table; rows 0 and 11..15 stay "".
 using KnownPuzzleTable = std::array<std::array<std::string, 2>, 16>;
@@ -58,8 +58,8 @@ struct Puzzle {
   std::string knownSolution;               ///< solution of a built-in puzzle, else ""
 
   // --- deduction -----------------------------------------------------------
-  int trialCount = 0;        ///< counted passes
-  int trialLimit = 0;        ///< bound on trialCount: kTrialLimit or kCrusherTrialLimit
+  int passCount = 0;         ///< counted passes
+  int passLimit = 0;         ///< bound on passCount: kPassLimit or kCrusherPassLimit
   int actualCells = 0;       ///< filled cells at the last counted pass
   int hiddenSingleTurn = 0;  ///< 1 rows, 2 columns, 3 boxes
   int nakedSinglesFound = 0;

@@ -23,7 +23,7 @@ struct Literal {
   std::string text[10][10];
   int digitCount[10] = {};
   int digitTally[11] = {};
-  int trialCount = 0, trialLimit = 15, actualCells = 0, notSolved = 0;
+  int passCount = 0, passLimit = 15, actualCells = 0, notSolved = 0;
   int hiddenSingleTurn = 0, nakedSinglesFound = 0;
   std::vector<std::string> passTexts;  ///< all 81 texts at each drawing
 
@@ -252,12 +252,12 @@ struct Literal {
       passTexts.push_back(allTexts());
       if (findNakedSingles() != 0) continue;
       findNakedPairs();
-      trialCount += 1;
+      passCount += 1;
       actualCells = 0;
       for (int r = 1; r <= 9; ++r)
         for (int c = 1; c <= 9; ++c)
           if (cells[r][c][0][0] != 0) actualCells += 1;
-      if (actualCells != 81 && trialCount < trialLimit) continue;
+      if (actualCells != 81 && passCount < passLimit) continue;
       notSolved = 1;
       if (actualCells == 81) checkConsistency();
       return;
@@ -279,7 +279,7 @@ class TextRecorder : public PassDisplay {
 
 void expectSameState(const Puzzle& puzzle, const Literal& literal, const std::string& line) {
   SCOPED_TRACE(line);
-  EXPECT_EQ(puzzle.trialCount, literal.trialCount);
+  EXPECT_EQ(puzzle.passCount, literal.passCount);
   EXPECT_EQ(puzzle.actualCells, literal.actualCells);
   EXPECT_EQ(puzzle.hiddenSingleTurn, literal.hiddenSingleTurn);
   EXPECT_EQ(puzzle.nakedSinglesFound, literal.nakedSinglesFound);
@@ -312,8 +312,8 @@ TEST_P(LiteralReference, EveryPassAgreesOnEveryLayer) {
     // A first run, then a second one with the crusher's bound from the state
     // the first left, as guessing re-enters the loop: marks keep adding up.
     for (int limit : {15, 8}) {
-      puzzle.trialLimit = literal->trialLimit = limit;
-      puzzle.trialCount = literal->trialCount = 0;
+      puzzle.passLimit = literal->passLimit = limit;
+      puzzle.passCount = literal->passCount = 0;
       // Without a screen the engine takes its fused path; only the texts of
       // the passes cannot be watched then.
       const PassOutcome outcome = runPassLoop(puzzle, withScreen ? &recorder : nullptr);

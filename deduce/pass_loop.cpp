@@ -154,7 +154,7 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repea
   const bool marked = steps.pairs(puzzle);
   repeats = !marked && !counts.placedHidden && !counts.othersHold;
 
-  puzzle.trialCount += 1;
+  puzzle.passCount += 1;
   puzzle.actualCells = counts.filled;  // the sweep placed nothing since its count
   return PassEnd::Counted;
 }
@@ -162,10 +162,10 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repea
 /// The passes left up to the limit, each as it would end: the turn advanced,
 /// the same picture with the counters of its pass, nothing placed.
 void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
-  while (puzzle.trialCount < puzzle.trialLimit) {
+  while (puzzle.passCount < puzzle.passLimit) {
     puzzle.hiddenSingleTurn = puzzle.hiddenSingleTurn % 3 + 1;
     if (display != nullptr) display->drawRepeatedPass(puzzle);
-    puzzle.trialCount += 1;
+    puzzle.passCount += 1;
   }
 }
 
@@ -175,7 +175,7 @@ PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
   for (;;) {
     bool repeats = false;
     if (passWith(steps, puzzle, display, repeats) == PassEnd::Restarted) continue;
-    if (puzzle.actualCells != 81 && puzzle.trialCount < puzzle.trialLimit) {
+    if (puzzle.actualCells != 81 && puzzle.passCount < puzzle.passLimit) {
       if (!repeats || !skip) continue;
       countRepeatedPasses(puzzle, display);
     }

@@ -26,7 +26,7 @@ const std::string kBoxesBroken =
 
 /// What the screen is given at each pass.
 struct PassView {
-  int turn, trialCount, actualCells;
+  int turn, passCount, actualCells;
   bool operator==(const PassView&) const = default;
 };
 
@@ -34,7 +34,7 @@ class Recorder : public PassDisplay {
  public:
   std::vector<PassView> passes;
   void drawPass(Puzzle& puzzle) override {
-    passes.push_back({puzzle.hiddenSingleTurn, puzzle.trialCount, puzzle.actualCells});
+    passes.push_back({puzzle.hiddenSingleTurn, puzzle.passCount, puzzle.actualCells});
   }
 };
 
@@ -46,9 +46,9 @@ std::string withBlanks(std::string line, std::initializer_list<int> indexes) {
 struct LoopCase {
   const char* name;
   std::string line;
-  int trialLimit, turnBefore;
+  int passLimit, turnBefore;
   PassOutcome outcome;
-  int trialCount, actualCells;
+  int passCount, actualCells;
   std::vector<PassView> passes;
 };
 
@@ -57,11 +57,11 @@ class PassLoopCase : public ::testing::TestWithParam<LoopCase> {};
 TEST_P(PassLoopCase, CountsPassesAndDecides) {
   const LoopCase& test = GetParam();
   Puzzle puzzle = puzzleFromLine(test.line);
-  puzzle.trialLimit = test.trialLimit;
+  puzzle.passLimit = test.passLimit;
   puzzle.hiddenSingleTurn = test.turnBefore;
   Recorder recorder;
   EXPECT_EQ(runPassLoop(puzzle, &recorder), test.outcome);
-  EXPECT_EQ(puzzle.trialCount, test.trialCount);
+  EXPECT_EQ(puzzle.passCount, test.passCount);
   EXPECT_EQ(puzzle.actualCells, test.actualCells);
   EXPECT_EQ(recorder.passes, test.passes);
 }
@@ -115,12 +115,12 @@ TEST(PassLoop, LimitStopsAPuzzleThatWouldGoOn) {
   const std::string& line = kSlowPuzzle;
   Puzzle fifteen = puzzleFromLine(line);
   EXPECT_EQ(runPassLoop(fifteen, nullptr), PassOutcome::Solved);
-  EXPECT_GT(fifteen.trialCount, 8);
+  EXPECT_GT(fifteen.passCount, 8);
 
   Puzzle eight = puzzleFromLine(line);
-  eight.trialLimit = 8;
+  eight.passLimit = 8;
   EXPECT_EQ(runPassLoop(eight, nullptr), PassOutcome::Stalled);
-  EXPECT_EQ(eight.trialCount, 8);
+  EXPECT_EQ(eight.passCount, 8);
   EXPECT_LT(eight.actualCells, 81);
 }
 
@@ -131,10 +131,10 @@ TEST(PassLoop, RotationRunsThroughRestartedPasses) {
   int restarts = 0;
   for (size_t k = 0; k < recorder.passes.size(); ++k) {
     EXPECT_EQ(recorder.passes[k].turn, static_cast<int>(k % 3) + 1) << k;
-    if (k > 0) restarts += recorder.passes[k].trialCount == recorder.passes[k - 1].trialCount;
+    if (k > 0) restarts += recorder.passes[k].passCount == recorder.passes[k - 1].passCount;
   }
   EXPECT_GT(restarts, 0);
-  EXPECT_EQ(static_cast<int>(recorder.passes.size()) - restarts, puzzle.trialCount);
+  EXPECT_EQ(static_cast<int>(recorder.passes.size()) - restarts, puzzle.passCount);
 }
 
 struct CheckCase {

@@ -24,7 +24,7 @@ inline Puzzle puzzleFromLine(std::string_view line) {
       puzzle.cells[r][c].boxBoundsSet = true;
     }
   }
-  puzzle.trialLimit = 15;
+  puzzle.passLimit = 15;
   return puzzle;
 }
 

@@ -37,7 +37,7 @@ namespace {
 void takeCounters(const Puzzle& puzzle, PassView& view) {
   view.knownCells = puzzle.knownCells;
   view.actualCells = puzzle.actualCells;
-  view.trialCount = puzzle.trialCount;
+  view.passCount = puzzle.passCount;
   view.powerTrials = puzzle.powerTrials;
   view.guessCount = puzzle.guessCount;
   view.crusherOuterIndex = puzzle.crusherOuterIndex;
@@ -93,9 +93,11 @@ void paintPassScreen(const PassView& puzzle, const std::string& progress, Sessio
   }
   screen.setColour(Screen::kPlainColour);
 
+  // "trials" on the screen and in the report count the passes; "power
+  // trials" are the crusher's.
   screen.moveTo(kCountersRow, 1);
   screen.write("known cells:" + countFormat(puzzle.knownCells) + " actual cells:" +
-               countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.trialCount) +
+               countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.passCount) +
                " power trials:" + countFormat(puzzle.powerTrials) +
                " guess:" + countFormat(puzzle.guessCount));
   screen.endLine();

@@ -15,7 +15,7 @@ struct PassView {
   Grid<uint8_t> cellColour{};
   int knownCells = 0;
   int actualCells = 0;
-  int trialCount = 0;
+  int passCount = 0;
   int powerTrials = 0;
   int guessCount = 0;
   int crusherOuterIndex = 0;

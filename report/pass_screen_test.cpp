@@ -131,7 +131,7 @@ TEST(DrawPassScreen, CountersLineAndCrusherBanner) {
     Drawn b;
     b.puzzle.knownCells = 17;
     b.puzzle.actualCells = 40;
-    b.puzzle.trialCount = 8;
+    b.puzzle.passCount = 8;
     b.puzzle.powerTrials = 1474;
     b.puzzle.guessCount = 49;
     b.puzzle.crusherOuterIndex = 2;
@@ -173,7 +173,7 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
     Drawn d;
     d.puzzle.knownCells = 21;
     d.puzzle.actualCells = 81;
-    d.puzzle.trialCount = 2;
+    d.puzzle.passCount = 2;
     d.puzzle.cells[7][7].value = 1;
     d.puzzle.cells[7][8].value = 9;
     d.puzzle.cellText[1][1] = 1u << 5;
@@ -249,12 +249,12 @@ TEST(ScreenPassDisplay, ARepeatedPassShowsWhatAFullDrawingShows) {
     d.puzzle.extraCellCol = 7;
     d.puzzle.knownCells = 21;
     d.puzzle.actualCells = 30;
-    d.puzzle.trialCount = 5;
+    d.puzzle.passCount = 5;
     std::vector<std::string> rows;
     {
       ScreenPassDisplay display(d.t.session, progressText("3", " 95"));
       display.drawPass(d.puzzle);
-      d.puzzle.trialCount = 6;
+      d.puzzle.passCount = 6;
       if (repeated) {
         display.drawRepeatedPass(d.puzzle);
       } else {

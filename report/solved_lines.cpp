@@ -64,8 +64,10 @@ std::string classCodeFor(const Puzzle& puzzle) {
 }
 
 std::string solvedCountersLine(const Puzzle& puzzle) {
+  // "trials" on the screen and in the report count the passes; "power
+  // trials" are the crusher's.
   return "known cells " + countFormat(puzzle.knownCells) + " actual cells " +
-         countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.trialCount) +
+         countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.passCount) +
          " power trials " + countFormat(puzzle.powerTrials) + " guess " +
          countFormat(puzzle.guessCount);
 }

@@ -42,8 +42,8 @@ void fillSolved(Puzzle& puzzle, const std::string& given, const std::string& sol
     }
   }
   puzzle.actualCells = 81;
-  puzzle.trialCount = 1;
-  puzzle.trialLimit = 15;
+  puzzle.passCount = 1;
+  puzzle.passLimit = 15;
   puzzle.versionText = "version 07-01-2008";
   puzzle.reportName = "run1.txt";
 }
@@ -145,7 +145,7 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        "417369825632158947958724316825437169791586432346912758289643571573291684164875293",
        "run1.txt",
        [](Puzzle& p) {
-         p.trialCount = 3;
+         p.passCount = 3;
          p.powerTrials = 36;
          p.guessingEntered = true;
          p.guessCount = 2;
@@ -158,7 +158,7 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        "839465712146782953752391486391824675564173829287659341628537194913248567475916238",
        "krun1.txt",
        [](Puzzle& p) {
-         p.trialCount = 2;
+         p.passCount = 2;
          p.powerTrials = 1474;
          p.guessingEntered = true;
          p.guessCount = 5;

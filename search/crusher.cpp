@@ -133,7 +133,7 @@ CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
     }
     session.workFile.writeTransient(std::move(grid));
     puzzle.guessLimit = kCrusherGuessLimit;
-    puzzle.trialLimit = kCrusherTrialLimit;
+    puzzle.passLimit = kCrusherPassLimit;
     ++puzzle.powerTrials;
     return CrusherOutcome::TrialWritten;
   }

@@ -41,7 +41,7 @@ Puzzle stageFixture(const std::map<int, std::string>& open) {
   puzzle.puzzleLine = kGivens;
   puzzle.reportName = "run7.txt";
   puzzle.guessLimit = 50;
-  puzzle.trialLimit = 15;
+  puzzle.passLimit = 15;
   puzzle.guessingEntered = true;
   return puzzle;
 }
@@ -196,7 +196,7 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   EXPECT_EQ(puzzle.cells[3][4].value, 1);
   EXPECT_EQ(puzzle.cells[1][1].value, 0);  // back to the givens
   EXPECT_EQ(puzzle.guessLimit, 15);
-  EXPECT_EQ(puzzle.trialLimit, 8);
+  EXPECT_EQ(puzzle.passLimit, 8);
   EXPECT_EQ(puzzle.powerTrials, 1);
   EXPECT_EQ((std::array{puzzle.extraCellRow, puzzle.extraCellCol}), (std::array{3, 4}));
   EXPECT_EQ(puzzle.crusherEntered, 1);
@@ -394,7 +394,7 @@ End solveLikeTheBatch(Puzzle& puzzle, SearchSession& s, const std::string& line)
   for (int r = 0; r < 9; ++r) rows += line.substr(static_cast<size_t>(9 * r), 9) + "\r\n";
   s.session.workFile.writeTransient(rows);
   puzzle.guessLimit = 50;
-  puzzle.trialLimit = 15;
+  puzzle.passLimit = 15;
   puzzle.reportName = "run7.txt";
   for (int load = 0; load < 2000; ++load) {
     clearTables(puzzle, s.session);

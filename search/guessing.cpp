@@ -42,14 +42,14 @@ void takeSnapshot(Puzzle& puzzle) {
   }
   puzzle.snapshotTaken = 1;
   puzzle.savedActualCells = puzzle.actualCells;
-  puzzle.trialCount = 0;
+  puzzle.passCount = 0;
 }
 
 void restoreSnapshot(Puzzle& puzzle) {
   copyGrid(puzzle.cells, puzzle.savedCells);
   copyGrid(puzzle.cellText, puzzle.savedCellText);
   puzzle.actualCells = puzzle.savedActualCells;
-  puzzle.trialCount = 0;
+  puzzle.passCount = 0;
 }
 
 void makeGuess(Puzzle& puzzle, RandomSource& random) {

@@ -33,7 +33,7 @@ Puzzle stalledGrid(const std::vector<OpenCell>& open) {
   }
   for (const OpenCell& cell : open) setCell(puzzle, cell.row, cell.column, cell.digits);
   puzzle.guessLimit = 50;
-  puzzle.trialLimit = 15;
+  puzzle.passLimit = 15;
   return puzzle;
 }
 
@@ -43,7 +43,7 @@ TEST(TakeSnapshot, ListsTheTwoCandidateCellsRowByRowAndCopiesTheTable) {
   Puzzle puzzle = stalledGrid({{2, 5, "38"}, {1, 7, "19"}, {4, 4, "257"}, {9, 9, "46"}});
   puzzle.cells[2][5].pairMarks = textOf("7");
   puzzle.actualCells = 77;
-  puzzle.trialCount = 15;
+  puzzle.passCount = 15;
   takeSnapshot(puzzle);
 
   ASSERT_EQ(puzzle.pairCellCount, 3);
@@ -57,18 +57,18 @@ TEST(TakeSnapshot, ListsTheTwoCandidateCellsRowByRowAndCopiesTheTable) {
   EXPECT_EQ(puzzle.savedCellText, puzzle.cellText);
   EXPECT_EQ(puzzle.snapshotTaken, 1);
   EXPECT_EQ(puzzle.savedActualCells, 77);
-  EXPECT_EQ(puzzle.trialCount, 0);
+  EXPECT_EQ(puzzle.passCount, 0);
 
   // A later stall of the same load keeps the snapshot and the list.
   setCell(puzzle, 9, 9, "4");
   puzzle.actualCells = 78;
-  puzzle.trialCount = 15;
+  puzzle.passCount = 15;
   takeSnapshot(puzzle);
   EXPECT_EQ(puzzle.pairCellCount, 3);
   EXPECT_EQ(puzzle.savedCellText[9][9], textOf("46"));
   EXPECT_EQ(puzzle.savedCells[9][9].value, 0);
   EXPECT_EQ(puzzle.savedActualCells, 78);
-  EXPECT_EQ(puzzle.trialCount, 0);
+  EXPECT_EQ(puzzle.passCount, 0);
 
   // The first stall of the next load builds a new list over the old rows.
   setCell(puzzle, 1, 7, "1");
@@ -94,7 +94,7 @@ TEST(RestoreSnapshot, PutsBackEveryLayerTheTextsAndTheFilledCount) {
   puzzle.cells[8][8].value = 0;
   puzzle.cellText[3][3] = textOf("2");
   puzzle.actualCells = 80;
-  puzzle.trialCount = 9;
+  puzzle.passCount = 9;
   restoreSnapshot(puzzle);
 
   for (int r = 1; r <= 9; ++r) {
@@ -108,7 +108,7 @@ TEST(RestoreSnapshot, PutsBackEveryLayerTheTextsAndTheFilledCount) {
   }
   EXPECT_EQ(puzzle.cellText, expected.cellText);
   EXPECT_EQ(puzzle.actualCells, 79);
-  EXPECT_EQ(puzzle.trialCount, 0);
+  EXPECT_EQ(puzzle.passCount, 0);
 }
 
 TEST(MakeGuess, TwoPairCellsUseRowsOneAndTwoInCombinationOrder) {
@@ -344,7 +344,7 @@ TEST_P(GuessLimit, TheGuessThatReachesTheLimitIsSetUpButNeverRun) {
     ++run;
     ASSERT_EQ(puzzle.guessCount, run);
     ASSERT_LT(run, 100);
-    puzzle.trialCount = 8;  // the pass loop ran the guess and stalled again
+    puzzle.passCount = 8;  // the pass loop ran the guess and stalled again
   }
   EXPECT_EQ(run, limit - 1);
   EXPECT_EQ(puzzle.guessCount, limit);
@@ -352,7 +352,7 @@ TEST_P(GuessLimit, TheGuessThatReachesTheLimitIsSetUpButNeverRun) {
   EXPECT_NE(puzzle.guessValue1, 0);
   EXPECT_EQ(puzzle.cells[puzzle.guessRow1][puzzle.guessCol1].value, puzzle.guessValue1);
   EXPECT_EQ(puzzle.cells[puzzle.guessRow2][puzzle.guessCol2].value, puzzle.guessValue2);
-  EXPECT_EQ(puzzle.trialCount, 0);
+  EXPECT_EQ(puzzle.passCount, 0);
   EXPECT_EQ(s.random.used, 2 * ((limit + 3) / 4));
 }
 

@@ -33,9 +33,9 @@ class PassWatch : public PassDisplay {
       for (uint8_t colour : row) fold(colour);
     }
     for (int64_t n :
-         {int64_t{view.knownCells}, int64_t{view.actualCells}, int64_t{view.trialCount},
+         {int64_t{view.knownCells}, int64_t{view.actualCells}, int64_t{view.passCount},
           int64_t{view.powerTrials}, int64_t{view.guessCount}, int64_t{view.crusherOuterIndex},
-          view.startTime, int64_t{puzzle.hiddenSingleTurn}, int64_t{puzzle.trialLimit}}) {
+          view.startTime, int64_t{puzzle.hiddenSingleTurn}, int64_t{puzzle.passLimit}}) {
       fold(static_cast<uint64_t>(n));
     }
     ++passes;
@@ -76,7 +76,7 @@ Solve solve(const std::string& line, bool skipping) {
   Solve result;
   result.digest = watch.digest;
   result.passes = watch.passes;
-  result.counters = {p.trialCount,        p.trialLimit,     p.actualCells,     p.hiddenSingleTurn,
+  result.counters = {p.passCount,         p.passLimit,      p.actualCells,     p.hiddenSingleTurn,
                      p.nakedSinglesFound, p.guessCount,     p.guessLimit,      p.comboStep,
                      p.pickFirst,         p.pickSecond,     p.pairCellCount,   p.powerTrials,
                      p.crusherOuterIndex, p.trialCellIndex, p.trialDigitPos,   p.outerCellIndex,
