@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,6 +109,12 @@ constexpr const char* kUsage =
     "\n"
     "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
 
+// What a failure that is not a file's says to the user: the library's name
+// for running out of memory ("std::bad_alloc") tells them nothing.
+const char* failureText(const std::exception& error) {
+  return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory" : error.what();
+}
+
 // --new: writes the collection and the control file, and says what it did;
 // with --run, `said` gets that account for the run's own.
 int newBatch(const sudoku::CommandLine& command, std::string& said) {
@@ -131,7 +138,7 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
   } catch (const std::exception& error) {
     // Out of memory and the like: the documented status of any other failure.
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
     return 3;
   }
   return 2;
@@ -316,7 +323,7 @@ int main(int argc, char** argv) {
     screen.present(true);
     presenter.restore();
     if (errorLine) errorLine->clearStatus();
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
     return 3;
   }
   presenter.restore();

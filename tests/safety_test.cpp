@@ -343,6 +343,7 @@ TEST(OutOfMemory, AStartThatRunsOutKeepsTheResultsAndNoCopyInTheBuffer) {
   limited.memoryLimit = rlim_t{12} << 20;
   ProgramEnd ended = ProgramRun(folder.path(), limited).finish();
   EXPECT_EQ(ended.status, 3) << ended.errors;
+  EXPECT_NE(ended.errors.find("sudoku-batch: out of memory"), std::string::npos) << ended.errors;
   EXPECT_EQ(folder.read("solrun1.txt"), results);
   EXPECT_EQ(folder.read("buffer.txt"), "");
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mypuzzles", "run1"));
