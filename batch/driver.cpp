@@ -99,7 +99,7 @@ void BatchDriver::startResultFile(const ControlLines& control) {
     observer_->startingResults(control, continuing,
                                session_.folder.exists(control.resultFileName()));
   }
-  records_.startResultFile(continuing);
+  records_.startResultFile(session_.folder, continuing);
   if (first && continuing) cutRecordsBeyondPosition();
   resultStarted_ = records_.resultFile();
   if (first) observer_->prepared(figures_, control);
@@ -116,7 +116,8 @@ void BatchDriver::cutRecordsBeyondPosition() {
     const uint64_t at = static_cast<uint64_t>(position);
     std::vector<std::string> lines =
         index_.fieldsFrom(session_.folder, control_.collectionFileName(), at - 1, 2);
-    if (lines.size() == 2 && lines[1] != lines[0]) records_.cutFromRecordOf(lines[1]);
+    if (lines.size() == 2 && lines[1] != lines[0])
+      records_.cutFromRecordOf(session_.folder, lines[1]);
   } catch (const FileError&) {
     // The cycle reads the line again and reports what is wrong with it.
   }

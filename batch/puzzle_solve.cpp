@@ -21,7 +21,7 @@ void startPuzzle(Puzzle& puzzle, Clock& clock) {
   puzzle.startTime = clock.centisecondsSinceMidnight();
 }
 
-void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
+void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records,
                          PassDisplay& display, const std::function<void()>& recorded) {
   session.random.restart(puzzleSeed(puzzle.collectionLine));
   lookUpKnownPuzzle(puzzle, puzzle.collectionLine);

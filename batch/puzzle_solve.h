@@ -24,7 +24,7 @@ void startPuzzle(Puzzle& puzzle, Clock& clock);
 /// the puzzle's result record and report given to `records`, with stops held
 /// back until `recorded` (when set) has run as well. The passes are drawn on
 /// `display`, in the batch a ScreenPassDisplay of the session's screen.
-void solveCollectionLine(Puzzle& puzzle, Session& session, RecordWriter& records,
+void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records,
                          PassDisplay& display, const std::function<void()>& recorded = {});
 
 }  // namespace sudoku

@@ -5,7 +5,7 @@
 #include "batch/puzzle_solve.h"
 #include "batch/verdict.h"
 #include "board/puzzle.h"
-#include "platform/recording_folder.h"
+#include "platform/recording_sink.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
 #include "report/pass_screen.h"
@@ -142,12 +142,12 @@ void SolveAhead::work() {
     }
     if (more) wake_.notify_one();
     try {
-      RecordingFolder folder(job->log);
-      Session session(folder, job->screen, clock_, random, keyboard);
-      session.workFile.holdFinalInMemory();
+      RecordingSink sink(job->log);
+      // The work file's last version is kept for the batch thread to write.
+      PuzzleSession session(job->screen, clock_, random, keyboard, WorkFile());
       const ControlLines& control = job->key.control;
-      // A recording folder takes a file when it is closed.
-      RecordWriter records(session.folder, false);
+      // A recording sink takes a file when it is closed.
+      RecordWriter records(sink, false);
       records.setOutputName(control.outputName());
       startPuzzle(*puzzle, clock_);
       puzzle->collectionLine = job->key.line;

@@ -15,7 +15,7 @@ int digitValue(const std::string& text, int position) {
 
 }  // namespace
 
-void clearTables(Puzzle& puzzle, Session& session) {
+void clearTables(Puzzle& puzzle, PuzzleSession& session) {
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
       puzzle.cellColour[r][c] = kPlainCellColour;
@@ -32,7 +32,7 @@ void clearTables(Puzzle& puzzle, Session& session) {
   session.screen.clear();
 }
 
-LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad) {
+LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   {
     FieldReader reader = session.workFile.open();
     for (int r = 1; r <= 9; ++r) {

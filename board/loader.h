@@ -9,7 +9,7 @@ namespace sudoku {
 
 /// Empties the table and the per-cell arrays, resets the per-load counters and
 /// clears the screen.
-void clearTables(Puzzle& puzzle, Session& session);
+void clearTables(Puzzle& puzzle, PuzzleSession& session);
 
 enum class LoadOutcome { Loaded, Rejected };
 
@@ -20,6 +20,6 @@ constexpr int kFewestClues = 17;
 /// with its 20 lines and turns away a puzzle with fewer than kFewestClues clues, whose
 /// record and report the solve of the puzzle (batch/puzzle_solve.h) then writes. `firstLoad` is
 /// true for the load that follows parsing.
-LoadOutcome loadPuzzle(Puzzle& puzzle, Session& session, bool firstLoad);
+LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad);
 
 }  // namespace sudoku

@@ -37,7 +37,7 @@ void parseGrid(Puzzle& puzzle, int lineCount) {
 
 }  // namespace
 
-void parsePuzzleText(Puzzle& puzzle, Session& session) {
+void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session) {
   {
     FieldReader reader = session.workFile.open();
     int n = 1;

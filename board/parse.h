@@ -13,6 +13,6 @@ constexpr size_t kOneLineThreshold = 70;
 
 /// Fills parsedRows and puzzleText from the work file and writes the nine rows
 /// back into it.
-void parsePuzzleText(Puzzle& puzzle, Session& session);
+void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session);
 
 }  // namespace sudoku

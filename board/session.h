@@ -2,6 +2,11 @@
 // cycle: the batch folder, the console, the clock, the random source, the
 // keyboard and the work file. The batch's own state (the control lines) lives
 // with the batch driver.
+//
+// Solving a puzzle uses only a PuzzleSession, the part without the folder: a
+// puzzle's files go through its RecordWriter and the work file, so a worker
+// solving ahead runs on a PuzzleSession of its own, with the work file kept
+// in memory.
 #pragma once
 
 #include "board/work_file.h"
@@ -13,22 +18,29 @@
 
 namespace sudoku {
 
-struct Session {
-  Session(Folder& batchFolder, Screen& console, Clock& timeOfDay, RandomSource& randomSource,
-          Keyboard& keys)
-      : folder(batchFolder),
-        screen(console),
+struct PuzzleSession {
+  PuzzleSession(Screen& console, Clock& timeOfDay, RandomSource& randomSource, Keyboard& keys,
+                WorkFile work)
+      : screen(console),
         clock(timeOfDay),
         random(randomSource),
         keyboard(keys),
-        workFile(batchFolder) {}
+        workFile(std::move(work)) {}
 
-  Folder& folder;
   Screen& screen;
   Clock& clock;
   RandomSource& random;
   Keyboard& keyboard;
   WorkFile workFile;
+};
+
+struct Session : PuzzleSession {
+  Session(Folder& batchFolder, Screen& console, Clock& timeOfDay, RandomSource& randomSource,
+          Keyboard& keys)
+      : PuzzleSession(console, timeOfDay, randomSource, keys, WorkFile(batchFolder)),
+        folder(batchFolder) {}
+
+  Folder& folder;
 };
 
 }  // namespace sudoku

@@ -1,12 +1,15 @@
 #include "board/work_file.h"
 
+#include <cerrno>
+
 #include "board/file_names.h"
+#include "platform/file_error.h"
 
 namespace sudoku {
 
 void WorkFile::writeFinal(std::string_view content) {
   transient_.reset();
-  if (holdFinal_) {
+  if (folder_ == nullptr) {
     final_ = std::string(content);
     return;
   }
@@ -28,6 +31,7 @@ void WorkFile::close() {
 FieldReader WorkFile::open() {
   if (transient_) return FieldReader::fromText(*transient_, kWorkFileName);
   if (final_) return FieldReader::fromText(*final_, kWorkFileName);
+  if (folder_ == nullptr) throw FileError::cannotOpen(kWorkFileName, ENOENT);
   return folder_->openOwnForReading(kWorkFileName);
 }
 

@@ -20,6 +20,10 @@ namespace sudoku {
 class WorkFile {
  public:
   explicit WorkFile(Folder& folder) : folder_(&folder) {}
+  /// A work file whose version that stays is kept here instead of written,
+  /// for a worker that solves ahead: the thread that puts the puzzle's files
+  /// into the folder writes it.
+  WorkFile() = default;
 
   /// A version that the next step reads back at once.
   void writeTransient(std::string content) { transient_ = std::move(content); }
@@ -29,17 +33,13 @@ class WorkFile {
   FieldReader open();
   /// Closes the work file, which stays open from one version to the next.
   void close();
-  /// From now on the version that stays is kept here instead of written, for
-  /// a worker that solves ahead: the thread that puts the puzzle's files into
-  /// the folder writes it.
-  void holdFinalInMemory() { holdFinal_ = true; }
+  /// The version that stays, of a work file without a folder.
   const std::optional<std::string>& keptFinal() const { return final_; }
 
  private:
-  Folder* folder_;  // a pointer, so that a session can be given a fresh WorkFile
+  Folder* folder_ = nullptr;  // a pointer, so that a session can be given a fresh WorkFile
   std::optional<std::string> transient_;
   std::optional<std::string> final_;
-  bool holdFinal_ = false;
   std::unique_ptr<File> file_;  // the work file, rewritten in place
   uint64_t fileSize_ = 0;       // of the version in it
 };

@@ -147,7 +147,7 @@ std::pair<std::string, std::string> solveByTheMethod(const std::string& line) {
   testing::TestSession run;
   RecordWriter records(run.session.folder, false);
   records.setOutputName("run");
-  records.startResultFile();
+  records.startResultFile(run.session.folder);
   Puzzle puzzle;
   startPuzzle(puzzle, run.clock);
   puzzle.collectionLine = line;

@@ -1,14 +1,14 @@
 // Folder: every file operation of the program, behind one narrow interface.
 //
 // The batch works in one folder and names its files by plain names. All it
-// does with them goes through a Folder: opening a file (File, below) to read,
+// does with them goes through a Folder: opening a file (platform/file.h) to read,
 // to write anew, to append or to rewrite in place; replacing a file whole;
 // renaming, linking, removing; asking whether a file exists, what kind it is,
 // and its size, time and identity; locking it against a second batch. Three
 // implementations exist: DiskFolder (platform/disk_folder.h), the one the
 // program runs on; MemoryFolder (platform/memory_folder.h), for tests, with
-// fault injection; RecordingFolder (platform/recording_folder.h), which only
-// records what a worker solving ahead writes.
+// fault injection. A Folder is also the FileSink (platform/file_sink.h) of
+// its files: the writes that solving a puzzle makes.
 //
 // Rules every implementation keeps:
 // - Every failure throws FileError naming the file (by the name the caller
@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "platform/field_reader.h"
+#include "platform/file.h"
+#include "platform/file_sink.h"
 #include "platform/folder_lock.h"
 
 namespace sudoku {
@@ -54,32 +56,6 @@ struct FileStamp {
   int64_t modifiedNanoseconds = 0;
   uint64_t identity = 0;  ///< device and inode (0 where there is none)
   bool operator==(const FileStamp&) const = default;
-};
-
-/// What a name is in its folder, as the file system tells without following
-/// a link: two names are the same file when device and inode agree.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  unsigned mode = 0;   ///< st_mode: the kind of file and its permissions
-  uint64_t links = 1;  ///< names of the file, in this folder or elsewhere
-  uint64_t size = 0;
-  int64_t changedNanoseconds = 0;  ///< the last change of content or status (st_ctime)
-  bool sameFile(const FileIdentity& other) const {
-    return device == other.device && inode == other.inode;
-  }
-  /// The same file, unchanged since: a file made after this one was removed
-  /// may get its inode number, but not its size and change time as well.
-  bool sameVersion(const FileIdentity& other) const {
-    return sameFile(other) && size == other.size && changedNanoseconds == other.changedNanoseconds;
-  }
-};
-
-/// What a Folder knows of a file it created: its identity as the handle that
-/// wrote it left it.
-struct CreatedFile {
-  FileIdentity identity;
-  int writers = 1;  ///< handles open for writing: its inode cannot be reused meanwhile
 };
 
 /// How Folder::open opens a file.
@@ -104,99 +80,8 @@ enum class OpenMode {
   Update,
 };
 
-/// What one low-level read or write did: bytes moved, or an errno value.
-struct IoResult {
-  size_t bytes = 0;
-  int error = 0;  ///< 0 on success; EINTR is retried by File
-};
-
-/// One open file of a Folder. The public calls move every byte asked for,
-/// retrying interrupted and short transfers, and throw FileError on failure;
-/// an implementation provides the single transfers beneath them. The
-/// destructor closes the file without reporting; call close() to learn of a
-/// failure to write back.
-class File {
+class Folder : public FileSink {
  public:
-  explicit File(std::string name) : name_(std::move(name)) {}
-  virtual ~File() = default;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  /// The name that errors show.
-  const std::string& name() const { return name_; }
-
-  /// Reads up to `size` bytes at `offset` into `data`; fewer only at the end
-  /// of the file.
-  size_t readAt(uint64_t offset, char* data, size_t size);
-  /// One read at `offset` of at most `size` bytes, as the file gives them at
-  /// once; 0 only at the end of the file. For readers that buffer anyway.
-  size_t readSomeAt(uint64_t offset, char* data, size_t size);
-  /// Writes all of `data` at the end of what this handle wrote so far
-  /// (Create), or at the end of the file (Append).
-  void append(std::string_view data);
-  /// Writes all of `data` at `offset` (Create, Update).
-  void writeAt(uint64_t offset, std::string_view data);
-
-  /// Cuts the file to `size` bytes (Create, Update).
-  virtual void truncate(uint64_t size) = 0;
-  /// Puts what was written on stable storage.
-  virtual void sync() = 0;
-  virtual uint64_t size() = 0;
-  /// Closes the file; a second call does nothing.
-  virtual void close() = 0;
-  /// The identity of the file this handle has open, whatever name it has
-  /// now; std::nullopt where there is none.
-  virtual std::optional<FileIdentity> identity() { return std::nullopt; }
-  /// Gives the file the permission bits `permissions` (as chmod takes them),
-  /// where files have permissions.
-  virtual void setPermissions(unsigned permissions) { (void)permissions; }
-  /// Makes close() (and the destructor) leave the file's identity in `record`.
-  void recordAtClose(std::shared_ptr<CreatedFile> record) { record_ = std::move(record); }
-
- protected:
-  /// One transfer each, as a single system call would do it: part of the
-  /// bytes is a valid outcome, 0 bytes read means the end of the file.
-  virtual IoResult readSome(uint64_t offset, char* data, size_t size) = 0;
-  virtual IoResult writeSome(const char* data, size_t size) = 0;
-  virtual IoResult writeSomeAt(uint64_t offset, const char* data, size_t size) = 0;
-  /// For close(): notes the identity the file is left with, where asked to.
-  void noteClosed() {
-    if (!record_) return;
-    if (std::optional<FileIdentity> now = identity()) record_->identity = *now;
-    --record_->writers;
-    record_.reset();
-  }
-
- private:
-  std::string name_;
-  std::shared_ptr<CreatedFile> record_;
-};
-
-/// Collects text and writes it to one file; lines end in CR LF. Data is
-/// written in large blocks and at close(), which reports every failure.
-class TextWriter {
- public:
-  explicit TextWriter(std::unique_ptr<File> file);
-  TextWriter(TextWriter&& other) noexcept = default;
-  TextWriter& operator=(TextWriter&&) = delete;
-  ~TextWriter();
-
-  TextWriter& write(std::string_view text);
-  /// `text` followed by CR LF.
-  TextWriter& writeLine(std::string_view text = {});
-  /// Writes what is buffered and closes the file; throws FileError on failure.
-  void close();
-
- private:
-  void flush();
-  std::unique_ptr<File> file_;
-  std::string buffer_;
-};
-
-class Folder {
- public:
-  virtual ~Folder() = default;
-
   /// Opens `name` in `mode`; errors name it as `shownName` (default: `name`).
   /// A file this folder created (OpenMode::Create) and opens again as its own
   /// (ReadOwn, Update) must still be that file: one that took its name
@@ -204,6 +89,13 @@ class Folder {
   /// to or changed in place, since the change would reach its other names.
   std::unique_ptr<File> open(const std::string& name, OpenMode mode,
                              const std::string& shownName = {});
+  /// The sink's writes: open() with OpenMode::Create and OpenMode::Append.
+  std::unique_ptr<File> openNew(const std::string& name) final {
+    return open(name, OpenMode::Create);
+  }
+  std::unique_ptr<File> openAppending(const std::string& name) final {
+    return open(name, OpenMode::Append);
+  }
   /// Replaces `name` by `content` so that any interruption leaves either the
   /// old or the new version: the temporary temporaryName(name) is written,
   /// flushed to disk when `flush` is set, and renamed over `name`. Without
@@ -280,10 +172,6 @@ class Folder {
   FieldReader openForReading(const std::string& name);
   /// A field reader over the program's own file `name` (OpenMode::ReadOwn).
   FieldReader openOwnForReading(const std::string& name);
-  /// Opens `name` to be written anew (its old content is lost).
-  TextWriter create(const std::string& name);
-  /// Opens `name` for appending, creating it when missing.
-  TextWriter append(const std::string& name);
   /// The whole content of `name`; errors name it as `shownName` (default: `name`).
   std::string readAll(const std::string& name, const std::string& shownName = {});
   /// The last `count` bytes of the program's own file `name` (all of it when

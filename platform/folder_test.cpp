@@ -8,7 +8,7 @@
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
-#include "platform/recording_folder.h"
+#include "platform/recording_sink.h"
 #include "tests/batch_runner.h"
 
 namespace sudoku {
@@ -244,9 +244,9 @@ TEST(MemoryFolder, WithoutHardLinksLinkSaysNo) {
   EXPECT_FALSE(folder.has("b.txt"));
 }
 
-TEST(RecordingFolder, KeepsFilesInTheOrderTheyCloseAndReplaysThem) {
+TEST(RecordingSink, KeepsFilesInTheOrderTheyCloseAndReplaysThem) {
   FileLog log;
-  RecordingFolder recording(log);
+  RecordingSink recording(log);
   TextWriter report = recording.create("run1.txt");
   report.writeLine("HELLO");
   TextWriter record = recording.append("solrun.txt");
@@ -254,8 +254,15 @@ TEST(RecordingFolder, KeepsFilesInTheOrderTheyCloseAndReplaysThem) {
   record.close();
   report.writeLine("the rest");
   report.close();
-  EXPECT_THROW(recording.readAll("run1.txt"), std::logic_error);
-  ASSERT_EQ(log.entries.size(), 2u);
+  {
+    // What it records is not there to read back, nor to change in place.
+    std::unique_ptr<File> kept = recording.openNew("run2.txt");
+    char byte = 0;
+    EXPECT_THROW(kept->readAt(0, &byte, 1), FileError);
+    EXPECT_THROW(kept->writeAt(0, "x"), FileError);
+    EXPECT_THROW(kept->truncate(0), FileError);
+  }
+  ASSERT_EQ(log.entries.size(), 3u);
   EXPECT_EQ(log.entries[0].name, "solrun.txt");
 
   MemoryFolder folder;
@@ -264,6 +271,7 @@ TEST(RecordingFolder, KeepsFilesInTheOrderTheyCloseAndReplaysThem) {
   log.replayInto(folder);
   EXPECT_EQ(folder.read("solrun.txt"), "header\r\na record\r\n");
   EXPECT_EQ(folder.read("run1.txt"), "HELLO\r\nthe rest\r\n");
+  EXPECT_TRUE(folder.has("run2.txt"));
 }
 
 }  // namespace

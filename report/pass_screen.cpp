@@ -58,12 +58,12 @@ std::string progressText(const std::string& reportNumber, const std::string& puz
   return numberFormat(numberValue(reportNumber) - 1) + " of  " + puzzleCount;
 }
 
-void drawPassScreen(Puzzle& puzzle, const std::string& progress, Session& session) {
+void drawPassScreen(Puzzle& puzzle, const std::string& progress, PuzzleSession& session) {
   applyPassHighlights(puzzle);
   paintPassScreen(passViewOf(puzzle), progress, session);
 }
 
-void paintPassScreen(const PassView& puzzle, const std::string& progress, Session& session) {
+void paintPassScreen(const PassView& puzzle, const std::string& progress, PuzzleSession& session) {
   Screen& screen = session.screen;
   screen.clear();
   screen.write(progress);
@@ -112,7 +112,7 @@ void paintPassScreen(const PassView& puzzle, const std::string& progress, Sessio
   }
 }
 
-void showSolvedLines(Puzzle& puzzle, Session& session) {
+void showSolvedLines(Puzzle& puzzle, PuzzleSession& session) {
   Screen& screen = session.screen;
   screen.moveTo(kCountersRow, 1);
   screen.write(solvedCountersLine(puzzle));

@@ -35,14 +35,14 @@ std::string progressText(const std::string& reportNumber, const std::string& puz
 /// Clears the screen and draws the progress line, the grid in the cell
 /// colours, the counters line and, while the crusher has an outer cell, its
 /// banner with the timer.
-void paintPassScreen(const PassView& view, const std::string& progress, Session& session);
+void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSession& session);
 
 /// applyPassHighlights, then paintPassScreen of the puzzle as it stands.
-void drawPassScreen(Puzzle& puzzle, const std::string& progress, Session& session);
+void drawPassScreen(Puzzle& puzzle, const std::string& progress, PuzzleSession& session);
 
 /// The counters line, the SOLVED line and the optional found-cell and guess
 /// lines, from the counters row on, over the last pass screen.
-void showSolvedLines(Puzzle& puzzle, Session& session);
+void showSolvedLines(Puzzle& puzzle, PuzzleSession& session);
 
 /// Draws each pass on the session's screen and presents it. The painting is
 /// deferred: it happens only when the picture is shown or read, so the
@@ -51,7 +51,7 @@ void showSolvedLines(Puzzle& puzzle, Session& session);
 /// painted only when someone looks before the next puzzle's first pass.
 class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
  public:
-  ScreenPassDisplay(Session& session, std::string progress)
+  ScreenPassDisplay(PuzzleSession& session, std::string progress)
       : session_(session), progress_(std::move(progress)) {}
   ~ScreenPassDisplay() override { session_.screen.settle(); }
   /// The progress line of the passes drawn from now on (a picture drawn
@@ -66,7 +66,7 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
  private:
   void paint(Screen& screen) override;
 
-  Session& session_;
+  PuzzleSession& session_;
   std::string progress_;
   std::string nextProgress_;
   bool progressChanged_ = false;

@@ -60,19 +60,19 @@ constexpr size_t kTail = 1 << 16;
 
 }  // namespace
 
-void RecordWriter::startResultFile(bool continuing) {
+void RecordWriter::startResultFile(Folder& folder, bool continuing) {
   if (result_) result_->close();
   result_.reset();
-  if (continuing && folder_.exists(resultFile())) {
+  if (continuing && folder.exists(resultFile())) {
     uint64_t size = 0;
-    const std::string tail = folder_.readTail(resultFile(), kTail, size);
+    const std::string tail = folder.readTail(resultFile(), kTail, size);
     const uint64_t keep = endOfWholeRecords(tail, size);
     if (keep >= resultHeaderSize()) {
-      if (keep != size) folder_.truncate(resultFile(), keep);
+      if (keep != size) folder.truncate(resultFile(), keep);
       return;
     }
   }
-  TextWriter result = folder_.create(resultFile());
+  TextWriter result = folder.create(resultFile());
   result.writeLine(kVersionDate);
   result.writeLine(kClassLegend);
   result.writeLine();
@@ -85,17 +85,17 @@ namespace {
 constexpr size_t kRecentRecords = 16 << 20;
 }  // namespace
 
-void RecordWriter::cutFromRecordOf(const std::string& puzzle) {
-  if (puzzle.size() < static_cast<size_t>(kCellCount) || !folder_.exists(resultFile())) return;
+void RecordWriter::cutFromRecordOf(Folder& folder, const std::string& puzzle) {
+  if (puzzle.size() < static_cast<size_t>(kCellCount) || !folder.exists(resultFile())) return;
   uint64_t size = 0;
-  std::string tail = folder_.readTail(resultFile(), kRecentRecords, size);
+  std::string tail = folder.readTail(resultFile(), kRecentRecords, size);
   // The first line of a record: the puzzle's digits, then its class code.
   const std::string start = "\n" + puzzle.substr(0, kCellCount) + " ";
   size_t found = tail.find(start);
   if (found == std::string::npos) return;
   if (result_) result_->close();
   result_.reset();
-  folder_.truncate(resultFile(), size - tail.size() + found + 1);
+  folder.truncate(resultFile(), size - tail.size() + found + 1);
 }
 
 void RecordWriter::appendRecord(const std::string& first, const std::string& second) {
@@ -105,7 +105,7 @@ void RecordWriter::appendRecord(const std::string& first, const std::string& sec
 
 void RecordWriter::appendToResultFile(std::string_view text) {
   if (!keepResultOpen_) {
-    TextWriter result = folder_.append(resultFile());
+    TextWriter result = files_.append(resultFile());
     result.write(text);
     result.close();
     return;
@@ -113,14 +113,14 @@ void RecordWriter::appendToResultFile(std::string_view text) {
   if (!result_ || resultName_ != resultFile()) {
     if (result_) result_->close();
     resultName_ = resultFile();
-    result_ = folder_.open(resultName_, OpenMode::Append);
+    result_ = files_.openAppending(resultName_);
   }
   result_->append(text);
 }
 
 void RecordWriter::writeRejected(const Puzzle& puzzle) {
   lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
-  TextWriter report = folder_.create(lastReportName_);
+  TextWriter report = files_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
   report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
   report.writeLine();
@@ -139,7 +139,7 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   bool known = !puzzle.knownSolution.empty();
   lastClassCode_ = known ? kKnownCode : kNotSolvedCode;
   lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
-  TextWriter report = folder_.create(lastReportName_);
+  TextWriter report = files_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
   report.writeLine(
       "Feed the sudoku to the program (tallwick-v11) which solves one sudoku at a time");
@@ -179,7 +179,7 @@ std::string RecordWriter::solvedReportFile(const Puzzle& puzzle) const {
 void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   lastReportName_ = solvedReportName(puzzle);
   const std::string reportFile = solvedReportFile(puzzle);
-  TextWriter report = folder_.create(reportFile);
+  TextWriter report = files_.create(reportFile);
   report.writeLine("HELLO").writeLine(puzzle.puzzleText);
   puzzle.classCode = classCodeFor(puzzle);
   const std::string digits = solvedDigits(puzzle);

@@ -30,26 +30,29 @@ constexpr const char* kClassLegend =
 
 class RecordWriter {
  public:
-  /// With `keepResultOpen`, the result file stays open for appending from
-  /// the first record on; without, every record opens and closes it (for a
-  /// folder that takes a file when it is closed).
-  explicit RecordWriter(Folder& folder, bool keepResultOpen = true)
-      : folder_(folder), keepResultOpen_(keepResultOpen) {}
+  /// Writes a puzzle's files to `files` (the batch folder, or a recording
+  /// sink). With `keepResultOpen`, the result file stays open for appending
+  /// from the first record on; without, every record opens and closes it
+  /// (for a sink that takes a file when it is closed).
+  explicit RecordWriter(FileSink& files, bool keepResultOpen = true)
+      : files_(files), keepResultOpen_(keepResultOpen) {}
 
   /// The output name of control line 3, read anew in every cycle.
   void setOutputName(const std::string& outputName) { outputName_ = outputName; }
   /// "sol<output>.txt".
   std::string resultFile() const;
 
-  /// Creates the result file anew with its header lines; or, when
-  /// `continuing` a batch and the file is there, keeps it for appending: a
-  /// record that a kill or a full disk left incomplete is cut off, and a file
-  /// that lost its header is started anew.
-  void startResultFile(bool continuing = false);
+  /// Creates the result file in `folder` anew with its header lines; or,
+  /// when `continuing` a batch and the file is there, keeps it for
+  /// appending: a record that a kill or a full disk left incomplete is cut
+  /// off, and a file that lost its header is started anew. The batch's work
+  /// at its start: `folder` is the one the records go to.
+  void startResultFile(Folder& folder, bool continuing = false);
 
-  /// Cuts the result file just before the record of `puzzle` (a collection
-  /// line), when one of the last records is of it; else changes nothing.
-  void cutFromRecordOf(const std::string& puzzle);
+  /// Cuts the result file in `folder` just before the record of `puzzle` (a
+  /// collection line), when one of the last records is of it; else changes
+  /// nothing.
+  void cutFromRecordOf(Folder& folder, const std::string& puzzle);
 
   /// A puzzle with fewer than 17 clues: " n" record with the 16-filler and
   /// the "n" report that says why it was not tried.
@@ -86,7 +89,7 @@ class RecordWriter {
   /// Appends the two lines of a puzzle's record to the result file.
   void appendRecord(const std::string& first, const std::string& second);
 
-  Folder& folder_;
+  FileSink& files_;
   bool keepResultOpen_;
   std::unique_ptr<File> result_;  // open for appending, named resultName_
   std::string resultName_;

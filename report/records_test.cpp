@@ -65,7 +65,7 @@ TEST(RecordWriter, NewResultFileHasTheHeaderOnly) {
   RecordWriter records(t.session.folder);
   records.setOutputName("run");
   EXPECT_EQ(records.resultFile(), "solrun.txt");
-  records.startResultFile();
+  records.startResultFile(t.session.folder);
   EXPECT_EQ(t.scratch.read("solrun.txt"),
             "07-01-2008\r\n"
             "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; "

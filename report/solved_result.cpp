@@ -9,7 +9,7 @@ int64_t elapsedCentiseconds(const Puzzle& puzzle, Clock& clock) {
   return clock.centisecondsSinceMidnight() - puzzle.startTime;
 }
 
-void writeSolvedResult(Puzzle& puzzle, Session& session, RecordWriter& records) {
+void writeSolvedResult(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records) {
   puzzle.statusText = statusTextFor(puzzle);
   puzzle.outerCellNote = outerCellNoteFor(puzzle);
   showSolvedLines(puzzle, session);

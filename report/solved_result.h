@@ -9,7 +9,7 @@
 namespace sudoku {
 
 /// Everything a solved puzzle leaves: screen lines, result record, report.
-void writeSolvedResult(Puzzle& puzzle, Session& session, RecordWriter& records);
+void writeSolvedResult(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records);
 
 /// Elapsed time since startTime in whole centiseconds.
 int64_t elapsedCentiseconds(const Puzzle& puzzle, Clock& clock);

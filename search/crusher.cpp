@@ -56,7 +56,7 @@ void nextVisitCell(Puzzle& puzzle) {
   puzzle.visitPosition = position + 1;
 }
 
-CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
+CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
   bool firstEntry = true;
   while (true) {  // a skipped cell starts the step again
     for (int r = 1; r <= 9; ++r) {
@@ -139,7 +139,7 @@ CrusherOutcome crusherStep(Puzzle& puzzle, Session& session) {
   }
 }
 
-void showUnsolvable(Session& session) {
+void showUnsolvable(PuzzleSession& session) {
   Screen& screen = session.screen;
   screen.clear();
   screen.endLine();

@@ -13,7 +13,7 @@ enum class CrusherOutcome {
   GaveUp,        ///< every trial is spent; the caller writes the record and report
 };
 
-CrusherOutcome crusherStep(Puzzle& puzzle, Session& session);
+CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session);
 
 /// Read position back to the first entry of the visit order, which is read.
 void rewindVisitOrder(Puzzle& puzzle);
@@ -21,6 +21,6 @@ void rewindVisitOrder(Puzzle& puzzle);
 void nextVisitCell(Puzzle& puzzle);
 
 /// The screen lines of the give-up.
-void showUnsolvable(Session& session);
+void showUnsolvable(PuzzleSession& session);
 
 }  // namespace sudoku

@@ -87,7 +87,7 @@ void makeGuess(Puzzle& puzzle, RandomSource& random) {
   puzzle.guessValue2 = secondValue;
 }
 
-StallOutcome enterStalledPath(Puzzle& puzzle, Session& session) {
+StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session) {
   takeSnapshot(puzzle);
   if (!puzzle.guessingEntered) {
     int64_t before = session.clock.centisecondsSinceMidnight();

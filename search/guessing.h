@@ -16,7 +16,7 @@ enum class StallOutcome {
 /// What the cycle does when the pass loop stalls: takes the snapshot, shows the
 /// guessing prompt at the first stall (its time not counted), and sets up the
 /// next guess while pairs and guesses are left.
-StallOutcome enterStalledPath(Puzzle& puzzle, Session& session);
+StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session);
 
 void takeSnapshot(Puzzle& puzzle);
 void restoreSnapshot(Puzzle& puzzle);

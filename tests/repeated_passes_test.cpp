@@ -63,7 +63,7 @@ Solve solve(const std::string& line, bool skipping) {
   TestSession t;
   RecordWriter records(t.session.folder);
   records.setOutputName("run");
-  records.startResultFile();
+  records.startResultFile(t.session.folder);
   auto puzzle = std::make_unique<Puzzle>();
   startPuzzle(*puzzle, t.clock);
   puzzle->collectionLine = line;
