@@ -278,18 +278,24 @@ inline std::uint32_t digitsOf(const State& state, int cell) {
   return digits;
 }
 
-/// The set bits of a word, without relying on a popcount instruction.
-inline int bitCount(std::uint32_t bits) {
-  bits -= bits >> 1 & 0x55555555;
-  bits = (bits & 0x33333333) + (bits >> 2 & 0x33333333);
-  return static_cast<int>(((bits + (bits >> 4)) & 0x0F0F0F0F) * 0x01010101 >> 24);
-}
+// The branch choice counts many bits. Where the processor may lack a popcount
+// instruction (x86 before 2008), it is built twice and the copy for the
+// processor at hand is picked when the program loads.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define SUDOKU_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#endif
+#endif
+#ifndef SUDOKU_POPCOUNT_CLONES
+#define SUDOKU_POPCOUNT_CLONES
+#endif
 
 /// The cell to branch on: an unsolved cell with the fewest digits left. Among
-/// the cells with two, as there usually are after propagation, the one that
-/// sees the most others with two: its guess settles the most, which keeps
-/// the search tree small.
-int branchCell(const State& state) {
+/// the cells with two, as there usually are after propagation, the one whose
+/// two guesses take their digit from the most unsolved cells that see it,
+/// those with two digits counted thrice (the guess leaves them a single): the
+/// more a guess settles, the smaller the search tree.
+SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
   std::uint32_t pairs[kBands];
   for (int band = 0; band < kBands; ++band) {
     std::uint32_t once = 0;
@@ -310,10 +316,21 @@ int branchCell(const State& state) {
       for (std::uint32_t open = pairs[band]; open; open &= open - 1) {
         const int cell = 27 * band + std::countr_zero(open);
         const std::uint32_t* peers = kTables.peers[cell];
-        const int seen = bitCount(peers[0] & pairs[0]) + bitCount(peers[1] & pairs[1]) +
-                         bitCount(peers[2] & pairs[2]);
-        if (seen > most) {
-          most = seen;
+        std::uint32_t seen[kBands];
+        std::uint32_t seenPairs[kBands];
+        for (int k = 0; k < kBands; ++k) {
+          seen[k] = peers[k] & state.unsolved[k];
+          seenPairs[k] = peers[k] & pairs[k];
+        }
+        int taken = 0;
+        for (std::uint32_t digits = digitsOf(state, cell); digits; digits &= digits - 1) {
+          const std::uint32_t* words = &state.candidates[3 * std::countr_zero(digits)];
+          for (int k = 0; k < kBands; ++k) {
+            taken += std::popcount(seen[k] & words[k]) + 2 * std::popcount(seenPairs[k] & words[k]);
+          }
+        }
+        if (taken > most) {
+          most = taken;
           best = cell;
         }
       }
@@ -324,7 +341,7 @@ int branchCell(const State& state) {
   for (int band = 0; band < kBands; ++band) {
     for (std::uint32_t open = state.unsolved[band]; open; open &= open - 1) {
       const int cell = 27 * band + std::countr_zero(open);
-      const int count = bitCount(digitsOf(state, cell));
+      const int count = std::popcount(digitsOf(state, cell));
       if (count < fewest) {
         fewest = count;
         best = cell;
