@@ -16,8 +16,8 @@ void startPuzzle(Puzzle& puzzle, Clock& clock) {
   puzzle = Puzzle{};
   fillKnownPuzzles(puzzle);
   puzzle.versionText = std::string("version ") + kVersionDate;
-  puzzle.guessLimit = kGuessLimit;
-  puzzle.passLimit = kPassLimit;
+  puzzle.guess.limit = kGuessLimit;
+  puzzle.passes.limit = kPassLimit;
   puzzle.startTime = clock.centisecondsSinceMidnight();
 }
 
@@ -29,7 +29,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
 
   while (true) {
     clearTables(puzzle, session);
-    bool firstLoad = !puzzle.guessingEntered;
+    bool firstLoad = !puzzle.guess.entered;
     if (firstLoad) {
       puzzle.startTime = session.clock.centisecondsSinceMidnight();
       parsePuzzleText(puzzle, session);

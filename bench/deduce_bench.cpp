@@ -15,16 +15,16 @@ namespace {
 void restore(Puzzle& puzzle, const Puzzle& from) {
   puzzle.cells = from.cells;
   puzzle.cellText = from.cellText;
-  puzzle.hiddenSingleTurn = from.hiddenSingleTurn;
-  puzzle.passCount = from.passCount;
-  puzzle.passLimit = from.passLimit;
-  puzzle.actualCells = from.actualCells;
+  puzzle.passes.hiddenSingleTurn = from.passes.hiddenSingleTurn;
+  puzzle.passes.count = from.passes.count;
+  puzzle.passes.limit = from.passes.limit;
+  puzzle.passes.actualCells = from.passes.actualCells;
 }
 
 /// The first easy puzzle after `counted` counted passes.
 Puzzle midSolve(const std::string& line, int counted) {
   Puzzle puzzle = testing::puzzleFromLine(line);
-  while (puzzle.passCount < counted) runPass(puzzle, nullptr);
+  while (puzzle.passes.count < counted) runPass(puzzle, nullptr);
   return puzzle;
 }
 

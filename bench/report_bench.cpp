@@ -23,15 +23,15 @@ Puzzle midSolvePuzzle(bool crusherActive) {
       }
     }
   }
-  puzzle.knownCells = 27;
-  puzzle.actualCells = 40;
-  puzzle.passCount = 5;
+  puzzle.load.knownCells = 27;
+  puzzle.passes.actualCells = 40;
+  puzzle.passes.count = 5;
   if (crusherActive) {
-    puzzle.crusherOuterIndex = 14;
-    puzzle.outerCellRow = 2, puzzle.outerCellCol = 5;
-    puzzle.extraCellRow = 7, puzzle.extraCellCol = 3;
-    puzzle.powerTrials = 1474;
-    puzzle.guessCount = 49;
+    puzzle.crusher.outerDigitPos = 14;
+    puzzle.crusher.outerCellRow = 2, puzzle.crusher.outerCellCol = 5;
+    puzzle.crusher.extraCellRow = 7, puzzle.crusher.extraCellCol = 3;
+    puzzle.crusher.powerTrials = 1474;
+    puzzle.guess.count = 49;
   }
   return puzzle;
 }

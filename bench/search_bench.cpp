@@ -41,7 +41,7 @@ int solveCountingTrials(SearchRun& run, const std::string& line) {
   int trials = 0;
   while (true) {
     clearTables(puzzle, run.session);
-    const bool firstLoad = !puzzle.guessingEntered;
+    const bool firstLoad = !puzzle.guess.entered;
     if (firstLoad) parsePuzzleText(puzzle, run.session);
     if (loadPuzzle(puzzle, run.session, firstLoad) == LoadOutcome::Rejected) return trials;
     while (true) {

@@ -32,17 +32,17 @@ constexpr const char* kTable[10][2] = {
 
 void fillKnownPuzzles(Puzzle& puzzle) {
   for (int row = 1; row <= 10; ++row) {
-    puzzle.knownPuzzles[row][0] = kTable[row - 1][0];
-    puzzle.knownPuzzles[row][1] = kTable[row - 1][1];
+    puzzle.load.knownPuzzles[row][0] = kTable[row - 1][0];
+    puzzle.load.knownPuzzles[row][1] = kTable[row - 1][1];
   }
 }
 
 void lookUpKnownPuzzle(Puzzle& puzzle, const std::string& collectionLine) {
-  puzzle.knownSolution.clear();
+  puzzle.load.knownSolution.clear();
   // Rows 11..15 are "" and match an empty line; their solution "" changes nothing.
   for (int row = 1; row <= 15; ++row) {
-    if (collectionLine == puzzle.knownPuzzles[row][0]) {
-      puzzle.knownSolution = puzzle.knownPuzzles[row][1];
+    if (collectionLine == puzzle.load.knownPuzzles[row][0]) {
+      puzzle.load.knownSolution = puzzle.load.knownPuzzles[row][1];
     }
   }
 }

@@ -7,10 +7,10 @@
 
 namespace sudoku {
 
-/// Fills rows 1..10 of knownPuzzles; rows 0 and 11..15 stay "".
+/// Fills rows 1..10 of load.knownPuzzles; rows 0 and 11..15 stay "".
 void fillKnownPuzzles(Puzzle& puzzle);
 
-/// knownSolution = the solution of the table row whose puzzle equals
+/// load.knownSolution = the solution of the table row whose puzzle equals
 /// `collectionLine` exactly (the last match wins), else "".
 void lookUpKnownPuzzle(Puzzle& puzzle, const std::string& collectionLine);
 

@@ -20,8 +20,8 @@ int digitAt(const std::string& line, int row, int column) {
 TEST(KnownPuzzles, EveryRowHoldsAPuzzleOf21CluesAndAValidSolutionThatAgreesWithIt) {
   Puzzle puzzle = filled();
   for (int row = 1; row <= 10; ++row) {
-    const std::string& given = puzzle.knownPuzzles[row][0];
-    const std::string& solution = puzzle.knownPuzzles[row][1];
+    const std::string& given = puzzle.load.knownPuzzles[row][0];
+    const std::string& solution = puzzle.load.knownPuzzles[row][1];
     ASSERT_EQ(given.size(), 81u) << row;
     ASSERT_EQ(solution.size(), 81u) << row;
     int clues = 0;
@@ -47,8 +47,8 @@ TEST(KnownPuzzles, EveryRowHoldsAPuzzleOf21CluesAndAValidSolutionThatAgreesWithI
     }
   }
   for (int row : {0, 11, 12, 13, 14, 15}) {
-    EXPECT_EQ(puzzle.knownPuzzles[row][0], "") << row;
-    EXPECT_EQ(puzzle.knownPuzzles[row][1], "") << row;
+    EXPECT_EQ(puzzle.load.knownPuzzles[row][0], "") << row;
+    EXPECT_EQ(puzzle.load.knownPuzzles[row][1], "") << row;
   }
 }
 
@@ -64,9 +64,9 @@ TEST(KnownPuzzles, LookUpMatchesOnlyTheExactLine) {
     std::string line;
     std::string solution;
   } cases[] = {
-      {row7, puzzle.knownPuzzles[7][1]},
-      {puzzle.knownPuzzles[1][0], puzzle.knownPuzzles[1][1]},
-      {puzzle.knownPuzzles[10][0], puzzle.knownPuzzles[10][1]},
+      {row7, puzzle.load.knownPuzzles[7][1]},
+      {puzzle.load.knownPuzzles[1][0], puzzle.load.knownPuzzles[1][1]},
+      {puzzle.load.knownPuzzles[10][0], puzzle.load.knownPuzzles[10][1]},
       {dotted, ""},
       {row7 + " ", ""},
       {" " + row7, ""},
@@ -74,23 +74,23 @@ TEST(KnownPuzzles, LookUpMatchesOnlyTheExactLine) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    puzzle.knownSolution = "stale";
+    puzzle.load.knownSolution = "stale";
     lookUpKnownPuzzle(puzzle, c.line);
-    EXPECT_EQ(puzzle.knownSolution, c.solution) << '"' << c.line << '"';
+    EXPECT_EQ(puzzle.load.knownSolution, c.solution) << '"' << c.line << '"';
   }
-  EXPECT_EQ(puzzle.knownPuzzles[7][1].substr(0, 9), "348756192");
+  EXPECT_EQ(puzzle.load.knownPuzzles[7][1].substr(0, 9), "348756192");
 }
 
 TEST(KnownPuzzles, TheLastMatchingRowWinsAndRowZeroIsNeverExamined) {
   Puzzle puzzle = filled();
-  const std::string line = puzzle.knownPuzzles[3][0];
-  puzzle.knownPuzzles[13] = {line, "later"};
+  const std::string line = puzzle.load.knownPuzzles[3][0];
+  puzzle.load.knownPuzzles[13] = {line, "later"};
   lookUpKnownPuzzle(puzzle, line);
-  EXPECT_EQ(puzzle.knownSolution, "later");
+  EXPECT_EQ(puzzle.load.knownSolution, "later");
 
-  puzzle.knownPuzzles[0] = {"zero", "never"};
+  puzzle.load.knownPuzzles[0] = {"zero", "never"};
   lookUpKnownPuzzle(puzzle, "zero");
-  EXPECT_EQ(puzzle.knownSolution, "");
+  EXPECT_EQ(puzzle.load.knownSolution, "");
 }
 
 }  // namespace

@@ -23,12 +23,12 @@ void clearTables(Puzzle& puzzle, PuzzleSession& session) {
       puzzle.cellText[r][c] = 0;
     }
   }
-  puzzle.snapshotTaken = 0;
-  puzzle.savedActualCells = 0;
-  puzzle.actualCells = 0;
-  puzzle.guessCount = 0;
-  puzzle.passCount = 0;
-  puzzle.loadedClues = 0;
+  puzzle.guess.snapshotTaken = false;
+  puzzle.guess.savedActualCells = 0;
+  puzzle.passes.actualCells = 0;
+  puzzle.guess.count = 0;
+  puzzle.passes.count = 0;
+  puzzle.load.clues = 0;
   session.screen.clear();
 }
 
@@ -36,12 +36,12 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   {
     FieldReader reader = session.workFile.open();
     for (int r = 1; r <= 9; ++r) {
-      reader.readField(puzzle.puzzleRows[r]);
+      reader.readField(puzzle.load.rows[r]);
       for (int c = 1; c <= 9; ++c) {
         Cell& cell = puzzle.cells[r][c];
-        cell.value = static_cast<uint8_t>(digitValue(puzzle.puzzleRows[r], c));
+        cell.value = static_cast<uint8_t>(digitValue(puzzle.load.rows[r], c));
         if (cell.value != 0) {
-          ++puzzle.loadedClues;
+          ++puzzle.load.clues;
           puzzle.cellColour[r][c] = kClueColour;
         }
         cell.boxBoundsSet = true;
@@ -54,19 +54,19 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
       for (int c = 1; c <= 9; ++c)
         line[9 * (r - 1) + c - 1] = static_cast<char>('0' + puzzle.cells[r][c].value);
     }
-    puzzle.puzzleLine.assign(line, kCellCount);
+    puzzle.load.puzzleLine.assign(line, kCellCount);
   }
   // The built-in solution's first row goes in after the count, unchecked.
-  if (!puzzle.knownSolution.empty()) {
+  if (!puzzle.load.knownSolution.empty()) {
     for (int c = 1; c <= 9; ++c) {
-      puzzle.cells[1][c].value = static_cast<uint8_t>(digitValue(puzzle.knownSolution, c));
+      puzzle.cells[1][c].value = static_cast<uint8_t>(digitValue(puzzle.load.knownSolution, c));
     }
   }
-  if (firstLoad) puzzle.knownCells = puzzle.loadedClues;
+  if (firstLoad) puzzle.load.knownCells = puzzle.load.clues;
 
   std::string work;
   work.reserve(512);
-  for (int r = 1; r <= 9; ++r) work.append(puzzle.puzzleRows[r]).append("\r\n");
+  for (int r = 1; r <= 9; ++r) work.append(puzzle.load.rows[r]).append("\r\n");
   work.append("\r\n").append(kWorkFileName).append("\r\n");
   for (int r = 1; r <= 9; ++r) {
     // " d " per cell and the line end, built in place.
@@ -76,7 +76,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
       row[3 * (c - 1)] = ' ';
       row[3 * (c - 1) + 1] = static_cast<char>('0' + value);
       row[3 * (c - 1) + 2] = ' ';
-      if (!puzzle.guessingEntered) puzzle.givenValues[r][c] = static_cast<uint8_t>(value);
+      if (!puzzle.guess.entered) puzzle.load.givenValues[r][c] = static_cast<uint8_t>(value);
     }
     row[27] = '\r';
     row[28] = '\n';
@@ -84,7 +84,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   }
   session.workFile.writeFinal(work);
 
-  if (puzzle.knownCells < kFewestClues) return LoadOutcome::Rejected;
+  if (puzzle.load.knownCells < kFewestClues) return LoadOutcome::Rejected;
 
   // The loaded values are not listed on the screen: a listing would be
   // cleared before any picture of it is shown, as the first pass redraws.

@@ -24,7 +24,7 @@ struct Loaded {
 
   Loaded(const std::string& workText, const std::string& knownSolution = "") {
     puzzle.reportName = "run5.txt";
-    puzzle.knownSolution = knownSolution;
+    puzzle.load.knownSolution = knownSolution;
     clearTables(puzzle, t.session);
     t.session.workFile.writeTransient(workText);
     outcome = loadPuzzle(puzzle, t.session, true);
@@ -34,8 +34,8 @@ struct Loaded {
 TEST(LoadPuzzle, FillsValuesColoursBoundsAndTheWorkFile) {
   Loaded l(rowsOf(kPuzzle));
   ASSERT_EQ(l.outcome, LoadOutcome::Loaded);
-  EXPECT_EQ(l.puzzle.knownCells, 21);
-  EXPECT_EQ(l.puzzle.puzzleLine, kPuzzle);
+  EXPECT_EQ(l.puzzle.load.knownCells, 21);
+  EXPECT_EQ(l.puzzle.load.puzzleLine, kPuzzle);
   EXPECT_EQ(l.puzzle.cells[1][3].value, 3);
   EXPECT_EQ(l.puzzle.cellColour[1][3], 10);
   EXPECT_EQ(l.puzzle.cellColour[1][1], 7);
@@ -54,7 +54,7 @@ TEST(LoadPuzzle, FillsValuesColoursBoundsAndTheWorkFile) {
   int lines = 0;
   for (char ch : work) lines += ch == '\n';
   EXPECT_EQ(lines, 20);
-  EXPECT_EQ(l.puzzle.givenValues[1][3], 3);
+  EXPECT_EQ(l.puzzle.load.givenValues[1][3], 3);
 }
 
 TEST(LoadPuzzle, NonDigitsAndShortRowsAreEmptyCells) {
@@ -64,7 +64,7 @@ TEST(LoadPuzzle, NonDigitsAndShortRowsAreEmptyCells) {
   int expected[10] = {0, 5, 0, 3, 0, 7, 0, 0, 0, 0};
   for (int c = 1; c <= 9; ++c) EXPECT_EQ(l.puzzle.cells[1][c].value, expected[c]) << c;
   EXPECT_EQ(l.puzzle.cells[2][3].value, 0);
-  EXPECT_EQ(l.puzzle.puzzleRows[1], "5.3 7....");
+  EXPECT_EQ(l.puzzle.load.rows[1], "5.3 7....");
 }
 
 TEST(LoadPuzzle, SixteenCluesAreTurnedAwaySeventeenAreLoaded) {
@@ -82,7 +82,7 @@ TEST(LoadPuzzle, SixteenCluesAreTurnedAwaySeventeenAreLoaded) {
   *std::find_if(sixteen.begin(), sixteen.end(), [](char ch) { return ch != '0'; }) = '0';
   Loaded l(rowsOf(sixteen));
   EXPECT_EQ(l.outcome, LoadOutcome::Rejected);
-  EXPECT_EQ(l.puzzle.knownCells, 16);
+  EXPECT_EQ(l.puzzle.load.knownCells, 16);
   // The loader only says so; the record and report are written by whoever solves the puzzle.
   EXPECT_EQ(l.t.scratch.files().size(), 1u);
   EXPECT_TRUE(l.t.scratch.has("test.txt"));
@@ -91,7 +91,7 @@ TEST(LoadPuzzle, SixteenCluesAreTurnedAwaySeventeenAreLoaded) {
 TEST(LoadPuzzle, EmptyGridHasNoClues) {
   Loaded l("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
   EXPECT_EQ(l.outcome, LoadOutcome::Rejected);
-  EXPECT_EQ(l.puzzle.knownCells, 0);
+  EXPECT_EQ(l.puzzle.load.knownCells, 0);
 }
 
 TEST(LoadPuzzle, KnownSolutionFillsRowOneAfterTheCount) {
@@ -99,10 +99,10 @@ TEST(LoadPuzzle, KnownSolutionFillsRowOneAfterTheCount) {
       "143587296789216345265349817574698123321475968698123754917864532856932471432751689";
   Loaded l(rowsOf(kPuzzle), solution);
   for (int c = 1; c <= 9; ++c) EXPECT_EQ(l.puzzle.cells[1][c].value, solution[c - 1] - '0');
-  EXPECT_EQ(l.puzzle.knownCells, 21);
+  EXPECT_EQ(l.puzzle.load.knownCells, 21);
   EXPECT_EQ(l.puzzle.cellColour[1][1], 7);   // filled from the solution, not a clue
   EXPECT_EQ(l.puzzle.cellColour[1][3], 10);  // a clue
-  EXPECT_EQ(l.puzzle.puzzleLine, kPuzzle);
+  EXPECT_EQ(l.puzzle.load.puzzleLine, kPuzzle);
   std::string work = l.t.scratch.read("test.txt");
   EXPECT_EQ(work.substr(0, 11), "003080000\r\n");
   EXPECT_NE(work.find("test.txt\r\n 1  4  3  5  8  7  2  9  6 \r\n"), std::string::npos);
@@ -110,17 +110,17 @@ TEST(LoadPuzzle, KnownSolutionFillsRowOneAfterTheCount) {
 
 TEST(LoadPuzzle, ReloadKeepsTheFirstLoadsCountAndLine) {
   Loaded l(rowsOf(kPuzzle));
-  l.puzzle.guessingEntered = true;
+  l.puzzle.guess.entered = true;
   std::string trial = kPuzzle;
   trial[0] = '1';
   clearTables(l.puzzle, l.t.session);
   l.t.session.workFile.writeTransient(rowsOf(trial));
   ASSERT_EQ(loadPuzzle(l.puzzle, l.t.session, false), LoadOutcome::Loaded);
-  EXPECT_EQ(l.puzzle.knownCells, 21);
-  EXPECT_EQ(l.puzzle.loadedClues, 22);
-  EXPECT_EQ(l.puzzle.puzzleLine, kPuzzle);
+  EXPECT_EQ(l.puzzle.load.knownCells, 21);
+  EXPECT_EQ(l.puzzle.load.clues, 22);
+  EXPECT_EQ(l.puzzle.load.puzzleLine, kPuzzle);
   EXPECT_EQ(l.puzzle.cellColour[1][1], 10);
-  EXPECT_EQ(l.puzzle.givenValues[1][1], 0);  // the first load's grid stays
+  EXPECT_EQ(l.puzzle.load.givenValues[1][1], 0);  // the first load's grid stays
 }
 
 }  // namespace

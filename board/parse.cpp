@@ -11,25 +11,25 @@ void parseOneLine(Puzzle& puzzle, const std::string& field) {
     for (size_t k = start; k <= start + 8; ++k) {
       if (k > field.size()) continue;
       char ch = field[k - 1];
-      puzzle.parsedRows[row] += ch == '.' ? '0' : ch;
+      puzzle.parse.rows[row] += ch == '.' ? '0' : ch;
     }
   }
 }
 
-// Visits workLines 1..lineCount, the empty position after the last line read
+// Visits parse.workLines 1..lineCount, the empty position after the last line read
 // included; frame lines (second character "-") take no row number.
 void parseGrid(Puzzle& puzzle, int lineCount) {
-  size_t width = puzzle.workLines[1].size();
+  size_t width = puzzle.parse.workLines[1].size();
   size_t row = 1;
   for (int i = 1; i <= lineCount; ++i) {
-    const std::string& line = puzzle.workLines[i];
+    const std::string& line = puzzle.parse.workLines[i];
     if (line.size() >= 2 && line[1] == '-') continue;
     for (size_t k = 1; k <= width; ++k) {
       if (k > line.size()) break;
       char ch = line[k - 1];
       if (ch == '|' || ch == ' ') continue;
       // Rows past the tenth have no place and are dropped.
-      if (row < puzzle.parsedRows.size()) puzzle.parsedRows[row] += ch == '.' ? '0' : ch;
+      if (row < puzzle.parse.rows.size()) puzzle.parse.rows[row] += ch == '.' ? '0' : ch;
     }
     ++row;
   }
@@ -43,9 +43,9 @@ void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session) {
     int n = 1;
     bool oneLine = false;
     while (!reader.atEnd()) {
-      reader.readField(puzzle.workLines[n]);
-      if (puzzle.workLines[n].size() > kOneLineThreshold) {
-        parseOneLine(puzzle, puzzle.workLines[n]);
+      reader.readField(puzzle.parse.workLines[n]);
+      if (puzzle.parse.workLines[n].size() > kOneLineThreshold) {
+        parseOneLine(puzzle, puzzle.parse.workLines[n]);
         oneLine = true;
         break;
       }
@@ -53,11 +53,11 @@ void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session) {
     }
     if (!oneLine) parseGrid(puzzle, n);
   }
-  puzzle.puzzleText.clear();
+  puzzle.parse.text.clear();
   std::string work;
   for (int r = 1; r <= 9; ++r) {
-    work.append(puzzle.parsedRows[r]).append("\r\n");
-    puzzle.puzzleText += puzzle.parsedRows[r];
+    work.append(puzzle.parse.rows[r]).append("\r\n");
+    puzzle.parse.text += puzzle.parse.rows[r];
   }
   session.workFile.writeTransient(std::move(work));
 }

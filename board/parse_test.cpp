@@ -16,8 +16,8 @@ Rows parse(const std::string& workText, std::string* puzzleText = nullptr) {
   Puzzle puzzle;
   t.session.workFile.writeTransient(workText);
   parsePuzzleText(puzzle, t.session);
-  if (puzzleText) *puzzleText = puzzle.puzzleText;
-  return Rows(puzzle.parsedRows.begin() + 1, puzzle.parsedRows.end());
+  if (puzzleText) *puzzleText = puzzle.parse.text;
+  return Rows(puzzle.parse.rows.begin() + 1, puzzle.parse.rows.end());
 }
 
 const std::string kLine =
@@ -86,7 +86,7 @@ TEST(ParsePuzzleText, EmptyWorkFileGivesNineEmptyRows) {
   Puzzle puzzle;
   t.session.workFile.writeTransient("");
   parsePuzzleText(puzzle, t.session);
-  EXPECT_EQ(puzzle.puzzleText, "");
+  EXPECT_EQ(puzzle.parse.text, "");
   FieldReader back = t.session.workFile.open();
   int lines = 0;
   while (!back.atEnd()) {

@@ -2,7 +2,8 @@
 //
 // The head of each cycle resets it by assigning a fresh value (`puzzle = {}`);
 // nothing one puzzle computed survives into the next except what is on disk.
-// The groups follow the subsystems that own the values.
+// The board sits at the top; each stage's own values form a small group named
+// after the stage that owns them.
 #pragma once
 
 #include <array>
@@ -31,6 +32,87 @@ constexpr int kCrusherPassLimit = 8;
 /// Rows 1..10 of the built-in table; rows 0 and 11..15 stay "".
 using KnownPuzzleTable = std::array<std::array<std::string, 2>, 16>;
 
+/// A guessed cell: where the guess went and the value it took.
+struct CellGuess {
+  int row = 0;
+  int column = 0;
+  int value = 0;
+};
+
+/// The parse of the puzzle text (board/parse), on the first load only.
+struct ParseState {
+  std::array<std::string, 14> workLines;  ///< fields read from the work file (1..12)
+  std::array<std::string, 11> rows;       ///< rows built by parsing (1..10; 1..9 used)
+  std::string text;                       ///< rows 1..9 joined
+};
+
+/// The loads of the grid (board/loader) and the built-in table (board/known_puzzles).
+struct LoadState {
+  Grid<uint8_t> givenValues{};       ///< the grid as first loaded
+  std::array<std::string, 10> rows;  ///< rows 1..9 as the last load read them
+  int clues = 0;                     ///< filled cells of the latest load
+  int knownCells = 0;                ///< clues of the first load
+  std::string puzzleLine;            ///< the first load's 81 values as digits
+  KnownPuzzleTable knownPuzzles;     ///< the built-in table
+  std::string knownSolution;         ///< solution of a built-in puzzle, else ""
+};
+
+/// The pass loop's counters (deduce/pass_loop).
+struct PassState {
+  int count = 0;             ///< counted passes
+  int limit = 0;             ///< bound on count: kPassLimit or kCrusherPassLimit
+  int actualCells = 0;       ///< filled cells at the last counted pass
+  int hiddenSingleTurn = 0;  ///< 1 rows, 2 columns, 3 boxes
+  int nakedSinglesFound = 0;
+};
+
+/// The stalled path: snapshot, pair list and guesses (search/guessing).
+struct GuessState {
+  bool snapshotTaken = false;
+  CellTable savedCells{};  ///< the guessing snapshot
+  Grid<CellText> savedCellText{};
+  int savedActualCells = 0;
+  std::array<std::array<int, 5>, 84>
+      pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
+  int pairCellCount = 0;
+  /// Set at the first stall, when guessing is turned on (the answer to its
+  /// prompt is always yes); it stays on through every reload of the puzzle.
+  bool entered = false;
+  std::array<CellText, 83> firstStallText{};  ///< cell texts at the first stall, by cell index
+  int count = 0;
+  int limit = 0;  ///< kGuessLimit, or kCrusherGuessLimit once the crusher has run
+  int comboStep = 0;
+  int pickFirst = 0;  ///< rows of pairCells drawn for the two guesses
+  int pickSecond = 0;
+  CellGuess first;  ///< the guesses of the latest combination
+  CellGuess second;
+};
+
+/// The crusher stage's trials (search/crusher).
+struct CrusherState {
+  bool entered = false;
+  int visitPosition = 0;  ///< read position in the visit order (next entry to read)
+  int trialCellIndex = 0;
+  int trialDigitPos = 0;
+  int trialCellLength = 0;
+  bool sweepEndPending = false;
+  bool outerCellFixed = false;
+  int outerCellIndex = 0;
+  int outerCellLength = 0;
+  int outerDigitPos = 0;  ///< digit of the outer cell's text in use; 0 while there is none
+  int outerCellRow = 0, outerCellCol = 0;
+  int trialRow = 0, trialCol = 0;
+  int extraCellRow = 0, extraCellCol = 0;
+  int powerTrials = 0;
+};
+
+/// The solved puzzle's texts for its report and record (report/).
+struct ResultState {
+  std::string statusText;
+  std::string outerCellNote;
+  std::string classCode;
+};
+
 struct Puzzle {
   // --- the cycle --------------------------------------------------------
   std::string collectionLine;  ///< the collection field at the batch position, as read
@@ -38,70 +120,18 @@ struct Puzzle {
   std::string versionText;     ///< "version 07-01-2008" within a cycle
   int64_t startTime = 0;       ///< clock reading in centiseconds since midnight
 
-  // --- parsing of the puzzle text ----------------------------------------
-  std::array<std::string, 14> workLines;   ///< fields read from the work file (1..12)
-  std::array<std::string, 11> parsedRows;  ///< rows built by parsing (1..10; 1..9 used)
-  std::string puzzleText;                  ///< parsedRows 1..9 joined
-
-  // --- the board -----------------------------------------------------------
+  // --- the board: loaded, then worked on by every stage -------------------
   CellTable cells{};
-  CellTable savedCells{};     ///< the guessing snapshot
-  Grid<CellText> cellText{};  ///< rebuilt once per pass
-  Grid<CellText> savedCellText{};
-  Grid<uint8_t> cellColour{};              ///< one of the cell colours above
-  Grid<uint8_t> givenValues{};             ///< the grid as first loaded
-  std::array<std::string, 10> puzzleRows;  ///< rows 1..9 as the last load read them
-  int loadedClues = 0;                     ///< filled cells of the latest load
-  int knownCells = 0;                      ///< clues of the first load
-  std::string puzzleLine;                  ///< the first load's 81 values as digits
-  KnownPuzzleTable knownPuzzles;           ///< the built-in table
-  std::string knownSolution;               ///< solution of a built-in puzzle, else ""
+  Grid<CellText> cellText{};   ///< rebuilt once per pass
+  Grid<uint8_t> cellColour{};  ///< one of the cell colours above
 
-  // --- deduction -----------------------------------------------------------
-  int passCount = 0;         ///< counted passes
-  int passLimit = 0;         ///< bound on passCount: kPassLimit or kCrusherPassLimit
-  int actualCells = 0;       ///< filled cells at the last counted pass
-  int hiddenSingleTurn = 0;  ///< 1 rows, 2 columns, 3 boxes
-  int nakedSinglesFound = 0;
-
-  // --- guessing ------------------------------------------------------------
-  int snapshotTaken = 0;
-  int savedActualCells = 0;
-  std::array<std::array<int, 5>, 84>
-      pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
-  int pairCellCount = 0;
-  /// Set at the first stall, when guessing is turned on (the answer to its
-  /// prompt is always yes); it stays on through every reload of the puzzle.
-  bool guessingEntered = false;
-  std::array<CellText, 83> firstStallText{};  ///< cell texts at the first stall, by cell index
-  int guessCount = 0;
-  int guessLimit = 0;  ///< kGuessLimit, or kCrusherGuessLimit once the crusher has run
-  int comboStep = 0;
-  int pickFirst = 0;
-  int pickSecond = 0;
-  int guessRow1 = 0, guessCol1 = 0, guessValue1 = 0;
-  int guessRow2 = 0, guessCol2 = 0, guessValue2 = 0;
-
-  // --- crusher stage -------------------------------------------------------
-  int crusherEntered = 0;
-  int visitPosition = 0;  ///< read position in the visit order (next entry to read)
-  int trialCellIndex = 0;
-  int trialDigitPos = 0;
-  int trialCellLength = 0;
-  int sweepEndPending = 0;
-  int outerCellFixed = 0;
-  int outerCellIndex = 0;
-  int outerCellLength = 0;
-  int crusherOuterIndex = 0;
-  int outerCellRow = 0, outerCellCol = 0;
-  int trialRow = 0, trialCol = 0;
-  int extraCellRow = 0, extraCellCol = 0;
-  int powerTrials = 0;
-
-  // --- results -------------------------------------------------------------
-  std::string statusText;
-  std::string outerCellNote;
-  std::string classCode;
+  // --- each stage's own state ---------------------------------------------
+  ParseState parse;
+  LoadState load;
+  PassState passes;
+  GuessState guess;
+  CrusherState crusher;
+  ResultState result;
 };
 
 }  // namespace sudoku

@@ -27,7 +27,7 @@ int findNakedSingles(Puzzle& puzzle) {
       cell.value = kernels::nakedSingleValue(flags, cell.value);
     }
   }
-  puzzle.nakedSinglesFound = found;
+  puzzle.passes.nakedSinglesFound = found;
   return found;
 }
 

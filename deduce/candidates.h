@@ -10,7 +10,7 @@ namespace sudoku {
 void markCandidates(Puzzle& puzzle);
 
 /// Fills every cell that has exactly one flag with that digit (flags and text
-/// left as they are). Returns and stores nakedSinglesFound.
+/// left as they are). Returns and stores passes.nakedSinglesFound.
 int findNakedSingles(Puzzle& puzzle);
 
 }  // namespace sudoku

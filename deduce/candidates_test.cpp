@@ -104,7 +104,7 @@ TEST_P(NakedSinglesCase, FillsEveryCellWithOneFlag) {
   Puzzle puzzle = puzzleFromLine("");
   for (auto [column, flags] : test.flags) puzzle.cells[1][column].candidates = digitsOf(flags);
   EXPECT_EQ(findNakedSingles(puzzle), test.found);
-  EXPECT_EQ(puzzle.nakedSinglesFound, test.found);
+  EXPECT_EQ(puzzle.passes.nakedSinglesFound, test.found);
   EXPECT_EQ(testing::valuesLine(puzzle).substr(0, 9), test.valuesOfRow1);
   for (auto [column, flags] : test.flags) {
     EXPECT_EQ(puzzle.cells[1][column].candidates, digitsOf(flags)) << "flags stay as they were";
@@ -126,7 +126,7 @@ TEST(NakedSingles, FilledCellsKeepTheirValues) {
   markCandidates(puzzle);
   findNakedSingles(puzzle);
   EXPECT_EQ(puzzle.cells[2][2].value, 4);
-  EXPECT_EQ(puzzle.nakedSinglesFound, 0);
+  EXPECT_EQ(puzzle.passes.nakedSinglesFound, 0);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 namespace sudoku {
 
 void findHiddenSingles(Puzzle& puzzle) {
-  puzzle.hiddenSingleTurn += 1;
-  if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
+  puzzle.passes.hiddenSingleTurn += 1;
+  if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
 
   // The pass's own kernel, on the cells' current flags.
   kernels::Flat flat;
@@ -17,7 +17,7 @@ void findHiddenSingles(Puzzle& puzzle) {
       flat.cand[9 * r + c] = static_cast<uint16_t>(cell.candidates & kAllDigits);
     }
   }
-  kernels::hiddenSinglesOn(flat, puzzle.hiddenSingleTurn);
+  kernels::hiddenSinglesOn(flat, puzzle.passes.hiddenSingleTurn);
   for (int r = 0; r < 9; ++r) {
     for (int c = 0; c < 9; ++c) {
       Cell& cell = puzzle.cells[r + 1][c + 1];

@@ -8,7 +8,7 @@
 
 namespace sudoku {
 
-/// Advances hiddenSingleTurn and searches the units of that kind.
+/// Advances passes.hiddenSingleTurn and searches the units of that kind.
 void findHiddenSingles(Puzzle& puzzle);
 
 }  // namespace sudoku

@@ -54,7 +54,7 @@ TEST_P(HiddenSinglesCase, PlacesTheHighestSingleOfTheUnit) {
     auto [r, c] = unitCell(kind, k);
     puzzle.cells[r][c].candidates = digitsOf(test.flags[k]);
   }
-  puzzle.hiddenSingleTurn = kind - 1;
+  puzzle.passes.hiddenSingleTurn = kind - 1;
   findHiddenSingles(puzzle);
 
   std::string values;
@@ -94,9 +94,9 @@ TEST_P(RotationCase, EachTurnSearchesOneKindOfUnit) {
   for (auto [r, c] : {std::pair{4, 4}, {4, 7}, {7, 4}, {7, 7}}) {
     puzzle.cells[r][c].candidates = digitsOf("3");
   }
-  puzzle.hiddenSingleTurn = GetParam().turnBefore;
+  puzzle.passes.hiddenSingleTurn = GetParam().turnBefore;
   findHiddenSingles(puzzle);
-  EXPECT_EQ(puzzle.hiddenSingleTurn, GetParam().turn);
+  EXPECT_EQ(puzzle.passes.hiddenSingleTurn, GetParam().turn);
   std::string placed;
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {

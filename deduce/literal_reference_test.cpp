@@ -279,10 +279,10 @@ class TextRecorder : public PassDisplay {
 
 void expectSameState(const Puzzle& puzzle, const Literal& literal, const std::string& line) {
   SCOPED_TRACE(line);
-  EXPECT_EQ(puzzle.passCount, literal.passCount);
-  EXPECT_EQ(puzzle.actualCells, literal.actualCells);
-  EXPECT_EQ(puzzle.hiddenSingleTurn, literal.hiddenSingleTurn);
-  EXPECT_EQ(puzzle.nakedSinglesFound, literal.nakedSinglesFound);
+  EXPECT_EQ(puzzle.passes.count, literal.passCount);
+  EXPECT_EQ(puzzle.passes.actualCells, literal.actualCells);
+  EXPECT_EQ(puzzle.passes.hiddenSingleTurn, literal.hiddenSingleTurn);
+  EXPECT_EQ(puzzle.passes.nakedSinglesFound, literal.nakedSinglesFound);
   int differing = 0;
   for (int r = 0; r <= 9; ++r) {
     for (int c = 0; c <= 9; ++c) {
@@ -312,8 +312,8 @@ TEST_P(LiteralReference, EveryPassAgreesOnEveryLayer) {
     // A first run, then a second one with the crusher's bound from the state
     // the first left, as guessing re-enters the loop: marks keep adding up.
     for (int limit : {15, 8}) {
-      puzzle.passLimit = literal->passLimit = limit;
-      puzzle.passCount = literal->passCount = 0;
+      puzzle.passes.limit = literal->passLimit = limit;
+      puzzle.passes.count = literal->passCount = 0;
       // Without a screen the engine takes its fused path; only the texts of
       // the passes cannot be watched then.
       const PassOutcome outcome = runPassLoop(puzzle, withScreen ? &recorder : nullptr);

@@ -76,16 +76,16 @@ struct SweepCounts {
 SweepCounts fusedSteps(Puzzle& puzzle) {
   kernels::Flat flat;
   kernels::markInto(puzzle.cells, flat);
-  puzzle.hiddenSingleTurn += 1;
-  if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
+  puzzle.passes.hiddenSingleTurn += 1;
+  if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
   uint8_t before[81];
   std::memcpy(before, flat.value, sizeof before);
-  kernels::hiddenSinglesOn(flat, puzzle.hiddenSingleTurn);
+  kernels::hiddenSinglesOn(flat, puzzle.passes.hiddenSingleTurn);
   const bool placedHidden = std::memcmp(before, flat.value, sizeof before) != 0;
   bool othersHold = false;
   for (int step = 1; step <= 2 && !placedHidden && !othersHold; ++step) {
     kernels::Flat tried = flat;
-    kernels::hiddenSinglesOn(tried, (puzzle.hiddenSingleTurn + step - 1) % 3 + 1);
+    kernels::hiddenSinglesOn(tried, (puzzle.passes.hiddenSingleTurn + step - 1) % 3 + 1);
     othersHold = std::memcmp(tried.value, flat.value, sizeof flat.value) != 0;
   }
 
@@ -148,24 +148,24 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repea
   // The screen shows the texts as they stood before the naked singles were
   // placed, and the counters of the previous pass: the sweep leaves both so.
   if (display != nullptr) display->drawPass(puzzle);
-  puzzle.nakedSinglesFound = counts.singles;
+  puzzle.passes.nakedSinglesFound = counts.singles;
   repeats = false;
   if (counts.singles != 0) return PassEnd::Restarted;
   const bool marked = steps.pairs(puzzle);
   repeats = !marked && !counts.placedHidden && !counts.othersHold;
 
-  puzzle.passCount += 1;
-  puzzle.actualCells = counts.filled;  // the sweep placed nothing since its count
+  puzzle.passes.count += 1;
+  puzzle.passes.actualCells = counts.filled;  // the sweep placed nothing since its count
   return PassEnd::Counted;
 }
 
 /// The passes left up to the limit, each as it would end: the turn advanced,
 /// the same picture with the counters of its pass, nothing placed.
 void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
-  while (puzzle.passCount < puzzle.passLimit) {
-    puzzle.hiddenSingleTurn = puzzle.hiddenSingleTurn % 3 + 1;
+  while (puzzle.passes.count < puzzle.passes.limit) {
+    puzzle.passes.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn % 3 + 1;
     if (display != nullptr) display->drawRepeatedPass(puzzle);
-    puzzle.passCount += 1;
+    puzzle.passes.count += 1;
   }
 }
 
@@ -175,14 +175,14 @@ PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
   for (;;) {
     bool repeats = false;
     if (passWith(steps, puzzle, display, repeats) == PassEnd::Restarted) continue;
-    if (puzzle.actualCells != 81 && puzzle.passCount < puzzle.passLimit) {
+    if (puzzle.passes.actualCells != 81 && puzzle.passes.count < puzzle.passes.limit) {
       if (!repeats || !skip) continue;
       countRepeatedPasses(puzzle, display);
     }
     break;
   }
   steps.finish(puzzle);
-  if (puzzle.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
+  if (puzzle.passes.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
   return PassOutcome::Stalled;
 }
 

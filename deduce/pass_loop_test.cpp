@@ -34,7 +34,8 @@ class Recorder : public PassDisplay {
  public:
   std::vector<PassView> passes;
   void drawPass(Puzzle& puzzle) override {
-    passes.push_back({puzzle.hiddenSingleTurn, puzzle.passCount, puzzle.actualCells});
+    passes.push_back(
+        {puzzle.passes.hiddenSingleTurn, puzzle.passes.count, puzzle.passes.actualCells});
   }
 };
 
@@ -57,12 +58,12 @@ class PassLoopCase : public ::testing::TestWithParam<LoopCase> {};
 TEST_P(PassLoopCase, CountsPassesAndDecides) {
   const LoopCase& test = GetParam();
   Puzzle puzzle = puzzleFromLine(test.line);
-  puzzle.passLimit = test.passLimit;
-  puzzle.hiddenSingleTurn = test.turnBefore;
+  puzzle.passes.limit = test.passLimit;
+  puzzle.passes.hiddenSingleTurn = test.turnBefore;
   Recorder recorder;
   EXPECT_EQ(runPassLoop(puzzle, &recorder), test.outcome);
-  EXPECT_EQ(puzzle.passCount, test.passCount);
-  EXPECT_EQ(puzzle.actualCells, test.actualCells);
+  EXPECT_EQ(puzzle.passes.count, test.passCount);
+  EXPECT_EQ(puzzle.passes.actualCells, test.actualCells);
   EXPECT_EQ(recorder.passes, test.passes);
 }
 
@@ -115,13 +116,13 @@ TEST(PassLoop, LimitStopsAPuzzleThatWouldGoOn) {
   const std::string& line = kSlowPuzzle;
   Puzzle fifteen = puzzleFromLine(line);
   EXPECT_EQ(runPassLoop(fifteen, nullptr), PassOutcome::Solved);
-  EXPECT_GT(fifteen.passCount, 8);
+  EXPECT_GT(fifteen.passes.count, 8);
 
   Puzzle eight = puzzleFromLine(line);
-  eight.passLimit = 8;
+  eight.passes.limit = 8;
   EXPECT_EQ(runPassLoop(eight, nullptr), PassOutcome::Stalled);
-  EXPECT_EQ(eight.passCount, 8);
-  EXPECT_LT(eight.actualCells, 81);
+  EXPECT_EQ(eight.passes.count, 8);
+  EXPECT_LT(eight.passes.actualCells, 81);
 }
 
 TEST(PassLoop, RotationRunsThroughRestartedPasses) {
@@ -134,7 +135,7 @@ TEST(PassLoop, RotationRunsThroughRestartedPasses) {
     if (k > 0) restarts += recorder.passes[k].passCount == recorder.passes[k - 1].passCount;
   }
   EXPECT_GT(restarts, 0);
-  EXPECT_EQ(static_cast<int>(recorder.passes.size()) - restarts, puzzle.passCount);
+  EXPECT_EQ(static_cast<int>(recorder.passes.size()) - restarts, puzzle.passes.count);
 }
 
 struct CheckCase {
@@ -212,7 +213,7 @@ TEST_P(SolvedCollection, EverySolvedGridIsASolution) {
     Puzzle puzzle = puzzleFromLine(line);
     if (runPassLoop(puzzle, nullptr) != PassOutcome::Solved) continue;
     ++solved;
-    EXPECT_EQ(puzzle.actualCells, 81);
+    EXPECT_EQ(puzzle.passes.actualCells, 81);
     EXPECT_TRUE(isSolutionOf(puzzle, line)) << line;
   }
   EXPECT_GE(solved, minimumSolved) << name;

@@ -245,9 +245,9 @@ inline bool holdsSingle(const Rows& w, int kind) {
   // Hidden singles of this turn's units; `chosen` gathers the digit bits placed.
   __m128i chosen = zero;
   counts.placedHidden = false;
-  puzzle.hiddenSingleTurn += 1;
-  if (puzzle.hiddenSingleTurn == 4) puzzle.hiddenSingleTurn = 1;
-  switch (puzzle.hiddenSingleTurn) {
+  puzzle.passes.hiddenSingleTurn += 1;
+  if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
+  switch (puzzle.passes.hiddenSingleTurn) {
     case 1:
       for (int r = 0; r < 9; ++r) {
         const unsigned single = rowSingles(w, r);
@@ -289,7 +289,7 @@ inline bool holdsSingle(const Rows& w, int kind) {
   // A digit that exactly one cell of a unit allows is always placed.
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(chosen, zero)) != 0xFFFF) counts.placedHidden = true;
   // With nothing placed the flags stand as the next passes will mark them.
-  const int turn = puzzle.hiddenSingleTurn;
+  const int turn = puzzle.passes.hiddenSingleTurn;
   counts.othersHold =
       !counts.placedHidden && (holdsSingle(w, turn % 3 + 1) || holdsSingle(w, (turn + 1) % 3 + 1));
 

@@ -24,7 +24,7 @@ inline Puzzle puzzleFromLine(std::string_view line) {
       puzzle.cells[r][c].boxBoundsSet = true;
     }
   }
-  puzzle.passLimit = 15;
+  puzzle.passes.limit = 15;
   return puzzle;
 }
 

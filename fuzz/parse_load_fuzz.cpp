@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const sudoku::FileError&) {
     return 0;  // an empty text reads past its end: the batch stops with a message
   }
-  if (puzzle.puzzleText.size() > 9 * 81) std::abort();
+  if (puzzle.parse.text.size() > 9 * 81) std::abort();
 
   sudoku::LoadOutcome outcome;
   try {
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (value != 0) ++clues;
     }
   }
-  if (clues != puzzle.loadedClues || puzzle.knownCells != puzzle.loadedClues) std::abort();
-  if (puzzle.puzzleLine.size() != 81) std::abort();
+  if (clues != puzzle.load.clues || puzzle.load.knownCells != puzzle.load.clues) std::abort();
+  if (puzzle.load.puzzleLine.size() != 81) std::abort();
   bool rejected = outcome == sudoku::LoadOutcome::Rejected;
   if (rejected) records.writeRejected(puzzle);
   if (rejected != (clues < 17)) std::abort();

@@ -32,15 +32,15 @@ void printFramed(TextWriter& out, ValueOf valueOf) {
 }  // namespace
 
 void printGivenGrid(Puzzle& puzzle, TextWriter& out) {
-  const std::string& line = puzzle.puzzleLine;
+  const std::string& line = puzzle.load.puzzleLine;
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
       size_t at = static_cast<size_t>(9 * (r - 1) + c - 1);
       char ch = at < line.size() ? line[at] : '0';
-      puzzle.givenValues[r][c] = ch >= '0' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
+      puzzle.load.givenValues[r][c] = ch >= '0' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
     }
   }
-  printFramed(out, [&](int r, int c) { return puzzle.givenValues[r][c]; });
+  printFramed(out, [&](int r, int c) { return puzzle.load.givenValues[r][c]; });
 }
 
 void printCellGrid(const Puzzle& puzzle, TextWriter& out) {

@@ -9,7 +9,7 @@ namespace sudoku {
 /// Frame line of a grid.
 constexpr const char* kGridFrameLine = "+-------+-------+-------+";
 
-/// Refills givenValues from puzzleLine and prints it.
+/// Refills load.givenValues from load.puzzleLine and prints it.
 void printGivenGrid(Puzzle& puzzle, TextWriter& out);
 
 /// Prints the values of the cell table.

@@ -26,21 +26,21 @@ int64_t wholeSeconds(int64_t centiseconds) {
 }  // namespace
 
 void applyPassHighlights(Puzzle& puzzle) {
-  puzzle.cellColour[puzzle.extraCellRow][puzzle.extraCellCol] = kTrialCellColour;
-  if (puzzle.crusherOuterIndex > 0) {
-    puzzle.cellColour[puzzle.outerCellRow][puzzle.outerCellCol] = kOuterCellColour;
+  puzzle.cellColour[puzzle.crusher.extraCellRow][puzzle.crusher.extraCellCol] = kTrialCellColour;
+  if (puzzle.crusher.outerDigitPos > 0) {
+    puzzle.cellColour[puzzle.crusher.outerCellRow][puzzle.crusher.outerCellCol] = kOuterCellColour;
   }
 }
 
 namespace {
 
 void takeCounters(const Puzzle& puzzle, PassView& view) {
-  view.knownCells = puzzle.knownCells;
-  view.actualCells = puzzle.actualCells;
-  view.passCount = puzzle.passCount;
-  view.powerTrials = puzzle.powerTrials;
-  view.guessCount = puzzle.guessCount;
-  view.crusherOuterIndex = puzzle.crusherOuterIndex;
+  view.knownCells = puzzle.load.knownCells;
+  view.actualCells = puzzle.passes.actualCells;
+  view.passCount = puzzle.passes.count;
+  view.powerTrials = puzzle.crusher.powerTrials;
+  view.guessCount = puzzle.guess.count;
+  view.outerDigitPos = puzzle.crusher.outerDigitPos;
   view.startTime = puzzle.startTime;
 }
 
@@ -63,7 +63,7 @@ void drawPassScreen(Puzzle& puzzle, const std::string& progress, PuzzleSession& 
   paintPassScreen(passViewOf(puzzle), progress, session);
 }
 
-void paintPassScreen(const PassView& puzzle, const std::string& progress, PuzzleSession& session) {
+void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSession& session) {
   Screen& screen = session.screen;
   screen.clear();
   screen.write(progress);
@@ -77,12 +77,11 @@ void paintPassScreen(const PassView& puzzle, const std::string& progress, Puzzle
       const size_t width = c % 3 == 0 ? 10 : 8;
       char field[10];
       size_t length = 0;
-      for (unsigned bits = puzzle.cellText[r][c], digit = 1; digit <= 9 && length < width;
-           ++digit) {
+      for (unsigned bits = view.cellText[r][c], digit = 1; digit <= 9 && length < width; ++digit) {
         if (bits & (1u << digit)) field[length++] = static_cast<char>('0' + digit);
       }
       while (length < width) field[length++] = ' ';
-      screen.setColour(puzzle.cellColour[r][c]);
+      screen.setColour(view.cellColour[r][c]);
       screen.write(std::string_view(field, width));
     }
     screen.endLine();
@@ -96,17 +95,17 @@ void paintPassScreen(const PassView& puzzle, const std::string& progress, Puzzle
   // "trials" on the screen and in the report count the passes; "power
   // trials" are the crusher's.
   screen.moveTo(kCountersRow, 1);
-  screen.write("known cells:" + countFormat(puzzle.knownCells) + " actual cells:" +
-               countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.passCount) +
-               " power trials:" + countFormat(puzzle.powerTrials) +
-               " guess:" + countFormat(puzzle.guessCount));
+  screen.write(
+      "known cells:" + countFormat(view.knownCells) +
+      " actual cells:" + countFormat(view.actualCells) + " trials:" + countFormat(view.passCount) +
+      " power trials:" + countFormat(view.powerTrials) + " guess:" + countFormat(view.guessCount));
   screen.endLine();
 
   screen.moveTo(kCrusherBannerRow, 1);
-  if (puzzle.crusherOuterIndex > 0) {
+  if (view.outerDigitPos > 0) {
     screen.write("SUDOKU CRUSHER IS ACTIVE; THIS CAN TAKE UP TO 30 MINUTES");
     screen.write("   timer (s): ");
-    int64_t elapsed = session.clock.centisecondsSinceMidnight() - puzzle.startTime;
+    int64_t elapsed = session.clock.centisecondsSinceMidnight() - view.startTime;
     screen.write(countFormat(wholeSeconds(elapsed)));
     screen.endLine();
   }
@@ -122,12 +121,12 @@ void showSolvedLines(Puzzle& puzzle, PuzzleSession& session) {
   screen.write(solvedLine(puzzle, elapsedCentiseconds(puzzle, session.clock), 3));
   screen.endLine();
   screen.endLine();
-  if (puzzle.extraCellCol != 0) {
+  if (puzzle.crusher.extraCellCol != 0) {
     // The blanks wipe part of the crusher banner left on this row.
     screen.write(additionalCellLine(puzzle) + "               ");
     screen.endLine();
   }
-  if (puzzle.guessCount > 0) {
+  if (puzzle.guess.count > 0) {
     screen.write(guessLine(puzzle));
     screen.endLine();
   }

@@ -18,7 +18,7 @@ struct PassView {
   int passCount = 0;
   int powerTrials = 0;
   int guessCount = 0;
-  int crusherOuterIndex = 0;
+  int outerDigitPos = 0;
   int64_t startTime = 0;
 };
 

@@ -86,9 +86,9 @@ TEST(DrawPassScreen, FieldsTakeTheCellColourAndTheCrusherHighlights) {
     d.puzzle.cellText[1][1] = 1u << 5;
     d.puzzle.cellColour[1][1] = 10;     // a clue
     d.puzzle.cellText[1][2] = 1u << 6;  // deduced since the load
-    d.puzzle.crusherOuterIndex = c.outerIndex;
-    d.puzzle.extraCellRow = c.extraRow, d.puzzle.extraCellCol = c.extraCol;
-    d.puzzle.outerCellRow = c.outerRow, d.puzzle.outerCellCol = c.outerCol;
+    d.puzzle.crusher.outerDigitPos = c.outerIndex;
+    d.puzzle.crusher.extraCellRow = c.extraRow, d.puzzle.crusher.extraCellCol = c.extraCol;
+    d.puzzle.crusher.outerCellRow = c.outerRow, d.puzzle.crusher.outerCellCol = c.outerCol;
     d.draw();
     const Screen& screen = d.t.screen;
     for (int column = 1; column <= 8; ++column) EXPECT_EQ(screen.colourAt(4, column), 10);
@@ -116,7 +116,7 @@ TEST(DrawPassScreen, FieldsTakeTheCellColourAndTheCrusherHighlights) {
 
 TEST(DrawPassScreen, CountersLineAndCrusherBanner) {
   Drawn d;
-  d.puzzle.knownCells = 21;
+  d.puzzle.load.knownCells = 21;
   d.draw();
   // Before the first counted pass.
   EXPECT_EQ(d.t.screen.trimmedRow(19),
@@ -129,12 +129,12 @@ TEST(DrawPassScreen, CountersLineAndCrusherBanner) {
   } cases[] = {{100, 12399, " 122"}, {100, 100, " 0"}, {50, 0, "-1"}, {150, 0, "-2"}};
   for (const Case& c : cases) {
     Drawn b;
-    b.puzzle.knownCells = 17;
-    b.puzzle.actualCells = 40;
-    b.puzzle.passCount = 8;
-    b.puzzle.powerTrials = 1474;
-    b.puzzle.guessCount = 49;
-    b.puzzle.crusherOuterIndex = 2;
+    b.puzzle.load.knownCells = 17;
+    b.puzzle.passes.actualCells = 40;
+    b.puzzle.passes.count = 8;
+    b.puzzle.crusher.powerTrials = 1474;
+    b.puzzle.guess.count = 49;
+    b.puzzle.crusher.outerDigitPos = 2;
     b.puzzle.startTime = c.start;
     b.t.clock.centiseconds = c.now;
     b.draw();
@@ -171,34 +171,34 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Drawn d;
-    d.puzzle.knownCells = 21;
-    d.puzzle.actualCells = 81;
-    d.puzzle.passCount = 2;
+    d.puzzle.load.knownCells = 21;
+    d.puzzle.passes.actualCells = 81;
+    d.puzzle.passes.count = 2;
     d.puzzle.cells[7][7].value = 1;
     d.puzzle.cells[7][8].value = 9;
     d.puzzle.cellText[1][1] = 1u << 5;
-    if (c.extra) d.puzzle.extraCellRow = 7, d.puzzle.extraCellCol = 7;
+    if (c.extra) d.puzzle.crusher.extraCellRow = 7, d.puzzle.crusher.extraCellCol = 7;
     if (c.outer) {
-      d.puzzle.crusherOuterIndex = 63;
-      d.puzzle.outerCellRow = 7, d.puzzle.outerCellCol = 8;
+      d.puzzle.crusher.outerDigitPos = 63;
+      d.puzzle.crusher.outerCellRow = 7, d.puzzle.crusher.outerCellCol = 8;
     }
     if (c.guesses) {
-      d.puzzle.guessingEntered = true;
-      d.puzzle.guessCount = 5;
-      d.puzzle.guessRow1 = 8, d.puzzle.guessCol1 = 8, d.puzzle.guessValue1 = 6;
-      d.puzzle.guessRow2 = 5, d.puzzle.guessCol2 = 3, d.puzzle.guessValue2 = 4;
+      d.puzzle.guess.entered = true;
+      d.puzzle.guess.count = 5;
+      d.puzzle.guess.first = {8, 8, 6};
+      d.puzzle.guess.second = {5, 3, 4};
     }
     d.puzzle.startTime = 1000;
     d.t.clock.centiseconds = 1000;
     d.draw();
     d.t.clock.centiseconds = 1057;
-    d.puzzle.statusText = statusTextFor(d.puzzle);
-    d.puzzle.outerCellNote = outerCellNoteFor(d.puzzle);
+    d.puzzle.result.statusText = statusTextFor(d.puzzle);
+    d.puzzle.result.outerCellNote = outerCellNoteFor(d.puzzle);
     showSolvedLines(d.puzzle, d.t.session);
     const Screen& screen = d.t.screen;
     EXPECT_EQ(screen.trimmedRow(19),
               "known cells  21  actual cells  81  trials: 2  power trials  0  guess  " +
-                  std::to_string(d.puzzle.guessCount));
+                  std::to_string(d.puzzle.guess.count));
     EXPECT_EQ(screen.trimmedRow(20), "");
     EXPECT_EQ(screen.trimmedRow(21), c.row21);
     EXPECT_EQ(screen.trimmedRow(22), "");
@@ -245,16 +245,16 @@ TEST(ScreenPassDisplay, ARepeatedPassShowsWhatAFullDrawingShows) {
     Drawn d;
     d.puzzle.cellText[1][1] = 1u << 5;
     d.puzzle.cellText[4][7] = static_cast<CellText>(1u << 2 | 1u << 8);
-    d.puzzle.extraCellRow = 4;
-    d.puzzle.extraCellCol = 7;
-    d.puzzle.knownCells = 21;
-    d.puzzle.actualCells = 30;
-    d.puzzle.passCount = 5;
+    d.puzzle.crusher.extraCellRow = 4;
+    d.puzzle.crusher.extraCellCol = 7;
+    d.puzzle.load.knownCells = 21;
+    d.puzzle.passes.actualCells = 30;
+    d.puzzle.passes.count = 5;
     std::vector<std::string> rows;
     {
       ScreenPassDisplay display(d.t.session, progressText("3", " 95"));
       display.drawPass(d.puzzle);
-      d.puzzle.passCount = 6;
+      d.puzzle.passes.count = 6;
       if (repeated) {
         display.drawRepeatedPass(d.puzzle);
       } else {

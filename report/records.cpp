@@ -124,19 +124,19 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
   report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
   report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
   report.writeLine();
-  for (int r = 1; r <= 9; ++r) report.writeLine(puzzle.puzzleRows[r]);
+  for (int r = 1; r <= 9; ++r) report.writeLine(puzzle.load.rows[r]);
   report.writeLine();
-  report.writeLine("Sudoku has " + numberFormat(puzzle.knownCells) + " clues.");
+  report.writeLine("Sudoku has " + numberFormat(puzzle.load.knownCells) + " clues.");
   report.close();
 
   std::string joined;
-  for (int r = 1; r <= 9; ++r) joined += puzzle.puzzleRows[r];
+  for (int r = 1; r <= 9; ++r) joined += puzzle.load.rows[r];
   lastClassCode_ = kNotSolvedCode;
   appendRecord(joined.append(kNotSolvedCode), kSixteenFiller);
 }
 
 void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
-  bool known = !puzzle.knownSolution.empty();
+  bool known = !puzzle.load.knownSolution.empty();
   lastClassCode_ = known ? kKnownCode : kNotSolvedCode;
   lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
   TextWriter report = files_.create(lastReportName_);
@@ -151,22 +151,22 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
       "Generate a number of sudokus (oneliners) where the possibilities of a cell are given one by "
       "one");
   report.writeLine("Feed the sudokus to the batch solver and take your time.");
-  report.writeLine(puzzle.puzzleLine);
+  report.writeLine(puzzle.load.puzzleLine);
   report.writeLine();
-  for (int r = 0; r < 9; ++r) report.writeLine(puzzle.puzzleLine.substr(9 * r, 9));
+  for (int r = 0; r < 9; ++r) report.writeLine(puzzle.load.puzzleLine.substr(9 * r, 9));
   report.writeLine();
   report.writeLine();
   report.close();
   // As for a solved puzzle: the report first, then the record.
-  appendRecord(puzzle.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
-               known ? puzzle.knownSolution : kNines);
+  appendRecord(puzzle.load.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
+               known ? puzzle.load.knownSolution : kNines);
 }
 
 namespace {
 
 std::string solvedReportName(const Puzzle& puzzle) {
-  return markedReportName(puzzle.reportName, {.crusher = puzzle.crusherOuterIndex > 0,
-                                              .known = !puzzle.knownSolution.empty()});
+  return markedReportName(puzzle.reportName, {.crusher = puzzle.crusher.outerDigitPos > 0,
+                                              .known = !puzzle.load.knownSolution.empty()});
 }
 
 }  // namespace
@@ -180,33 +180,33 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   lastReportName_ = solvedReportName(puzzle);
   const std::string reportFile = solvedReportFile(puzzle);
   TextWriter report = files_.create(reportFile);
-  report.writeLine("HELLO").writeLine(puzzle.puzzleText);
-  puzzle.classCode = classCodeFor(puzzle);
+  report.writeLine("HELLO").writeLine(puzzle.parse.text);
+  puzzle.result.classCode = classCodeFor(puzzle);
   const std::string digits = solvedDigits(puzzle);
-  lastClassCode_ = puzzle.classCode;
+  lastClassCode_ = puzzle.result.classCode;
   report.write(digits).writeLine().writeLine();
 
   printGivenGrid(puzzle, report);
   report.writeLine().writeLine();
-  if (!puzzle.knownSolution.empty()) puzzle.statusText = "   SUPER CRUSH REQUIRED";
+  if (!puzzle.load.knownSolution.empty()) puzzle.result.statusText = "   SUPER CRUSH REQUIRED";
   report.writeLine(solvedLine(puzzle, elapsedCentiseconds(puzzle, clock), 4));
   report.writeLine().writeLine();
   printCellGrid(puzzle, report);
   report.writeLine();
 
   report.writeLine(solvedCountersLine(puzzle)).writeLine();
-  if (puzzle.extraCellCol != 0) report.writeLine(additionalCellLine(puzzle));
-  if (puzzle.guessCount > 0) report.writeLine(guessLine(puzzle));
+  if (puzzle.crusher.extraCellCol != 0) report.writeLine(additionalCellLine(puzzle));
+  if (puzzle.guess.count > 0) report.writeLine(guessLine(puzzle));
   report.writeLine();
   report.writeLine("date: " + clock.dateText() + "   time: " + clock.timeText());
   report.writeLine().writeLine(puzzle.versionText);
   // The paint layout closes the report, in the same write.
   report.writeLine().writeLine("lay out for paint grid");
-  for (int r = 1; r <= 9; ++r) writePaintRow(report, puzzle.parsedRows[r]);
+  for (int r = 1; r <= 9; ++r) writePaintRow(report, puzzle.parse.rows[r]);
   report.close();
   // The record only once the report is whole: a stop in between leaves the
   // report of the puzzle cut short, never a record without its report.
-  appendRecord(puzzle.puzzleText + puzzle.classCode, digits);
+  appendRecord(puzzle.parse.text + puzzle.result.classCode, digits);
 }
 
 }  // namespace sudoku

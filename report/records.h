@@ -64,8 +64,8 @@ class RecordWriter {
   void writeUnsolvable(const Puzzle& puzzle);
 
   /// A solved puzzle: the record with its class code and the solution report
-  /// with its paint layout. Sets puzzle.classCode; the report refills
-  /// givenValues and, for a built-in puzzle, changes statusText.
+  /// with its paint layout. Sets puzzle.result.classCode; the report refills
+  /// load.givenValues and, for a built-in puzzle, changes result.statusText.
   void writeSolved(Puzzle& puzzle, Clock& clock);
 
   /// The class code of the record written last (" s" ... " n").

@@ -77,7 +77,7 @@ TEST(RecordWriter, SolvedReportNames) {
   RecordWriter records(t.session.folder);
   struct Case {
     const char* output;
-    int crusherOuterIndex;
+    int outerDigitPos;
     const char* knownSolution;
     const char* name;
   } cases[] = {{"run", 0, "", "run3.txt"},
@@ -89,8 +89,8 @@ TEST(RecordWriter, SolvedReportNames) {
     records.setOutputName(c.output);
     Puzzle puzzle;
     puzzle.reportName = std::string(c.output) + "3.txt";
-    puzzle.crusherOuterIndex = c.crusherOuterIndex;
-    puzzle.knownSolution = c.knownSolution;
+    puzzle.crusher.outerDigitPos = c.outerDigitPos;
+    puzzle.load.knownSolution = c.knownSolution;
     EXPECT_EQ(records.solvedReportFile(puzzle), c.name);
   }
 }

@@ -40,54 +40,56 @@ std::string countFormat(int64_t value) {
 
 std::string statusTextFor(const Puzzle& puzzle) {
   std::string text;
-  if (puzzle.guessCount == 0) text = "   WITHOUT GAMBLING";
-  if (puzzle.guessingEntered) text = "   GAMBLING WAS REQUIRED";
-  if (puzzle.guessCount > 0) text = "     GAMBLING WAS REQUIRED";
-  if (puzzle.crusherOuterIndex > 0) text = "   USING SUDOKU CRUSHER";
+  if (puzzle.guess.count == 0) text = "   WITHOUT GAMBLING";
+  if (puzzle.guess.entered) text = "   GAMBLING WAS REQUIRED";
+  if (puzzle.guess.count > 0) text = "     GAMBLING WAS REQUIRED";
+  if (puzzle.crusher.outerDigitPos > 0) text = "   USING SUDOKU CRUSHER";
   return text;
 }
 
 std::string outerCellNoteFor(const Puzzle& puzzle) {
-  if (puzzle.crusherOuterIndex <= 0) return "";
-  return " and " + cellName(puzzle.outerCellRow, puzzle.outerCellCol) +
-         numberText(valueAt(puzzle, puzzle.outerCellRow, puzzle.outerCellCol));
+  if (puzzle.crusher.outerDigitPos <= 0) return "";
+  return " and " + cellName(puzzle.crusher.outerCellRow, puzzle.crusher.outerCellCol) +
+         numberText(valueAt(puzzle, puzzle.crusher.outerCellRow, puzzle.crusher.outerCellCol));
 }
 
 std::string classCodeFor(const Puzzle& puzzle) {
   std::string_view code;
-  if (puzzle.guessingEntered) code = kGuessingCode;
-  if (puzzle.extraCellCol != 0) code = kDifficultCode;
-  if (puzzle.statusText.compare(0, 4, "   W") == 0) code = kSimpleCode;
-  if (puzzle.crusherOuterIndex > 0) code = kCrusherCode;
-  if (!puzzle.knownSolution.empty()) code = kKnownCode;
+  if (puzzle.guess.entered) code = kGuessingCode;
+  if (puzzle.crusher.extraCellCol != 0) code = kDifficultCode;
+  if (puzzle.result.statusText.compare(0, 4, "   W") == 0) code = kSimpleCode;
+  if (puzzle.crusher.outerDigitPos > 0) code = kCrusherCode;
+  if (!puzzle.load.knownSolution.empty()) code = kKnownCode;
   return std::string(code);
 }
 
 std::string solvedCountersLine(const Puzzle& puzzle) {
   // "trials" on the screen and in the report count the passes; "power
   // trials" are the crusher's.
-  return "known cells " + countFormat(puzzle.knownCells) + " actual cells " +
-         countFormat(puzzle.actualCells) + " trials:" + countFormat(puzzle.passCount) +
-         " power trials " + countFormat(puzzle.powerTrials) + " guess " +
-         countFormat(puzzle.guessCount);
+  return "known cells " + countFormat(puzzle.load.knownCells) + " actual cells " +
+         countFormat(puzzle.passes.actualCells) + " trials:" + countFormat(puzzle.passes.count) +
+         " power trials " + countFormat(puzzle.crusher.powerTrials) + " guess " +
+         countFormat(puzzle.guess.count);
 }
 
 std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy) {
   return "SOLVED by" + std::string(static_cast<size_t>(blanksAfterBy), ' ') +
          "ZORVALDINE QUIBTORP in " + centisecondsFormat(elapsedCentiseconds) + " s" +
-         puzzle.statusText;
+         puzzle.result.statusText;
 }
 
 std::string additionalCellLine(const Puzzle& puzzle) {
-  return "additional cell found: " + cellName(puzzle.extraCellRow, puzzle.extraCellCol) +
-         countFormat(valueAt(puzzle, puzzle.extraCellRow, puzzle.extraCellCol)) +
-         puzzle.outerCellNote;
+  return "additional cell found: " +
+         cellName(puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol) +
+         countFormat(valueAt(puzzle, puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol)) +
+         puzzle.result.outerCellNote;
 }
 
 std::string guessLine(const Puzzle& puzzle) {
-  return "guessed values: " + cellName(puzzle.guessRow1, puzzle.guessCol1) +
-         countFormat(puzzle.guessValue1) + "   " + cellName(puzzle.guessRow2, puzzle.guessCol2) +
-         countFormat(puzzle.guessValue2);
+  return "guessed values: " + cellName(puzzle.guess.first.row, puzzle.guess.first.column) +
+         countFormat(puzzle.guess.first.value) + "   " +
+         cellName(puzzle.guess.second.row, puzzle.guess.second.column) +
+         countFormat(puzzle.guess.second.value);
 }
 
 }  // namespace sudoku

@@ -15,16 +15,16 @@ std::string statusTextFor(const Puzzle& puzzle);
 /// " and r<row>c<col>= <value>" for the crusher's outer cell, else "".
 std::string outerCellNoteFor(const Puzzle& puzzle);
 
-/// The result-file class code; reads puzzle.statusText as set before.
+/// The result-file class code; reads puzzle.result.statusText as set before.
 std::string classCodeFor(const Puzzle& puzzle);
 
 /// "known cells  21  actual cells  81  trials: 1 ..." with the solved labels.
 std::string solvedCountersLine(const Puzzle& puzzle);
 
-/// "SOLVED by" + `blanksAfterBy` blanks + names, elapsed time and statusText.
+/// "SOLVED by" + `blanksAfterBy` blanks + names, elapsed time and result.statusText.
 std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy);
 
-/// The crusher's extra cell with outerCellNote, without trailing blanks.
+/// The crusher's extra cell with result.outerCellNote, without trailing blanks.
 std::string additionalCellLine(const Puzzle& puzzle);
 
 /// The two cells of the last guess.

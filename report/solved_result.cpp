@@ -10,8 +10,8 @@ int64_t elapsedCentiseconds(const Puzzle& puzzle, Clock& clock) {
 }
 
 void writeSolvedResult(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records) {
-  puzzle.statusText = statusTextFor(puzzle);
-  puzzle.outerCellNote = outerCellNoteFor(puzzle);
+  puzzle.result.statusText = statusTextFor(puzzle);
+  puzzle.result.outerCellNote = outerCellNoteFor(puzzle);
   showSolvedLines(puzzle, session);
   session.screen.present();
   records.writeSolved(puzzle, session.clock);

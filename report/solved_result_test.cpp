@@ -31,19 +31,19 @@ std::string goldenFile(const std::string& relative) {
 
 // A puzzle as the pass loop leaves it when solved by singles alone.
 void fillSolved(Puzzle& puzzle, const std::string& given, const std::string& solution) {
-  puzzle.puzzleText = given;
-  puzzle.puzzleLine = given;
-  for (int r = 1; r <= 9; ++r) puzzle.parsedRows[r] = given.substr(9 * (r - 1), 9);
-  puzzle.knownCells = 0;
+  puzzle.parse.text = given;
+  puzzle.load.puzzleLine = given;
+  for (int r = 1; r <= 9; ++r) puzzle.parse.rows[r] = given.substr(9 * (r - 1), 9);
+  puzzle.load.knownCells = 0;
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
       puzzle.cells[r][c].value = static_cast<uint8_t>(solution[9 * (r - 1) + c - 1] - '0');
-      puzzle.knownCells += given[9 * (r - 1) + c - 1] != '0';
+      puzzle.load.knownCells += given[9 * (r - 1) + c - 1] != '0';
     }
   }
-  puzzle.actualCells = 81;
-  puzzle.passCount = 1;
-  puzzle.passLimit = 15;
+  puzzle.passes.actualCells = 81;
+  puzzle.passes.count = 1;
+  puzzle.passes.limit = 15;
   puzzle.versionText = "version 07-01-2008";
   puzzle.reportName = "run1.txt";
 }
@@ -71,7 +71,7 @@ TEST(WriteSolvedResult, SimplePuzzleReportByteForByte) {
   s.run();
 
   EXPECT_EQ(s.results(), "header\r\n" + kPuzzle + " s\r\n" + kSolution + "\r\n");
-  EXPECT_EQ(s.puzzle.classCode, " s");
+  EXPECT_EQ(s.puzzle.result.classCode, " s");
   EXPECT_EQ(s.t.scratch.read("run1.txt"),
             crlf({"HELLO",
                   kPuzzle,
@@ -139,34 +139,34 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
     std::function<void(Puzzle&)> setUp;
   } cases[] = {
       {"builtins/expected/srun1.txt", " k+", kPuzzle, kSolution, "srun1.txt",
-       [](Puzzle& p) { p.knownSolution = kSolution; }},
+       [](Puzzle& p) { p.load.knownSolution = kSolution; }},
       {"top95_zeros/expected/run1.txt", " d",
        "400000805030000000000700000020000060000080400000010000000603070500200000104000000",
        "417369825632158947958724316825437169791586432346912758289643571573291684164875293",
        "run1.txt",
        [](Puzzle& p) {
-         p.passCount = 3;
-         p.powerTrials = 36;
-         p.guessingEntered = true;
-         p.guessCount = 2;
-         p.guessRow1 = 8, p.guessCol1 = 7, p.guessValue1 = 6;
-         p.guessRow2 = 3, p.guessCol2 = 6, p.guessValue2 = 4;
-         p.extraCellRow = 1, p.extraCellCol = 4;
+         p.passes.count = 3;
+         p.crusher.powerTrials = 36;
+         p.guess.entered = true;
+         p.guess.count = 2;
+         p.guess.first = {8, 7, 6};
+         p.guess.second = {3, 6, 4};
+         p.crusher.extraCellRow = 1, p.crusher.extraCellCol = 4;
        }},
       {"plb_sudoku/expected/krun2.txt", " k",
        "000000012000000003002300400001800005060070800000009000008500000900040500470006000",
        "839465712146782953752391486391824675564173829287659341628537194913248567475916238",
        "krun1.txt",
        [](Puzzle& p) {
-         p.passCount = 2;
-         p.powerTrials = 1474;
-         p.guessingEntered = true;
-         p.guessCount = 5;
-         p.guessRow1 = 6, p.guessCol1 = 3, p.guessValue1 = 7;
-         p.guessRow2 = 4, p.guessCol2 = 5, p.guessValue2 = 2;
-         p.extraCellRow = 7, p.extraCellCol = 7;
-         p.crusherOuterIndex = 63;
-         p.outerCellRow = 7, p.outerCellCol = 8;
+         p.passes.count = 2;
+         p.crusher.powerTrials = 1474;
+         p.guess.entered = true;
+         p.guess.count = 5;
+         p.guess.first = {6, 3, 7};
+         p.guess.second = {4, 5, 2};
+         p.crusher.extraCellRow = 7, p.crusher.extraCellCol = 7;
+         p.crusher.outerDigitPos = 63;
+         p.crusher.outerCellRow = 7, p.crusher.outerCellCol = 8;
        }},
   };
   for (const Case& c : cases) {
@@ -193,38 +193,39 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
     const char* classCode;
   } cases[] = {
       {"deduction alone", [](Puzzle&) {}, "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
-      {"guessing on, solved before a guess", [](Puzzle& p) { p.guessingEntered = true; },
+      {"guessing on, solved before a guess", [](Puzzle& p) { p.guess.entered = true; },
        "   GAMBLING WAS REQUIRED", "   GAMBLING WAS REQUIRED", " g"},
       {"guesses",
        [](Puzzle& p) {
-         p.guessingEntered = true;
-         p.guessCount = 3;
+         p.guess.entered = true;
+         p.guess.count = 3;
        },
        "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " g"},
       {"crusher cell without outer cell",
        [](Puzzle& p) {
-         p.guessingEntered = true;
-         p.guessCount = 49;
-         p.extraCellRow = 2, p.extraCellCol = 5;
+         p.guess.entered = true;
+         p.guess.count = 49;
+         p.crusher.extraCellRow = 2, p.crusher.extraCellCol = 5;
        },
        "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " d"},
-      {"crusher cell, no guess yet", [](Puzzle& p) { p.extraCellRow = 2, p.extraCellCol = 5; },
+      {"crusher cell, no guess yet",
+       [](Puzzle& p) { p.crusher.extraCellRow = 2, p.crusher.extraCellCol = 5; },
        "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
       {"outer cell",
        [](Puzzle& p) {
-         p.guessingEntered = true;
-         p.guessCount = 2;
-         p.extraCellRow = 2, p.extraCellCol = 5;
-         p.crusherOuterIndex = 4, p.outerCellRow = 1, p.outerCellCol = 4;
+         p.guess.entered = true;
+         p.guess.count = 2;
+         p.crusher.extraCellRow = 2, p.crusher.extraCellCol = 5;
+         p.crusher.outerDigitPos = 4, p.crusher.outerCellRow = 1, p.crusher.outerCellCol = 4;
        },
        "   USING SUDOKU CRUSHER", "   USING SUDOKU CRUSHER", " k"},
-      {"built-in by deduction", [](Puzzle& p) { p.knownSolution = kSolution; },
+      {"built-in by deduction", [](Puzzle& p) { p.load.knownSolution = kSolution; },
        "   WITHOUT GAMBLING", "   SUPER CRUSH REQUIRED", " k+"},
       {"built-in with guesses",
        [](Puzzle& p) {
-         p.knownSolution = kSolution;
-         p.guessingEntered = true;
-         p.guessCount = 1;
+         p.load.knownSolution = kSolution;
+         p.guess.entered = true;
+         p.guess.count = 1;
        },
        "     GAMBLING WAS REQUIRED", "   SUPER CRUSH REQUIRED", " k+"},
   };
@@ -233,7 +234,7 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
     Solved s("not");
     c.setUp(s.puzzle);
     s.run();
-    EXPECT_EQ(s.puzzle.classCode, c.classCode);
+    EXPECT_EQ(s.puzzle.result.classCode, c.classCode);
     EXPECT_EQ(s.results(), kPuzzle + c.classCode + "\r\n" + kSolution + "\r\n");
     EXPECT_EQ(s.t.screen.trimmedRow(21),
               std::string("SOLVED by   ZORVALDINE QUIBTORP in  0  s") + c.screenStatus);
@@ -259,9 +260,9 @@ TEST(WriteSolvedResult, ReportNames) {
     SCOPED_TRACE(c.name);
     Solved s(c.output);
     s.puzzle.reportName = std::string(c.output) + "1.txt";
-    s.puzzle.crusherOuterIndex = c.outerIndex;
-    if (c.outerIndex > 0) s.puzzle.outerCellRow = s.puzzle.outerCellCol = 1;
-    if (c.builtIn) s.puzzle.knownSolution = kSolution;
+    s.puzzle.crusher.outerDigitPos = c.outerIndex;
+    if (c.outerIndex > 0) s.puzzle.crusher.outerCellRow = s.puzzle.crusher.outerCellCol = 1;
+    if (c.builtIn) s.puzzle.load.knownSolution = kSolution;
     s.run();
     auto files = s.t.scratch.files();
     ASSERT_TRUE(files.count(c.name));
@@ -272,11 +273,11 @@ TEST(WriteSolvedResult, ReportNames) {
 
 TEST(WriteSolvedResult, PaintRowsTakeNineCharactersOfTheParsedRows) {
   Solved s;
-  s.puzzle.parsedRows[1] = "530070000";
-  s.puzzle.parsedRows[2] = "53";          // missing characters count as 0
-  s.puzzle.parsedRows[3] = "5.3x 0 7 9";  // non-digits count as 0
-  s.puzzle.parsedRows[4] = "1234567891";  // the tenth character is not shown
-  s.puzzle.parsedRows[5] = "";
+  s.puzzle.parse.rows[1] = "530070000";
+  s.puzzle.parse.rows[2] = "53";          // missing characters count as 0
+  s.puzzle.parse.rows[3] = "5.3x 0 7 9";  // non-digits count as 0
+  s.puzzle.parse.rows[4] = "1234567891";  // the tenth character is not shown
+  s.puzzle.parse.rows[5] = "";
   s.run();
   std::string report = s.t.scratch.read("run1.txt");
   std::string five(5, ' ');
@@ -295,12 +296,12 @@ TEST(WriteSolvedResult, PaintRowsTakeNineCharactersOfTheParsedRows) {
 TEST(SolvedLines, OuterCellNoteAndAdditionalCell) {
   Puzzle p;
   EXPECT_EQ(outerCellNoteFor(p), "");
-  p.crusherOuterIndex = 12;
-  p.outerCellRow = 3, p.outerCellCol = 5;
+  p.crusher.outerDigitPos = 12;
+  p.crusher.outerCellRow = 3, p.crusher.outerCellCol = 5;
   p.cells[3][5].value = 7;
   EXPECT_EQ(outerCellNoteFor(p), " and r3c5= 7");
-  p.outerCellNote = outerCellNoteFor(p);
-  p.extraCellRow = 9, p.extraCellCol = 1;
+  p.result.outerCellNote = outerCellNoteFor(p);
+  p.crusher.extraCellRow = 9, p.crusher.extraCellCol = 1;
   p.cells[9][1].value = 4;
   EXPECT_EQ(additionalCellLine(p), "additional cell found: r9c1= 4  and r3c5= 7");
 }

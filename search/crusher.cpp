@@ -36,7 +36,7 @@ void showBanner(Screen& screen) {
 // contradicts itself and no trial can solve it.
 bool hasDeadCell(const Puzzle& puzzle) {
   for (int index = 1; index <= 81; ++index) {
-    if (textLength(puzzle.firstStallText[index]) == 0) return true;
+    if (textLength(puzzle.guess.firstStallText[index]) == 0) return true;
   }
   return false;
 }
@@ -44,25 +44,26 @@ bool hasDeadCell(const Puzzle& puzzle) {
 }  // namespace
 
 void rewindVisitOrder(Puzzle& puzzle) {
-  puzzle.visitPosition = 0;
+  puzzle.crusher.visitPosition = 0;
   nextVisitCell(puzzle);
 }
 
 void nextVisitCell(Puzzle& puzzle) {
   // A sweep ends at 81 or 82, so 83 is never reached; the bound only keeps
   // a read inside the table.
-  int position = puzzle.visitPosition < 82 ? puzzle.visitPosition : 82;
-  puzzle.trialCellIndex = kCellVisitOrder[position];
-  puzzle.visitPosition = position + 1;
+  int position = puzzle.crusher.visitPosition < 82 ? puzzle.crusher.visitPosition : 82;
+  puzzle.crusher.trialCellIndex = kCellVisitOrder[position];
+  puzzle.crusher.visitPosition = position + 1;
 }
 
 CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
+  CrusherState& crusher = puzzle.crusher;
   bool firstEntry = true;
   while (true) {  // a skipped cell starts the step again
     for (int r = 1; r <= 9; ++r) {
-      for (int c = 1; c <= 9; ++c) puzzle.cells[r][c].value = puzzle.givenValues[r][c];
+      for (int c = 1; c <= 9; ++c) puzzle.cells[r][c].value = puzzle.load.givenValues[r][c];
     }
-    if (puzzle.crusherEntered == 0 && firstEntry) {
+    if (!crusher.entered && firstEntry) {
       int64_t before = session.clock.centisecondsSinceMidnight();
       showBanner(session.screen);
       puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
@@ -71,59 +72,59 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
         return CrusherOutcome::GaveUp;
       }
       rewindVisitOrder(puzzle);
-      puzzle.crusherEntered = 1;
-      puzzle.trialDigitPos = 0;
-      puzzle.trialCellLength = 1;
+      crusher.entered = true;
+      crusher.trialDigitPos = 0;
+      crusher.trialCellLength = 1;
     }
     firstEntry = false;
 
-    if (puzzle.sweepEndPending == 1) {
-      puzzle.trialDigitPos = puzzle.trialCellLength;
-      puzzle.sweepEndPending = 0;
+    if (crusher.sweepEndPending) {
+      crusher.trialDigitPos = crusher.trialCellLength;
+      crusher.sweepEndPending = false;
     }
-    if (puzzle.trialCellIndex > 80 && puzzle.trialDigitPos == puzzle.trialCellLength) {
+    if (crusher.trialCellIndex > 80 && crusher.trialDigitPos == crusher.trialCellLength) {
       rewindVisitOrder(puzzle);
-      puzzle.trialDigitPos = 0;
-      puzzle.outerCellFixed = 1;
-      if (puzzle.outerCellLength == puzzle.crusherOuterIndex) {
+      crusher.trialDigitPos = 0;
+      crusher.outerCellFixed = true;
+      if (crusher.outerCellLength == crusher.outerDigitPos) {
         showUnsolvable(session);
         return CrusherOutcome::GaveUp;
       }
-      ++puzzle.crusherOuterIndex;
+      ++crusher.outerDigitPos;
     }
-    if (puzzle.trialDigitPos == puzzle.trialCellLength) {
-      puzzle.trialDigitPos = 0;
+    if (crusher.trialDigitPos == crusher.trialCellLength) {
+      crusher.trialDigitPos = 0;
       nextVisitCell(puzzle);
     }
 
-    CellText text = puzzle.firstStallText[puzzle.trialCellIndex];
+    CellText text = puzzle.guess.firstStallText[crusher.trialCellIndex];
     int length = textLength(text);
     bool skip = length == 1 || length == 2 ||
-                (puzzle.crusherOuterIndex > 0 && puzzle.trialCellIndex == puzzle.outerCellIndex);
+                (crusher.outerDigitPos > 0 && crusher.trialCellIndex == crusher.outerCellIndex);
     if (skip) {
       nextVisitCell(puzzle);
-      if (puzzle.trialCellIndex > 80) puzzle.sweepEndPending = 1;
+      if (crusher.trialCellIndex > 80) crusher.sweepEndPending = true;
       continue;
     }
 
-    puzzle.trialCellLength = length;
-    if (puzzle.outerCellFixed == 0 && puzzle.trialCellLength >= puzzle.outerCellLength) {
-      puzzle.outerCellIndex = puzzle.trialCellIndex;
-      puzzle.outerCellLength = puzzle.trialCellLength;
-      puzzle.outerCellRow = rowOfIndex(puzzle.trialCellIndex);
-      puzzle.outerCellCol = columnOfIndex(puzzle.trialCellIndex);
+    crusher.trialCellLength = length;
+    if (!crusher.outerCellFixed && crusher.trialCellLength >= crusher.outerCellLength) {
+      crusher.outerCellIndex = crusher.trialCellIndex;
+      crusher.outerCellLength = crusher.trialCellLength;
+      crusher.outerCellRow = rowOfIndex(crusher.trialCellIndex);
+      crusher.outerCellCol = columnOfIndex(crusher.trialCellIndex);
     }
-    ++puzzle.trialDigitPos;
-    puzzle.trialRow = rowOfIndex(puzzle.trialCellIndex);
-    puzzle.trialCol = columnOfIndex(puzzle.trialCellIndex);
-    puzzle.cells[puzzle.trialRow][puzzle.trialCol].value =
-        static_cast<uint8_t>(textDigit(text, puzzle.trialDigitPos));
-    if (puzzle.crusherOuterIndex > 0) {
-      puzzle.cells[puzzle.outerCellRow][puzzle.outerCellCol].value = static_cast<uint8_t>(
-          textDigit(puzzle.firstStallText[puzzle.outerCellIndex], puzzle.crusherOuterIndex));
+    ++crusher.trialDigitPos;
+    crusher.trialRow = rowOfIndex(crusher.trialCellIndex);
+    crusher.trialCol = columnOfIndex(crusher.trialCellIndex);
+    puzzle.cells[crusher.trialRow][crusher.trialCol].value =
+        static_cast<uint8_t>(textDigit(text, crusher.trialDigitPos));
+    if (crusher.outerDigitPos > 0) {
+      puzzle.cells[crusher.outerCellRow][crusher.outerCellCol].value = static_cast<uint8_t>(
+          textDigit(puzzle.guess.firstStallText[crusher.outerCellIndex], crusher.outerDigitPos));
     }
-    puzzle.extraCellRow = puzzle.trialRow;
-    puzzle.extraCellCol = puzzle.trialCol;
+    crusher.extraCellRow = crusher.trialRow;
+    crusher.extraCellCol = crusher.trialCol;
 
     std::string grid;
     grid.reserve(99);
@@ -132,9 +133,9 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
       grid += "\r\n";
     }
     session.workFile.writeTransient(std::move(grid));
-    puzzle.guessLimit = kCrusherGuessLimit;
-    puzzle.passLimit = kCrusherPassLimit;
-    ++puzzle.powerTrials;
+    puzzle.guess.limit = kCrusherGuessLimit;
+    puzzle.passes.limit = kCrusherPassLimit;
+    ++crusher.powerTrials;
     return CrusherOutcome::TrialWritten;
   }
 }

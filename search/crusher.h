@@ -17,7 +17,7 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session);
 
 /// Read position back to the first entry of the visit order, which is read.
 void rewindVisitOrder(Puzzle& puzzle);
-/// Reads the next entry of the visit order into trialCellIndex.
+/// Reads the next entry of the visit order into crusher.trialCellIndex.
 void nextVisitCell(Puzzle& puzzle);
 
 /// The screen lines of the give-up.

@@ -33,16 +33,17 @@ Puzzle stageFixture(const std::map<int, std::string>& open) {
   for (int index = 1; index <= 81; ++index) {
     const int r = rowOfIndex(index), c = columnOfIndex(index);
     const int given = open.count(index) ? 0 : kGivens[static_cast<size_t>(index - 1)] - '0';
-    puzzle.givenValues[r][c] = static_cast<uint8_t>(given);
+    puzzle.load.givenValues[r][c] = static_cast<uint8_t>(given);
     puzzle.cells[r][c].value = 9;  // a guess or a deduction of the last run
-    puzzle.firstStallText[index] = given ? textOf(std::string(1, char('0' + given))) : textOf("5");
+    puzzle.guess.firstStallText[index] =
+        given ? textOf(std::string(1, char('0' + given))) : textOf("5");
   }
-  for (const auto& [index, digits] : open) puzzle.firstStallText[index] = textOf(digits);
-  puzzle.puzzleLine = kGivens;
+  for (const auto& [index, digits] : open) puzzle.guess.firstStallText[index] = textOf(digits);
+  puzzle.load.puzzleLine = kGivens;
   puzzle.reportName = "run7.txt";
-  puzzle.guessLimit = 50;
-  puzzle.passLimit = 15;
-  puzzle.guessingEntered = true;
+  puzzle.guess.limit = 50;
+  puzzle.passes.limit = 15;
+  puzzle.guess.entered = true;
   return puzzle;
 }
 
@@ -68,11 +69,11 @@ Trial readTrial(const Puzzle& puzzle, SearchSession& s) {
   }
   EXPECT_TRUE(reader.atEnd());
   EXPECT_EQ(reader.offset(), 99u);
-  const int trialCell = cellIndex(puzzle.trialRow, puzzle.trialCol);
-  const int outerCell = puzzle.crusherOuterIndex > 0 ? puzzle.outerCellIndex : 0;
+  const int trialCell = cellIndex(puzzle.crusher.trialRow, puzzle.crusher.trialCol);
+  const int outerCell = puzzle.crusher.outerDigitPos > 0 ? puzzle.crusher.outerCellIndex : 0;
   for (int index = 1; index <= 81; ++index) {
     const char want =
-        static_cast<char>('0' + puzzle.givenValues[rowOfIndex(index)][columnOfIndex(index)]);
+        static_cast<char>('0' + puzzle.load.givenValues[rowOfIndex(index)][columnOfIndex(index)]);
     if (index != trialCell && index != outerCell) {
       EXPECT_EQ(grid[static_cast<size_t>(index - 1)], want) << "cell " << index;
     }
@@ -86,7 +87,7 @@ std::vector<Trial> runStage(Puzzle& puzzle, SearchSession& s) {
   std::vector<Trial> trials;
   while (s.crush(puzzle) == CrusherOutcome::TrialWritten) {
     trials.push_back(readTrial(puzzle, s));
-    EXPECT_EQ(puzzle.powerTrials, static_cast<int>(trials.size()));
+    EXPECT_EQ(puzzle.crusher.powerTrials, static_cast<int>(trials.size()));
     if (trials.size() > 1000) {
       ADD_FAILURE() << "the stage does not end";
       break;
@@ -159,10 +160,10 @@ class FrameRecorder : public FrameSink {
 TEST(VisitOrder, RewindReadsTheFirstEntryAndNextReadsOnePerCall) {
   Puzzle puzzle{};
   rewindVisitOrder(puzzle);
-  std::vector<int> read = {puzzle.trialCellIndex};
+  std::vector<int> read = {puzzle.crusher.trialCellIndex};
   for (int n = 1; n < 82; ++n) {
     nextVisitCell(puzzle);
-    read.push_back(puzzle.trialCellIndex);
+    read.push_back(puzzle.crusher.trialCellIndex);
   }
   const std::vector<int> head = {1,  22, 57, 29, 61, 41, 9,  73, 25, 80, 47, 5,  54, 3,  66,
                                  58, 40, 4,  11, 33, 44, 60, 64, 15, 19, 26, 45, 49, 50, 52,
@@ -178,9 +179,9 @@ TEST(VisitOrder, RewindReadsTheFirstEntryAndNextReadsOnePerCall) {
   EXPECT_EQ(sorted, all);
 
   rewindVisitOrder(puzzle);
-  EXPECT_EQ(puzzle.trialCellIndex, 1);
+  EXPECT_EQ(puzzle.crusher.trialCellIndex, 1);
   nextVisitCell(puzzle);
-  EXPECT_EQ(puzzle.trialCellIndex, 22);
+  EXPECT_EQ(puzzle.crusher.trialCellIndex, 22);
 }
 
 TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
@@ -195,11 +196,12 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   EXPECT_EQ(readTrial(puzzle, s), (Trial{22, 1, 0}));
   EXPECT_EQ(puzzle.cells[3][4].value, 1);
   EXPECT_EQ(puzzle.cells[1][1].value, 0);  // back to the givens
-  EXPECT_EQ(puzzle.guessLimit, 15);
-  EXPECT_EQ(puzzle.passLimit, 8);
-  EXPECT_EQ(puzzle.powerTrials, 1);
-  EXPECT_EQ((std::array{puzzle.extraCellRow, puzzle.extraCellCol}), (std::array{3, 4}));
-  EXPECT_EQ(puzzle.crusherEntered, 1);
+  EXPECT_EQ(puzzle.guess.limit, 15);
+  EXPECT_EQ(puzzle.passes.limit, 8);
+  EXPECT_EQ(puzzle.crusher.powerTrials, 1);
+  EXPECT_EQ((std::array{puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol}),
+            (std::array{3, 4}));
+  EXPECT_TRUE(puzzle.crusher.entered);
 
   // The next step, after the reload: no banner, no time taken off.
   s.screen.clear();
@@ -211,7 +213,7 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   EXPECT_EQ(s.rowsHolding("Hit"), 0);
   EXPECT_EQ(puzzle.startTime, 500 + s.clock.step);
   EXPECT_EQ(readTrial(puzzle, s), (Trial{22, 3, 0}));
-  EXPECT_EQ(puzzle.powerTrials, 2);
+  EXPECT_EQ(puzzle.crusher.powerTrials, 2);
 }
 
 TEST(CrusherStep, SweepsTryEveryCandidateThenPairThemWithTheOuterCell) {
@@ -225,11 +227,13 @@ TEST(CrusherStep, SweepsTryEveryCandidateThenPairThemWithTheOuterCell) {
     for (int digit : {1, 3, 6, 8}) expected.push_back({22, digit, outer});
   }
   EXPECT_EQ(trials, expected);
-  EXPECT_EQ(puzzle.powerTrials, 24);  // S + L * (S - L) with S = 8, L = 4
-  EXPECT_EQ(puzzle.outerCellIndex, 61);
-  EXPECT_EQ((std::array{puzzle.outerCellRow, puzzle.outerCellCol}), (std::array{7, 7}));
-  EXPECT_EQ(puzzle.crusherOuterIndex, 4);
-  EXPECT_EQ((std::array{puzzle.extraCellRow, puzzle.extraCellCol}), (std::array{3, 4}));
+  EXPECT_EQ(puzzle.crusher.powerTrials, 24);  // S + L * (S - L) with S = 8, L = 4
+  EXPECT_EQ(puzzle.crusher.outerCellIndex, 61);
+  EXPECT_EQ((std::array{puzzle.crusher.outerCellRow, puzzle.crusher.outerCellCol}),
+            (std::array{7, 7}));
+  EXPECT_EQ(puzzle.crusher.outerDigitPos, 4);
+  EXPECT_EQ((std::array{puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol}),
+            (std::array{3, 4}));
   EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({kGivens + " n", kNines}));
 }
 
@@ -248,13 +252,13 @@ TEST_P(OuterCell, IsTheLastVisitedCellWithTheMostCandidates) {
   SearchSession s;
   Puzzle puzzle = stageFixture(test.open);
   const std::vector<Trial> trials = runStage(puzzle, s);
-  EXPECT_EQ(puzzle.outerCellIndex, test.outerCell);
-  EXPECT_EQ(puzzle.outerCellRow, rowOfIndex(test.outerCell));
-  EXPECT_EQ(puzzle.outerCellCol, columnOfIndex(test.outerCell));
+  EXPECT_EQ(puzzle.crusher.outerCellIndex, test.outerCell);
+  EXPECT_EQ(puzzle.crusher.outerCellRow, rowOfIndex(test.outerCell));
+  EXPECT_EQ(puzzle.crusher.outerCellCol, columnOfIndex(test.outerCell));
   EXPECT_EQ(static_cast<int>(trials.size()), test.trials);
 
   // Sweep k puts the k-th candidate into the outer cell, never a trial digit.
-  const CellText outerText = puzzle.firstStallText[test.outerCell];
+  const CellText outerText = puzzle.guess.firstStallText[test.outerCell];
   int sweep = 0, last = 0;
   for (const Trial& t : trials) {
     if (t.outerDigit == 0) continue;
@@ -327,8 +331,8 @@ TEST_P(NoTrialCell, GivesUpAtTheFirstStepWithItsRecordAndReport) {
   SearchSession s;
   Puzzle puzzle = stageFixture(GetParam());
   EXPECT_EQ(s.crush(puzzle), CrusherOutcome::GaveUp);
-  EXPECT_EQ(puzzle.powerTrials, 0);
-  EXPECT_EQ(puzzle.outerCellLength, 0);
+  EXPECT_EQ(puzzle.crusher.powerTrials, 0);
+  EXPECT_EQ(puzzle.crusher.outerCellLength, 0);
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(s.screen.trimmedRow(r), kGiveUpScreen[r - 1]) << r;
   EXPECT_EQ(s.screen.cursorRow(), 5);
   EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({kGivens + " n", kNines}));
@@ -346,16 +350,16 @@ TEST(ReportUnsolvable, ABuiltInPuzzleGetsItsClassAndKnownSolution) {
   SearchSession s;
   Puzzle puzzle = stageFixture({{2, "147"}, {40, "68"}});
   fillKnownPuzzles(puzzle);
-  const std::string line = puzzle.knownPuzzles[4][0];
+  const std::string line = puzzle.load.knownPuzzles[4][0];
   lookUpKnownPuzzle(puzzle, line);
-  ASSERT_EQ(puzzle.knownSolution, puzzle.knownPuzzles[4][1]);
-  puzzle.puzzleLine = line;
+  ASSERT_EQ(puzzle.load.knownSolution, puzzle.load.knownPuzzles[4][1]);
+  puzzle.load.puzzleLine = line;
   s.scratch.write("solrun.txt", "header\r\n");
 
   // Cell 2 is tried three times, then it is the outer cell and nothing is left.
   EXPECT_EQ(runStage(puzzle, s).size(), 3u);
   EXPECT_EQ(s.scratch.read("solrun.txt"),
-            crlfLines({"header", line + " k+", puzzle.knownPuzzles[4][1]}));
+            crlfLines({"header", line + " k+", puzzle.load.knownPuzzles[4][1]}));
   EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(line));
 }
 
@@ -379,7 +383,7 @@ TEST(CrusherStep, AnEmptyCellWithoutCandidatesGivesUpAfterTheBanner) {
       continue;
     }
     EXPECT_EQ(outcome, CrusherOutcome::GaveUp);
-    EXPECT_EQ(puzzle.powerTrials, 0);
+    EXPECT_EQ(puzzle.crusher.powerTrials, 0);
     EXPECT_EQ(recorder.frames.back()[1], kGiveUpScreen[1]);
     EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({kGivens + " n", kNines}));
     EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(kGivens));
@@ -393,12 +397,12 @@ End solveLikeTheBatch(Puzzle& puzzle, SearchSession& s, const std::string& line)
   std::string rows;
   for (int r = 0; r < 9; ++r) rows += line.substr(static_cast<size_t>(9 * r), 9) + "\r\n";
   s.session.workFile.writeTransient(rows);
-  puzzle.guessLimit = 50;
-  puzzle.passLimit = 15;
+  puzzle.guess.limit = 50;
+  puzzle.passes.limit = 15;
   puzzle.reportName = "run7.txt";
   for (int load = 0; load < 2000; ++load) {
     clearTables(puzzle, s.session);
-    if (loadPuzzle(puzzle, s.session, !puzzle.guessingEntered) == LoadOutcome::Rejected) {
+    if (loadPuzzle(puzzle, s.session, !puzzle.guess.entered) == LoadOutcome::Rejected) {
       s.records.writeRejected(puzzle);
       return End::Rejected;
     }
@@ -426,9 +430,9 @@ TEST(CrusherStep, AContradictoryPuzzleEndsWithItsReportAndNoTrial) {
   SearchSession s({0.37f, 0.81f, 0.12f, 0.64f, 0.55f}, true);
   Puzzle puzzle{};
   EXPECT_EQ(solveLikeTheBatch(puzzle, s, line), End::GaveUp);
-  EXPECT_EQ(puzzle.firstStallText[9], 0);
-  EXPECT_TRUE(puzzle.guessingEntered);
-  EXPECT_EQ(puzzle.powerTrials, 0);
+  EXPECT_EQ(puzzle.guess.firstStallText[9], 0);
+  EXPECT_TRUE(puzzle.guess.entered);
+  EXPECT_EQ(puzzle.crusher.powerTrials, 0);
   EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({line + " n", kNines}));
   EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(line));
 }

@@ -23,15 +23,15 @@ void copyGrid(Grid<T>& to, const Grid<T>& from) {
 }  // namespace
 
 void takeSnapshot(Puzzle& puzzle) {
-  if (puzzle.snapshotTaken == 0) {
-    puzzle.pairCellCount = 0;
-    copyGrid(puzzle.savedCells, puzzle.cells);
-    copyGrid(puzzle.savedCellText, puzzle.cellText);
+  if (!puzzle.guess.snapshotTaken) {
+    puzzle.guess.pairCellCount = 0;
+    copyGrid(puzzle.guess.savedCells, puzzle.cells);
+    copyGrid(puzzle.guess.savedCellText, puzzle.cellText);
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c) {
         const CellText text = puzzle.cellText[r][c];
         if (textLength(text) == 2) {
-          auto& row = puzzle.pairCells[++puzzle.pairCellCount];
+          auto& row = puzzle.guess.pairCells[++puzzle.guess.pairCellCount];
           row[1] = textDigit(text, 1);
           row[2] = textDigit(text, 2);
           row[3] = r;
@@ -40,73 +40,71 @@ void takeSnapshot(Puzzle& puzzle) {
       }
     }
   }
-  puzzle.snapshotTaken = 1;
-  puzzle.savedActualCells = puzzle.actualCells;
-  puzzle.passCount = 0;
+  puzzle.guess.snapshotTaken = true;
+  puzzle.guess.savedActualCells = puzzle.passes.actualCells;
+  puzzle.passes.count = 0;
 }
 
 void restoreSnapshot(Puzzle& puzzle) {
-  copyGrid(puzzle.cells, puzzle.savedCells);
-  copyGrid(puzzle.cellText, puzzle.savedCellText);
-  puzzle.actualCells = puzzle.savedActualCells;
-  puzzle.passCount = 0;
+  copyGrid(puzzle.cells, puzzle.guess.savedCells);
+  copyGrid(puzzle.cellText, puzzle.guess.savedCellText);
+  puzzle.passes.actualCells = puzzle.guess.savedActualCells;
+  puzzle.passes.count = 0;
 }
 
 void makeGuess(Puzzle& puzzle, RandomSource& random) {
+  GuessState& guess = puzzle.guess;
   while (true) {
-    if (puzzle.comboStep == 0) {
-      int count = puzzle.pairCellCount;
-      puzzle.pickFirst = drawPick(random, count);
-      puzzle.pickSecond = drawPick(random, count);
-      while (puzzle.pickFirst == puzzle.pickSecond) {
-        puzzle.pickFirst = drawPick(random, count);
-        puzzle.pickSecond = drawPick(random, count);
+    if (guess.comboStep == 0) {
+      int count = guess.pairCellCount;
+      guess.pickFirst = drawPick(random, count);
+      guess.pickSecond = drawPick(random, count);
+      while (guess.pickFirst == guess.pickSecond) {
+        guess.pickFirst = drawPick(random, count);
+        guess.pickSecond = drawPick(random, count);
       }
       if (count == 2) {
-        puzzle.pickFirst = 1;
-        puzzle.pickSecond = 2;
+        guess.pickFirst = 1;
+        guess.pickSecond = 2;
       }
     }
-    if (++puzzle.comboStep < 5) break;
-    puzzle.comboStep = 0;
+    if (++guess.comboStep < 5) break;
+    guess.comboStep = 0;
   }
   restoreSnapshot(puzzle);
 
   // Combinations 1..4: smaller/smaller, smaller/larger, larger/smaller, larger/larger.
-  const auto& first = puzzle.pairCells[puzzle.pickFirst];
-  const auto& second = puzzle.pairCells[puzzle.pickSecond];
-  int firstValue = puzzle.comboStep <= 2 ? first[1] : first[2];
-  int secondValue = puzzle.comboStep % 2 == 1 ? second[1] : second[2];
+  const auto& first = guess.pairCells[guess.pickFirst];
+  const auto& second = guess.pairCells[guess.pickSecond];
+  int firstValue = guess.comboStep <= 2 ? first[1] : first[2];
+  int secondValue = guess.comboStep % 2 == 1 ? second[1] : second[2];
   puzzle.cells[first[3]][first[4]].value = static_cast<uint8_t>(firstValue);
   puzzle.cells[second[3]][second[4]].value = static_cast<uint8_t>(secondValue);
-  puzzle.guessRow1 = first[3];
-  puzzle.guessCol1 = first[4];
-  puzzle.guessValue1 = firstValue;
-  puzzle.guessRow2 = second[3];
-  puzzle.guessCol2 = second[4];
-  puzzle.guessValue2 = secondValue;
+  guess.first = {first[3], first[4], firstValue};
+  guess.second = {second[3], second[4], secondValue};
 }
 
 StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session) {
   takeSnapshot(puzzle);
-  if (!puzzle.guessingEntered) {
+  if (!puzzle.guess.entered) {
     int64_t before = session.clock.centisecondsSinceMidnight();
     Screen& screen = session.screen;
     screen.endLine();
     screen.write("CANNOT BE SOLVED WITH BASIC TECHNIQUES; do you want to guess y/n");
     screen.endLine();
     for (int r = 1; r <= 9; ++r) {
-      for (int c = 1; c <= 9; ++c) puzzle.firstStallText[cellIndex(r, c)] = puzzle.cellText[r][c];
+      for (int c = 1; c <= 9; ++c)
+        puzzle.guess.firstStallText[cellIndex(r, c)] = puzzle.cellText[r][c];
     }
     // The answer is always yes; the time the prompt stands does not count.
     screen.present();
     puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
-    puzzle.guessingEntered = true;
+    puzzle.guess.entered = true;
   }
-  if (puzzle.pairCellCount < 2) return StallOutcome::ToCrusher;
+  if (puzzle.guess.pairCellCount < 2) return StallOutcome::ToCrusher;
   makeGuess(puzzle, session.random);
-  ++puzzle.guessCount;
-  if (puzzle.guessCount >= puzzle.guessLimit) return StallOutcome::ToCrusher;
+  ++puzzle.guess.count;
+  if (puzzle.guess.count >= puzzle.guess.limit) return StallOutcome::ToCrusher;
   return StallOutcome::GuessSetUp;
 }
 

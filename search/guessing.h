@@ -20,7 +20,7 @@ StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session);
 
 void takeSnapshot(Puzzle& puzzle);
 void restoreSnapshot(Puzzle& puzzle);
-/// Sets up one guess; needs pairCellCount >= 2.
+/// Sets up one guess; needs guess.pairCellCount >= 2.
 void makeGuess(Puzzle& puzzle, RandomSource& random);
 
 }  // namespace sudoku

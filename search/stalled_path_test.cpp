@@ -32,8 +32,8 @@ Puzzle stalledGrid(const std::vector<OpenCell>& open) {
     }
   }
   for (const OpenCell& cell : open) setCell(puzzle, cell.row, cell.column, cell.digits);
-  puzzle.guessLimit = 50;
-  puzzle.passLimit = 15;
+  puzzle.guess.limit = 50;
+  puzzle.passes.limit = 15;
   return puzzle;
 }
 
@@ -42,49 +42,49 @@ using PairRow = std::array<int, 5>;
 TEST(TakeSnapshot, ListsTheTwoCandidateCellsRowByRowAndCopiesTheTable) {
   Puzzle puzzle = stalledGrid({{2, 5, "38"}, {1, 7, "19"}, {4, 4, "257"}, {9, 9, "46"}});
   puzzle.cells[2][5].pairMarks = textOf("7");
-  puzzle.actualCells = 77;
-  puzzle.passCount = 15;
+  puzzle.passes.actualCells = 77;
+  puzzle.passes.count = 15;
   takeSnapshot(puzzle);
 
-  ASSERT_EQ(puzzle.pairCellCount, 3);
-  EXPECT_EQ(puzzle.pairCells[1], (PairRow{0, 1, 9, 1, 7}));
-  EXPECT_EQ(puzzle.pairCells[2], (PairRow{0, 3, 8, 2, 5}));
-  EXPECT_EQ(puzzle.pairCells[3], (PairRow{0, 4, 6, 9, 9}));
-  EXPECT_EQ(puzzle.pairCells[4], (PairRow{}));
-  EXPECT_EQ(puzzle.savedCells[2][5].pairMarks, textOf("7"));
-  EXPECT_EQ(puzzle.savedCells[4][4].candidates, textOf("257"));
-  EXPECT_EQ(puzzle.savedCells[1][1].value, 5);
-  EXPECT_EQ(puzzle.savedCellText, puzzle.cellText);
-  EXPECT_EQ(puzzle.snapshotTaken, 1);
-  EXPECT_EQ(puzzle.savedActualCells, 77);
-  EXPECT_EQ(puzzle.passCount, 0);
+  ASSERT_EQ(puzzle.guess.pairCellCount, 3);
+  EXPECT_EQ(puzzle.guess.pairCells[1], (PairRow{0, 1, 9, 1, 7}));
+  EXPECT_EQ(puzzle.guess.pairCells[2], (PairRow{0, 3, 8, 2, 5}));
+  EXPECT_EQ(puzzle.guess.pairCells[3], (PairRow{0, 4, 6, 9, 9}));
+  EXPECT_EQ(puzzle.guess.pairCells[4], (PairRow{}));
+  EXPECT_EQ(puzzle.guess.savedCells[2][5].pairMarks, textOf("7"));
+  EXPECT_EQ(puzzle.guess.savedCells[4][4].candidates, textOf("257"));
+  EXPECT_EQ(puzzle.guess.savedCells[1][1].value, 5);
+  EXPECT_EQ(puzzle.guess.savedCellText, puzzle.cellText);
+  EXPECT_TRUE(puzzle.guess.snapshotTaken);
+  EXPECT_EQ(puzzle.guess.savedActualCells, 77);
+  EXPECT_EQ(puzzle.passes.count, 0);
 
   // A later stall of the same load keeps the snapshot and the list.
   setCell(puzzle, 9, 9, "4");
-  puzzle.actualCells = 78;
-  puzzle.passCount = 15;
+  puzzle.passes.actualCells = 78;
+  puzzle.passes.count = 15;
   takeSnapshot(puzzle);
-  EXPECT_EQ(puzzle.pairCellCount, 3);
-  EXPECT_EQ(puzzle.savedCellText[9][9], textOf("46"));
-  EXPECT_EQ(puzzle.savedCells[9][9].value, 0);
-  EXPECT_EQ(puzzle.savedActualCells, 78);
-  EXPECT_EQ(puzzle.passCount, 0);
+  EXPECT_EQ(puzzle.guess.pairCellCount, 3);
+  EXPECT_EQ(puzzle.guess.savedCellText[9][9], textOf("46"));
+  EXPECT_EQ(puzzle.guess.savedCells[9][9].value, 0);
+  EXPECT_EQ(puzzle.guess.savedActualCells, 78);
+  EXPECT_EQ(puzzle.passes.count, 0);
 
   // The first stall of the next load builds a new list over the old rows.
   setCell(puzzle, 1, 7, "1");
-  puzzle.snapshotTaken = 0;
+  puzzle.guess.snapshotTaken = false;
   takeSnapshot(puzzle);
-  ASSERT_EQ(puzzle.pairCellCount, 1);
-  EXPECT_EQ(puzzle.pairCells[1], (PairRow{0, 3, 8, 2, 5}));
-  EXPECT_EQ(puzzle.pairCells[2], (PairRow{0, 3, 8, 2, 5}));
-  EXPECT_EQ(puzzle.pairCells[3], (PairRow{0, 4, 6, 9, 9}));
-  EXPECT_EQ(puzzle.savedCells[9][9].value, 4);
+  ASSERT_EQ(puzzle.guess.pairCellCount, 1);
+  EXPECT_EQ(puzzle.guess.pairCells[1], (PairRow{0, 3, 8, 2, 5}));
+  EXPECT_EQ(puzzle.guess.pairCells[2], (PairRow{0, 3, 8, 2, 5}));
+  EXPECT_EQ(puzzle.guess.pairCells[3], (PairRow{0, 4, 6, 9, 9}));
+  EXPECT_EQ(puzzle.guess.savedCells[9][9].value, 4);
 }
 
 TEST(RestoreSnapshot, PutsBackEveryLayerTheTextsAndTheFilledCount) {
   Puzzle puzzle = stalledGrid({{3, 3, "27"}, {6, 1, "149"}});
   puzzle.cells[6][1].pairMarks = textOf("3");
-  puzzle.actualCells = 79;
+  puzzle.passes.actualCells = 79;
   takeSnapshot(puzzle);
   const Puzzle expected = puzzle;
 
@@ -93,8 +93,8 @@ TEST(RestoreSnapshot, PutsBackEveryLayerTheTextsAndTheFilledCount) {
   puzzle.cells[6][1].pairMarks = textOf("14");
   puzzle.cells[8][8].value = 0;
   puzzle.cellText[3][3] = textOf("2");
-  puzzle.actualCells = 80;
-  puzzle.passCount = 9;
+  puzzle.passes.actualCells = 80;
+  puzzle.passes.count = 9;
   restoreSnapshot(puzzle);
 
   for (int r = 1; r <= 9; ++r) {
@@ -107,8 +107,8 @@ TEST(RestoreSnapshot, PutsBackEveryLayerTheTextsAndTheFilledCount) {
     }
   }
   EXPECT_EQ(puzzle.cellText, expected.cellText);
-  EXPECT_EQ(puzzle.actualCells, 79);
-  EXPECT_EQ(puzzle.passCount, 0);
+  EXPECT_EQ(puzzle.passes.actualCells, 79);
+  EXPECT_EQ(puzzle.passes.count, 0);
 }
 
 TEST(MakeGuess, TwoPairCellsUseRowsOneAndTwoInCombinationOrder) {
@@ -116,7 +116,7 @@ TEST(MakeGuess, TwoPairCellsUseRowsOneAndTwoInCombinationOrder) {
   SearchSession s({0.6f, 0.7f, 0.2f, 0.9f, 0.3f, 0.8f});
   Puzzle puzzle = stalledGrid({{6, 8, "19"}, {2, 3, "47"}});
   takeSnapshot(puzzle);
-  ASSERT_EQ(puzzle.pairCellCount, 2);
+  ASSERT_EQ(puzzle.guess.pairCellCount, 2);
 
   struct Expected {
     int comboStep, first, second, drawsSoFar;
@@ -126,17 +126,19 @@ TEST(MakeGuess, TwoPairCellsUseRowsOneAndTwoInCombinationOrder) {
   for (const Expected& want : guesses) {
     puzzle.cells[5][5].value = 0;  // what the run of the last guess did is undone
     makeGuess(puzzle, s.random);
-    EXPECT_EQ(puzzle.comboStep, want.comboStep);
-    EXPECT_EQ(puzzle.pickFirst, 1);
-    EXPECT_EQ(puzzle.pickSecond, 2);
+    EXPECT_EQ(puzzle.guess.comboStep, want.comboStep);
+    EXPECT_EQ(puzzle.guess.pickFirst, 1);
+    EXPECT_EQ(puzzle.guess.pickSecond, 2);
     EXPECT_EQ(s.random.used, want.drawsSoFar);
     EXPECT_EQ(puzzle.cells[2][3].value, want.first);
     EXPECT_EQ(puzzle.cells[6][8].value, want.second);
     EXPECT_EQ(puzzle.cells[2][3].candidates, textOf("47"));
     EXPECT_EQ(puzzle.cells[5][5].value, 5);
-    EXPECT_EQ((std::array{puzzle.guessRow1, puzzle.guessCol1, puzzle.guessValue1}),
-              (std::array{2, 3, want.first}));
-    EXPECT_EQ((std::array{puzzle.guessRow2, puzzle.guessCol2, puzzle.guessValue2}),
+    EXPECT_EQ(
+        (std::array{puzzle.guess.first.row, puzzle.guess.first.column, puzzle.guess.first.value}),
+        (std::array{2, 3, want.first}));
+    EXPECT_EQ((std::array{puzzle.guess.second.row, puzzle.guess.second.column,
+                          puzzle.guess.second.value}),
               (std::array{6, 8, want.second}));
   }
 }
@@ -159,12 +161,12 @@ TEST_P(PickDraw, IsTheWholePartOfTheSinglePrecisionProductWithZeroAsTheLastRow) 
   Puzzle puzzle = stalledGrid({});
   for (int n = 1; n <= test.count; ++n) setCell(puzzle, n, n, "12");
   takeSnapshot(puzzle);
-  ASSERT_EQ(puzzle.pairCellCount, test.count);
+  ASSERT_EQ(puzzle.guess.pairCellCount, test.count);
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.pickFirst, test.first);
-  EXPECT_EQ(puzzle.pickSecond, test.second);
-  EXPECT_EQ(puzzle.guessRow1, test.first);
-  EXPECT_EQ(puzzle.guessRow2, test.second);
+  EXPECT_EQ(puzzle.guess.pickFirst, test.first);
+  EXPECT_EQ(puzzle.guess.pickSecond, test.second);
+  EXPECT_EQ(puzzle.guess.first.row, test.first);
+  EXPECT_EQ(puzzle.guess.second.row, test.second);
   EXPECT_EQ(s.random.used, 2);
 }
 
@@ -181,14 +183,14 @@ TEST(PickDraw, SinglePrecisionDecidesAtTheRowBoundary) {
   for (int n = 1; n <= 9; ++n) setCell(puzzle, n, n, "12");
   setCell(puzzle, 9, 1, "34");
   takeSnapshot(puzzle);
-  ASSERT_EQ(puzzle.pairCellCount, 10);
+  ASSERT_EQ(puzzle.guess.pairCellCount, 10);
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.pickFirst, 7);
-  EXPECT_EQ(puzzle.pickSecond, 9);
-  puzzle.comboStep = 0;
+  EXPECT_EQ(puzzle.guess.pickFirst, 7);
+  EXPECT_EQ(puzzle.guess.pickSecond, 9);
+  puzzle.guess.comboStep = 0;
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.pickFirst, 10);
-  EXPECT_EQ(puzzle.pickSecond, 1);
+  EXPECT_EQ(puzzle.guess.pickFirst, 10);
+  EXPECT_EQ(puzzle.guess.pickSecond, 1);
 }
 
 TEST(MakeGuess, EqualPicksDrawBothAgainFirstThenSecond) {
@@ -198,34 +200,36 @@ TEST(MakeGuess, EqualPicksDrawBothAgainFirstThenSecond) {
   takeSnapshot(puzzle);
   makeGuess(puzzle, s.random);
   EXPECT_EQ(s.random.used, 6);
-  EXPECT_EQ(puzzle.pickFirst, 4);
-  EXPECT_EQ(puzzle.pickSecond, 1);
-  EXPECT_EQ(puzzle.comboStep, 1);
+  EXPECT_EQ(puzzle.guess.pickFirst, 4);
+  EXPECT_EQ(puzzle.guess.pickSecond, 1);
+  EXPECT_EQ(puzzle.guess.comboStep, 1);
 }
 
 TEST(MakeGuess, CarriedPicksReadTheRebuiltListAsItStands) {
   SearchSession s;  // no draw may be made
   Puzzle puzzle = stalledGrid({{1, 2, "36"}, {8, 8, "15"}});
-  puzzle.pairCells[3] = {0, 4, 9, 7, 7};  // left from the list of an earlier load
+  puzzle.guess.pairCells[3] = {0, 4, 9, 7, 7};  // left from the list of an earlier load
   takeSnapshot(puzzle);
-  ASSERT_EQ(puzzle.pairCellCount, 2);
-  puzzle.comboStep = 1;
-  puzzle.pickFirst = 3;
-  puzzle.pickSecond = 1;
+  ASSERT_EQ(puzzle.guess.pairCellCount, 2);
+  puzzle.guess.comboStep = 1;
+  puzzle.guess.pickFirst = 3;
+  puzzle.guess.pickSecond = 1;
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.comboStep, 2);
+  EXPECT_EQ(puzzle.guess.comboStep, 2);
   EXPECT_EQ(puzzle.cells[7][7].value, 4);
   EXPECT_EQ(puzzle.cells[1][2].value, 6);
-  EXPECT_EQ((std::array{puzzle.guessRow1, puzzle.guessCol1, puzzle.guessValue1}),
-            (std::array{7, 7, 4}));
+  EXPECT_EQ(
+      (std::array{puzzle.guess.first.row, puzzle.guess.first.column, puzzle.guess.first.value}),
+      (std::array{7, 7, 4}));
 
   // A row never filled names element (0, 0) with the value 0.
-  puzzle.pickFirst = 5;
-  puzzle.pickSecond = 2;
+  puzzle.guess.pickFirst = 5;
+  puzzle.guess.pickSecond = 2;
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.comboStep, 3);
-  EXPECT_EQ((std::array{puzzle.guessRow1, puzzle.guessCol1, puzzle.guessValue1}),
-            (std::array{0, 0, 0}));
+  EXPECT_EQ(puzzle.guess.comboStep, 3);
+  EXPECT_EQ(
+      (std::array{puzzle.guess.first.row, puzzle.guess.first.column, puzzle.guess.first.value}),
+      (std::array{0, 0, 0}));
   EXPECT_EQ(puzzle.cells[0][0].value, 0);
   EXPECT_EQ(puzzle.cells[8][8].value, 1);
   EXPECT_EQ(puzzle.cells[7][7].value, 2);  // the snapshot's values again
@@ -248,17 +252,17 @@ TEST(EnterStalledPath, FirstStallShowsThePromptAndSwitchesGuessingOn) {
   EXPECT_EQ(s.screen.cursorRow(), 3);
   EXPECT_EQ(s.screen.cursorColumn(), 1);
   EXPECT_EQ(puzzle.startTime, 1000 + s.clock.step);
-  EXPECT_TRUE(puzzle.guessingEntered);
-  EXPECT_EQ(puzzle.guessCount, 1);
-  EXPECT_EQ(puzzle.firstStallText[cellIndex(5, 7)], textOf("348"));
-  EXPECT_EQ(puzzle.firstStallText[cellIndex(9, 4)], 0);
+  EXPECT_TRUE(puzzle.guess.entered);
+  EXPECT_EQ(puzzle.guess.count, 1);
+  EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(5, 7)], textOf("348"));
+  EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(9, 4)], 0);
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
-      EXPECT_EQ(puzzle.firstStallText[cellIndex(r, c)], stallTexts[r][c]) << r << c;
+      EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(r, c)], stallTexts[r][c]) << r << c;
     }
   }
-  EXPECT_EQ(puzzle.firstStallText[0], 0);
-  EXPECT_EQ(puzzle.firstStallText[82], 0);
+  EXPECT_EQ(puzzle.guess.firstStallText[0], 0);
+  EXPECT_EQ(puzzle.guess.firstStallText[82], 0);
 }
 
 TEST(EnterStalledPath, ThePromptIsShownOncePerCycle) {
@@ -273,14 +277,14 @@ TEST(EnterStalledPath, ThePromptIsShownOncePerCycle) {
   for (bool reload : {false, true, false}) {
     s.screen.clear();
     if (reload) {
-      puzzle.snapshotTaken = 0;
-      puzzle.guessCount = 0;
+      puzzle.guess.snapshotTaken = false;
+      puzzle.guess.count = 0;
     }
     setCell(puzzle, 5, 7, "3");
     EXPECT_EQ(enterStalledPath(puzzle, s.session), StallOutcome::GuessSetUp);
     EXPECT_EQ(s.rowsHolding(kPrompt), 0);
     EXPECT_EQ(puzzle.startTime, startTime);
-    EXPECT_EQ(puzzle.firstStallText[cellIndex(5, 7)], stallText);
+    EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(5, 7)], stallText);
   }
 }
 
@@ -295,11 +299,11 @@ TEST_P(PromptCondition, AnEarlierStallSkipsThePrompt) {
   const SkipCase& test = GetParam();
   SearchSession s({0.3f, 0.8f}, true);
   Puzzle puzzle = stalledGrid({{2, 2, "16"}, {8, 1, "29"}});
-  puzzle.guessingEntered = test.guessingBefore;
+  puzzle.guess.entered = test.guessingBefore;
   enterStalledPath(puzzle, s.session);
   EXPECT_EQ(s.rowsHolding(kPrompt), test.prompts);
-  EXPECT_EQ(puzzle.firstStallText[cellIndex(2, 2)], test.prompts ? textOf("16") : 0);
-  EXPECT_TRUE(puzzle.guessingEntered);
+  EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(2, 2)], test.prompts ? textOf("16") : 0);
+  EXPECT_TRUE(puzzle.guess.entered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PromptCondition,
@@ -316,11 +320,11 @@ TEST_P(FewPairCells, GoStraightToTheCrusherWithoutAGuess) {
   Puzzle puzzle = stalledGrid(GetParam());
   const Puzzle before = puzzle;
   EXPECT_EQ(enterStalledPath(puzzle, s.session), StallOutcome::ToCrusher);
-  EXPECT_EQ(puzzle.guessCount, 0);
-  EXPECT_EQ(puzzle.comboStep, 0);
+  EXPECT_EQ(puzzle.guess.count, 0);
+  EXPECT_EQ(puzzle.guess.comboStep, 0);
   EXPECT_EQ(s.random.used, 0);
   EXPECT_EQ(s.rowsHolding(kPrompt), 1);
-  EXPECT_TRUE(puzzle.guessingEntered);
+  EXPECT_TRUE(puzzle.guess.entered);
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(puzzle.cells[r][c].value, before.cells[r][c].value);
   }
@@ -338,21 +342,23 @@ TEST_P(GuessLimit, TheGuessThatReachesTheLimitIsSetUpButNeverRun) {
   const int limit = GetParam();
   SearchSession s({0.1f, 0.5f, 0.9f}, true);
   Puzzle puzzle = stalledGrid({{1, 4, "26"}, {3, 9, "17"}, {7, 2, "38"}});
-  puzzle.guessLimit = limit;
+  puzzle.guess.limit = limit;
   int run = 0;
   while (enterStalledPath(puzzle, s.session) == StallOutcome::GuessSetUp) {
     ++run;
-    ASSERT_EQ(puzzle.guessCount, run);
+    ASSERT_EQ(puzzle.guess.count, run);
     ASSERT_LT(run, 100);
-    puzzle.passCount = 8;  // the pass loop ran the guess and stalled again
+    puzzle.passes.count = 8;  // the pass loop ran the guess and stalled again
   }
   EXPECT_EQ(run, limit - 1);
-  EXPECT_EQ(puzzle.guessCount, limit);
+  EXPECT_EQ(puzzle.guess.count, limit);
   // The last guess stands in the cells, as set up.
-  EXPECT_NE(puzzle.guessValue1, 0);
-  EXPECT_EQ(puzzle.cells[puzzle.guessRow1][puzzle.guessCol1].value, puzzle.guessValue1);
-  EXPECT_EQ(puzzle.cells[puzzle.guessRow2][puzzle.guessCol2].value, puzzle.guessValue2);
-  EXPECT_EQ(puzzle.passCount, 0);
+  EXPECT_NE(puzzle.guess.first.value, 0);
+  EXPECT_EQ(puzzle.cells[puzzle.guess.first.row][puzzle.guess.first.column].value,
+            puzzle.guess.first.value);
+  EXPECT_EQ(puzzle.cells[puzzle.guess.second.row][puzzle.guess.second.column].value,
+            puzzle.guess.second.value);
+  EXPECT_EQ(puzzle.passes.count, 0);
   EXPECT_EQ(s.random.used, 2 * ((limit + 3) / 4));
 }
 

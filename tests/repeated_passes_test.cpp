@@ -34,8 +34,8 @@ class PassWatch : public PassDisplay {
     }
     for (int64_t n :
          {int64_t{view.knownCells}, int64_t{view.actualCells}, int64_t{view.passCount},
-          int64_t{view.powerTrials}, int64_t{view.guessCount}, int64_t{view.crusherOuterIndex},
-          view.startTime, int64_t{puzzle.hiddenSingleTurn}, int64_t{puzzle.passLimit}}) {
+          int64_t{view.powerTrials}, int64_t{view.guessCount}, int64_t{view.outerDigitPos},
+          view.startTime, int64_t{puzzle.passes.hiddenSingleTurn}, int64_t{puzzle.passes.limit}}) {
       fold(static_cast<uint64_t>(n));
     }
     ++passes;
@@ -76,18 +76,32 @@ Solve solve(const std::string& line, bool skipping) {
   Solve result;
   result.digest = watch.digest;
   result.passes = watch.passes;
-  result.counters = {p.passCount,         p.passLimit,      p.actualCells,     p.hiddenSingleTurn,
-                     p.nakedSinglesFound, p.guessCount,     p.guessLimit,      p.comboStep,
-                     p.pickFirst,         p.pickSecond,     p.pairCellCount,   p.powerTrials,
-                     p.crusherOuterIndex, p.trialCellIndex, p.trialDigitPos,   p.outerCellIndex,
-                     p.extraCellRow,      p.extraCellCol,   p.savedActualCells};
+  result.counters = {p.passes.count,
+                     p.passes.limit,
+                     p.passes.actualCells,
+                     p.passes.hiddenSingleTurn,
+                     p.passes.nakedSinglesFound,
+                     p.guess.count,
+                     p.guess.limit,
+                     p.guess.comboStep,
+                     p.guess.pickFirst,
+                     p.guess.pickSecond,
+                     p.guess.pairCellCount,
+                     p.crusher.powerTrials,
+                     p.crusher.outerDigitPos,
+                     p.crusher.trialCellIndex,
+                     p.crusher.trialDigitPos,
+                     p.crusher.outerCellIndex,
+                     p.crusher.extraCellRow,
+                     p.crusher.extraCellCol,
+                     p.guess.savedActualCells};
   for (int r = 0; r <= 9; ++r) {
     for (int c = 0; c <= 9; ++c) {
       for (int layer = 0; layer <= 14; ++layer) {
         for (int d = 0; d <= 9; ++d) result.layers.push_back(layerValue(p.cells, r, c, layer, d));
       }
       result.layers.push_back(p.cellText[r][c]);
-      result.layers.push_back(p.savedCellText[r][c]);
+      result.layers.push_back(p.guess.savedCellText[r][c]);
     }
   }
   for (int r = 1; r <= Screen::kRows; ++r) result.screen.push_back(t.screen.trimmedRow(r));
