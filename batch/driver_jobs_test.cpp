@@ -11,6 +11,7 @@
 #include "platform/memory_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 #include "tests/test_session.h"
 
@@ -49,12 +50,13 @@ TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
     t.scratch.edited = edited;
     BatchDriver(t.session, jobs).run();
 
-    const std::vector<std::string> result = testing::splitLines(t.scratch.read("solrun.txt"));
-    ASSERT_EQ(result.size(), 3 + 2 * (4 + 11u));
+    const std::vector<testing::RecordText> records =
+        testing::readRecords(t.scratch.read("solrun.txt"));
+    ASSERT_EQ(records.size(), 4 + 11u);
     // Puzzles 1 to 4, then 20 to 30: the work done ahead for 5 and on is gone.
-    for (size_t k = 0; k < 15; ++k) {
+    for (size_t k = 0; k < records.size(); ++k) {
       const size_t position = k < 4 ? k + 1 : k + 16;
-      EXPECT_EQ(result[3 + 2 * k].substr(0, 81), lines.at(position - 1)) << k;
+      EXPECT_EQ(records[k].puzzle, lines.at(position - 1)) << k;
     }
     EXPECT_TRUE(t.scratch.exists("run4.txt"));
     EXPECT_FALSE(t.scratch.exists("run5.txt"));
