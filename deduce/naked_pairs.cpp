@@ -60,25 +60,6 @@ void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right) {
   pairsInBoxOf(puzzle, top, bottom, left, right);
 }
 
-#if defined(__SSE2__)
-bool findNakedPairs(Puzzle& puzzle) {
-  simd::Line marks[9];
-  if (!simd::pairMarksOf(puzzle.cellText, marks)) return false;
-  unsigned added = 0;
-  for (int r = 0; r < 9; ++r) {
-    if (simd::pairs::isZero(marks[r])) continue;
-    alignas(16) CellText lanes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), marks[r].lo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), marks[r].hi);
-    for (int c = 0; c < 9; ++c) {
-      Cell& cell = puzzle.cells[r + 1][c + 1];
-      added |= lanes[c] & ~cell.pairMarks;
-      cell.pairMarks = static_cast<DigitSet>(cell.pairMarks | lanes[c]);
-    }
-  }
-  return added != 0;
-}
-#else
 namespace {
 
 /// A row or a column: every pair it holds is marked. Each distinct two-digit
@@ -130,7 +111,7 @@ BusyUnits busyUnits(const Puzzle& puzzle) {
 
 }  // namespace
 
-bool findNakedPairs(Puzzle& puzzle) {
+bool findNakedPairsByUnits(Puzzle& puzzle) {
   unsigned added = 0;
   // A unit with fewer than two two-digit texts holds no pair: most are skipped.
   const BusyUnits busy = busyUnits(puzzle);
@@ -159,6 +140,27 @@ bool findNakedPairs(Puzzle& puzzle) {
   }
   return added != 0;
 }
+
+#if defined(__SSE2__)
+bool findNakedPairs(Puzzle& puzzle) {
+  simd::Line marks[9];
+  if (!simd::pairMarksOf(puzzle.cellText, marks)) return false;
+  unsigned added = 0;
+  for (int r = 0; r < 9; ++r) {
+    if (simd::pairs::isZero(marks[r])) continue;
+    alignas(16) CellText lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), marks[r].lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), marks[r].hi);
+    for (int c = 0; c < 9; ++c) {
+      Cell& cell = puzzle.cells[r + 1][c + 1];
+      added |= lanes[c] & ~cell.pairMarks;
+      cell.pairMarks = static_cast<DigitSet>(cell.pairMarks | lanes[c]);
+    }
+  }
+  return added != 0;
+}
+#else
+bool findNakedPairs(Puzzle& puzzle) { return findNakedPairsByUnits(puzzle); }
 #endif
 
 void applyPairMarks(Puzzle& puzzle) {

@@ -10,6 +10,11 @@ namespace sudoku {
 /// Returns whether a mark was set that was not there before.
 bool findNakedPairs(Puzzle& puzzle);
 
+/// findNakedPairs unit by unit on the cells, without vectors: the same marks
+/// and result. The path of a build without SSE2, and the plain form of the
+/// rule that a test holds the vector path to.
+bool findNakedPairsByUnits(Puzzle& puzzle);
+
 /// The box part of findNakedPairs: only the pair found last is marked.
 void nakedPairsInBox(Puzzle& puzzle, int top, int bottom, int left, int right);
 

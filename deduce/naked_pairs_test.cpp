@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,12 +11,14 @@
 #include "deduce/candidates.h"
 #include "deduce/pass_loop.h"
 #include "deduce/test_grid.h"
+#include "tests/test_seed.h"
 
 namespace sudoku {
 namespace {
 
 using testing::digitsOf;
 using testing::puzzleFromLine;
+using testing::readCollection;
 
 /// Nine lines of nine blank-separated tokens, one per cell: digits, or "." for
 /// none. Gives the 81 digit sets.
@@ -83,23 +87,39 @@ const PairCase kPairCases[] = {
 
 class NakedPairsCase : public ::testing::TestWithParam<PairCase> {};
 
-TEST_P(NakedPairsCase, MarksFromTheTexts) {
-  const PairCase& test = GetParam();
-  Puzzle puzzle = puzzleFromLine("");
-  puzzle.cellText = gridOfSets(test.texts);
-  const Grid<CellText> textsBefore = puzzle.cellText;
-  findNakedPairs(puzzle);
-
+Grid<DigitSet> marksOf(const Puzzle& puzzle) {
   Grid<DigitSet> marks{};
   for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) {
-      marks[r][c] = puzzle.cells[r][c].pairMarks;
-      EXPECT_EQ(puzzle.cells[r][c].candidates, 0);
-      EXPECT_EQ(puzzle.cells[r][c].value, 0);
-    }
+    for (int c = 1; c <= 9; ++c) marks[r][c] = puzzle.cells[r][c].pairMarks;
   }
-  EXPECT_EQ(setsToString(marks), setsToString(gridOfSets(test.marks)));
-  EXPECT_EQ(puzzle.cellText, textsBefore);
+  return marks;
+}
+
+// The vector path and the one unit by unit, which a build without SSE2 runs.
+struct PairPath {
+  const char* name;
+  bool (*find)(Puzzle&);
+};
+const PairPath kPairPaths[] = {{"vector", findNakedPairs}, {"by units", findNakedPairsByUnits}};
+
+TEST_P(NakedPairsCase, MarksFromTheTexts) {
+  const PairCase& test = GetParam();
+  for (const PairPath& path : kPairPaths) {
+    SCOPED_TRACE(path.name);
+    Puzzle puzzle = puzzleFromLine("");
+    puzzle.cellText = gridOfSets(test.texts);
+    const Grid<CellText> textsBefore = puzzle.cellText;
+    path.find(puzzle);
+
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c) {
+        EXPECT_EQ(puzzle.cells[r][c].candidates, 0);
+        EXPECT_EQ(puzzle.cells[r][c].value, 0);
+      }
+    }
+    EXPECT_EQ(setsToString(marksOf(puzzle)), setsToString(gridOfSets(test.marks)));
+    EXPECT_EQ(puzzle.cellText, textsBefore);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NakedPairsCase, ::testing::ValuesIn(kPairCases),
@@ -112,6 +132,72 @@ TEST(NakedPairs, MarksOnlyAddUp) {
   findNakedPairs(puzzle);
   findNakedPairs(puzzle);
   EXPECT_EQ(textString(puzzle.cells[1][5].pairMarks), "259");
+}
+
+/// Both paths on the same texts and marks: the same marks, the same result.
+::testing::AssertionResult pathsAgree(Puzzle& puzzle) {
+  const CellTable before = puzzle.cells;
+  const bool vectorAdded = findNakedPairs(puzzle);
+  const Grid<DigitSet> vectorMarks = marksOf(puzzle);
+  puzzle.cells = before;
+  const bool unitsAdded = findNakedPairsByUnits(puzzle);
+  const Grid<DigitSet> unitsMarks = marksOf(puzzle);
+  if (vectorAdded == unitsAdded && vectorMarks == unitsMarks) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "texts:\n"
+         << setsToString(puzzle.cellText) << "vector (added " << vectorAdded << "):\n"
+         << setsToString(vectorMarks) << "by units (added " << unitsAdded << "):\n"
+         << setsToString(unitsMarks);
+}
+
+TEST(NakedPairs, BothPathsAgreeOnEveryPassOfTheCollections) {
+  int compared = 0;
+  for (const char* name : {"top95.txt", "puzzles_5000.csv"}) {
+    for (const std::string& line : readCollection(name)) {
+      Puzzle puzzle = puzzleFromLine(line);
+      for (int pass = 0; pass < 40 && puzzle.passes.actualCells != 81; ++pass) {
+        runPass(puzzle, nullptr);
+        // With the marks the passes set (nothing new to find, mostly), and
+        // with none, as the texts stand.
+        ASSERT_TRUE(pathsAgree(puzzle)) << name << " " << line << " pass " << pass;
+        Puzzle unmarked = puzzle;
+        for (auto& row : unmarked.cells) {
+          for (Cell& cell : row) cell.pairMarks = 0;
+        }
+        ASSERT_TRUE(pathsAgree(unmarked)) << name << " " << line << " pass " << pass;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 5000);
+}
+
+TEST(NakedPairs, BothPathsAgreeOnDrawnTexts) {
+  const unsigned seed = testing::testSeed();
+  SCOPED_TRACE(testing::seedTrace(seed));
+  std::mt19937 random(seed);
+  auto digits = [&](int count) {
+    DigitSet set = 0;
+    while (std::popcount(set) < count) set |= static_cast<DigitSet>(1u << (1 + random() % 9));
+    return set;
+  };
+  for (int grid = 0; grid < 20000; ++grid) {
+    Puzzle puzzle = puzzleFromLine("");
+    // A few pairs, drawn again and again so that units hold them twice and
+    // more, among single digits, empty texts and larger sets.
+    const DigitSet pairs[3] = {digits(2), digits(2), digits(2)};
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c) {
+        const unsigned kind = random() % 8;
+        puzzle.cellText[r][c] = kind < 3   ? pairs[kind]
+                                : kind < 5 ? digits(1)
+                                : kind < 6 ? 0
+                                           : digits(3 + static_cast<int>(random() % 6));
+        if (random() % 4 == 0) puzzle.cells[r][c].pairMarks = digits(2);
+      }
+    }
+    ASSERT_TRUE(pathsAgree(puzzle)) << "grid " << grid;
+  }
 }
 
 TEST(NakedPairs, MarksTakeEffectWhenApplied) {
