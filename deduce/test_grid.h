@@ -1,5 +1,5 @@
-// Small fixtures for the deduction tests: grids from 81-character lines,
-// texts from digit strings and collections read from the data folder.
+// Small fixtures for the deduction tests: puzzles loaded from collection
+// lines, texts from digit strings and collections read from the data folder.
 #pragma once
 
 #include <fstream>
@@ -7,24 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include "board/loader.h"
+#include "board/parse.h"
 #include "board/puzzle.h"
 #include "tests/test_data.h"
+#include "tests/test_session.h"
 
 namespace sudoku::testing {
 
-/// A puzzle as a load leaves it: values from the line ('1'..'9', anything
-/// else empty), box bounds stored, the pass limit of a fresh cycle.
+/// A puzzle as the first load of `line` leaves it, read by the batch's own
+/// parse and load (so "" is an empty grid), with the pass limit of a fresh
+/// cycle.
 inline Puzzle puzzleFromLine(std::string_view line) {
+  TestSession t;
   Puzzle puzzle{};
-  for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) {
-      const size_t at = static_cast<size_t>(9 * (r - 1) + c - 1);
-      const char ch = at < line.size() ? line[at] : '0';
-      puzzle.cells[r][c].value = ch >= '1' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
-      puzzle.cells[r][c].boxBoundsSet = true;
-    }
-  }
-  puzzle.passes.limit = 15;
+  puzzle.passes.limit = kPassLimit;
+  t.session.workFile.writeTransient(std::string(line) + "\r\n");
+  parsePuzzleText(puzzle, t.session);
+  loadPuzzle(puzzle, t.session, true);
   return puzzle;
 }
 
