@@ -125,7 +125,7 @@ void BatchDriver::cutRecordsBeyondPosition() {
 
 FileStamp BatchDriver::saveControl() {
   std::unique_ptr<File> previous = std::move(controlVersion_);
-  FileStamp written = writeControlFile(session_.folder, control_, &controlVersion_);
+  FileStamp written = writeControlFile(session_.folder, control_, controlText_, &controlVersion_);
   behind_->closeLater(std::move(previous));
   return written;
 }
@@ -223,7 +223,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     readControlFile(session_.folder, control);
   }
   names_.checkCycle(session_.folder, control, unchanged);
-  checkControlLimits(control);
+  checkControlLimits(control, unchanged);
   records_.setOutputName(control.outputName());
   const bool counted = control.puzzleCount() == "0";
   if (counted) {

@@ -78,6 +78,7 @@ class BatchDriver {
   ReservedNames names_;
   int jobs_;
   ControlLines control_;
+  ControlText controlText_;  // of control_ as saved last
   RecordWriter records_;
   Puzzle puzzle_;
   // Draws the passes of the puzzles solved on this thread; kept from puzzle

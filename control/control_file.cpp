@@ -64,6 +64,15 @@ FieldReader openControlFile(Folder& folder) {
 
 namespace {
 
+/// The checks of the names and numbers, on lines as read.
+void checkLines(const ControlLines& control) {
+  checkFileName(control.collectionName(), 1);
+  checkFileName(control.outputName(), 3);
+  checkWholeNumber(control.reportNumber(), 5);
+  checkWholeNumber(control.puzzlePosition(), 7);
+  checkWholeNumber(control.puzzleCount(), 9);
+}
+
 /// The ten lines from `reader`, with every check of the layout.
 void readControlLines(FieldReader& reader, ControlLines& control) {
   for (int i = 1; i <= ControlLines::kCount; ++i) {
@@ -83,11 +92,7 @@ void readControlLines(FieldReader& reader, ControlLines& control) {
                                    "be one plain field");
     }
   }
-  checkFileName(control.collectionName(), 1);
-  checkFileName(control.outputName(), 3);
-  checkWholeNumber(control.reportNumber(), 5);
-  checkWholeNumber(control.puzzlePosition(), 7);
-  checkWholeNumber(control.puzzleCount(), 9);
+  checkLines(control);
 }
 
 }  // namespace
@@ -104,16 +109,77 @@ void showControlLines(Screen& screen, const ControlLines& control) {
   }
 }
 
-FileStamp writeControlFile(Folder& folder, const ControlLines& control,
-                           std::unique_ptr<File>* kept) {
-  if (kept) return folder.replaceKeepingOpen(kControlFileName, controlFileText(control), *kept);
-  return folder.replace(kControlFileName, controlFileText(control), false);
+namespace {
+
+FileStamp writeControlText(Folder& folder, const std::string& text, std::unique_ptr<File>* kept) {
+  if (kept) return folder.replaceKeepingOpen(kControlFileName, text, *kept);
+  return folder.replace(kControlFileName, text, false);
 }
 
+}  // namespace
+
+FileStamp writeControlFile(Folder& folder, const ControlLines& control,
+                           std::unique_ptr<File>* kept) {
+  return writeControlText(folder, controlFileText(control), kept);
+}
+
+FileStamp writeControlFile(Folder& folder, const ControlLines& control, ControlText& text,
+                           std::unique_ptr<File>* kept) {
+  return writeControlText(folder, text.of(control), kept);
+}
+
+const std::string& ControlText::of(const ControlLines& control) {
+  constexpr int kNumbers[] = {5, 7, 9};
+  bool numbersOnly = !text_.empty();
+  for (int i = 1; numbersOnly && i <= ControlLines::kCount; ++i) {
+    numbersOnly = i == 5 || i == 7 || i == 9 || control.line[i] == kept_.line[i];
+  }
+  if (!numbersOnly) {
+    kept_ = control;
+    text_ = controlFileText(control);
+    return text_;
+  }
+  size_t at = 0;  // where line `next` begins in text_
+  int next = 1;
+  for (int i : kNumbers) {
+    for (; next < i; ++next) at += kept_.line[next].size() + 2;
+    if (control.line[i] != kept_.line[i]) {
+      text_.replace(at, kept_.line[i].size(), control.line[i]);
+      kept_.line[i] = control.line[i];
+    }
+  }
+  return text_;
+}
+
+namespace {
+
+/// Reads back a line that the reader takes as it stands, but for its leading
+/// blanks (no comma, line end or tab, no quote, no overlong line); false for
+/// any other line, which only the reader reads as it would.
+bool readBackPlainLine(std::string& line) {
+  size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) first = line.size();
+  bool plain = line.size() - first <= kLongestLine &&
+               line.find_first_of(",\r\n\t", first) == std::string::npos &&
+               (first == line.size() || line[first] != '"');
+  if (plain) line.erase(0, first);
+  return plain;
+}
+
+}  // namespace
+
 ControlLines controlLinesAsSaved(const ControlLines& control) {
-  FieldReader reader = FieldReader::fromText(controlFileText(control), kControlFileName);
+  // Every cycle reads back what it saved: lines of plain text are taken
+  // without writing and parsing the whole text.
   ControlLines read = control;
-  readControlLines(reader, read);
+  for (int i = 1; i <= ControlLines::kCount; ++i) {
+    if (!readBackPlainLine(read.line[i])) {
+      FieldReader reader = FieldReader::fromText(controlFileText(control), kControlFileName);
+      readControlLines(reader, read);
+      return read;
+    }
+  }
+  checkLines(read);
   return read;
 }
 

@@ -62,6 +62,22 @@ void readControlFile(Folder& folder, ControlLines& control);
 FileStamp writeControlFile(Folder& folder, const ControlLines& control,
                            std::unique_ptr<File>* kept = nullptr);
 
+/// The control file's text kept from one save to the next: a cycle changes
+/// only lines 5, 7 and 9, and only those are written into it again.
+class ControlText {
+ public:
+  /// controlFileText(control).
+  const std::string& of(const ControlLines& control);
+
+ private:
+  ControlLines kept_;  // the lines of text_
+  std::string text_;
+};
+
+/// writeControlFile with the text kept in `text`.
+FileStamp writeControlFile(Folder& folder, const ControlLines& control, ControlText& text,
+                           std::unique_ptr<File>* kept = nullptr);
+
 /// The lines as the next cycle reads them back after writeControlFile saved
 /// `control` (the field reader normalises blanks), checked as
 /// readControlFile checks them.

@@ -25,7 +25,7 @@ std::string plainNumber(const std::string& text) {
 
 }  // namespace
 
-void checkControlLimits(const ControlLines& control) {
+void checkControlLimits(const ControlLines& control, bool asSaved) {
   if (plainNumber(control.puzzlePosition()) == "0") {
     refuse("line 7 (" + control.puzzlePosition() +
            ") must be the position of a puzzle in the collection, from 1");
@@ -37,6 +37,7 @@ void checkControlLimits(const ControlLines& control) {
              "lower, such as 1");
     }
   }
+  if (asSaved) return;
   if (control.outputName().empty()) {
     refuse("line 3 is empty; it names the result file and the reports, such as run1");
   }

@@ -15,6 +15,8 @@ namespace sudoku {
 constexpr size_t kLongestFileName = 255;
 
 /// Throws FileError naming the control lines when `control` cannot run.
-void checkControlLimits(const ControlLines& control);
+/// With `asSaved` (the version the batch saved last, whose names were
+/// checked when it was read) only the numbers are checked.
+void checkControlLimits(const ControlLines& control, bool asSaved = false);
 
 }  // namespace sudoku
