@@ -73,7 +73,7 @@ void BatchDriver::startUp() {
   }
   names_.checkAtStartUp(folder, control_);
   checkControlLimits(control_);
-  terminal::setStopMessage(stopMessage(BatchPoint::Before, control_));
+  setStopPoint(BatchPoint::Before, control_);
   try {
     folder.openForReading(control_.collectionFileName());
   } catch (const FileError& error) {
@@ -254,7 +254,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
     savedControl_ = saveControl();
-    terminal::setStopMessage(stopMessage(BatchPoint::During, control));
+    setStopPoint(BatchPoint::During, control);
   }
 
   if (endsBatch(control)) {
@@ -352,7 +352,7 @@ void BatchDriver::queueAhead() {
 }
 
 void BatchDriver::puzzleDone(const FinishedPuzzle& puzzle) {
-  terminal::setStopMessage(stopMessage(BatchPoint::After, control_));
+  setStopPoint(BatchPoint::After, control_);
   observer_->puzzleFinished(puzzle);
 }
 
@@ -372,7 +372,7 @@ void BatchDriver::endBatch() {
   {
     terminal::StopsDeferred stops;
     saveControl();
-    terminal::setStopMessage(stopMessage(BatchPoint::Done, control));
+    setStopPoint(BatchPoint::Done, control);
   }
 
   session_.workFile.close();

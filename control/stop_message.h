@@ -2,6 +2,8 @@
 // the next start in the same folder goes on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "control/control_file.h"
@@ -17,8 +19,18 @@ enum class BatchPoint {
 };
 
 /// For example "stopped during puzzle 38 of 375; run sudoku-batch again in
-/// this folder to continue with puzzle 39". The count shown leaves out the
-/// repeated last line that ends the batch; it is left out while unknown.
+/// this folder to continue with puzzle 39", for the saved position `next`
+/// (line 7) of `count` (line 9, 0 while unknown). The count shown leaves out
+/// the repeated last line that ends the batch; it is left out while unknown.
+/// Writes at most `size` bytes into `buffer` and returns their number; it
+/// allocates nothing, so that a signal handler can call it.
+size_t writeStopMessage(BatchPoint point, int64_t next, int64_t count, char* buffer, size_t size);
+
+/// The same message for the position and count of `control`, as a string.
 std::string stopMessage(BatchPoint point, const ControlLines& control);
+
+/// Makes a stop by signal print the message for `point` and `control`; it is
+/// built only when a stop comes. Called on the thread that takes the stops.
+void setStopPoint(BatchPoint point, const ControlLines& control);
 
 }  // namespace sudoku

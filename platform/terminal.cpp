@@ -33,6 +33,8 @@ constexpr size_t kMessageSize = 512;
 char gStopMessages[2][kMessageSize];
 volatile sig_atomic_t gStopLength[2] = {0, 0};
 volatile sig_atomic_t gStopCurrent = 0;
+// Or the function that writes it when the stop comes; null for the buffers.
+size_t (*volatile gStopWriter)(char*, size_t) = nullptr;
 
 // Files a stop removes, set and cleared with the stop signals held back.
 constexpr int kRemovedOnStop = 8;
@@ -85,9 +87,16 @@ void stopNow(int signalNumber) {
   for (int k = 0; k < kRemovedOnStop; ++k) {
     if (gRemovedUsed[k]) ::unlink(gRemovedPaths[k]);
   }
-  int current = gStopCurrent;
-  writeToDescriptor(STDERR_FILENO, gStopMessages[current],
-                    static_cast<size_t>(gStopLength[current]));
+  if (auto* writer = gStopWriter) {
+    char message[kMessageSize];
+    size_t length = writer(message, kMessageSize - 1);
+    if (length > 0) message[length++] = '\n';
+    writeToDescriptor(STDERR_FILENO, message, length);
+  } else {
+    int current = gStopCurrent;
+    writeToDescriptor(STDERR_FILENO, gStopMessages[current],
+                      static_cast<size_t>(gStopLength[current]));
+  }
   if (gStopReport != nullptr) gStopReport();
   // What the batch wrote reaches the disk before the program ends.
   if (gSyncFd >= 0) ::syncfs(gSyncFd);
@@ -156,8 +165,12 @@ void setStopMessage(std::string_view message) {
   std::memcpy(gStopMessages[next], message.data(), length);
   if (length > 0) gStopMessages[next][length++] = '\n';
   gStopLength[next] = static_cast<sig_atomic_t>(length);
+  std::atomic_signal_fence(std::memory_order_release);
   gStopCurrent = next;
+  gStopWriter = nullptr;
 }
+
+void setStopMessageWriter(size_t (*write)(char* buffer, size_t size)) { gStopWriter = write; }
 
 namespace {
 sigset_t stopSignals() {

@@ -34,6 +34,11 @@ void installSignalHandlers();
 /// The line printed on standard error when a signal stops the program (a
 /// line end is added); "" for none. Safe to call at any time.
 void setStopMessage(std::string_view message);
+/// Or the line that `write` puts into `buffer` (at most `size` bytes; it
+/// returns their number) when the stop comes, so that a message that changes
+/// with every step is built only then: `write` must be safe in a signal
+/// handler. Replaced by the next setStopMessage.
+void setStopMessageWriter(size_t (*write)(char* buffer, size_t size));
 /// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a step and
 /// the stop message that describes its outcome take effect together: a stop
 /// that comes meanwhile is noted by the handler and carried out, as any stop,

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -209,6 +210,43 @@ TEST(StopBySignal, DuringADeferralIsCarriedOutWhenTheOutermostEnds) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(text, "alive\nstopped after\n");
+}
+
+// A message that changes with every step is written by its writer when the
+// stop comes; a later fixed message takes its place.
+TEST(StopBySignal, PrintsTheMessageItsWriterMakesAtTheStop) {
+  for (bool replaced : {false, true}) {
+    int error[2];
+    ASSERT_EQ(::pipe(error), 0);
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(error[0]);
+      ::dup2(error[1], STDERR_FILENO);
+      terminal::installSignalHandlers();
+      terminal::setStopMessage("fixed before");
+      terminal::setStopMessageWriter([](char* buffer, size_t size) -> size_t {
+        const char made[] = "made at the stop";
+        size_t length = sizeof made - 1 < size ? sizeof made - 1 : size;
+        std::memcpy(buffer, made, length);
+        return length;
+      });
+      if (replaced) terminal::setStopMessage("fixed after");
+      ::raise(SIGTERM);
+      ::_exit(0);  // not reached
+    }
+    ::close(error[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(error[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, got);
+    ::close(error[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(text, replaced ? "fixed after\n" : "made at the stop\n");
+  }
 }
 
 }  // namespace
