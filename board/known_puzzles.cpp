@@ -5,7 +5,7 @@ namespace sudoku {
 namespace {
 
 // Rows 1..10: puzzle, then its solution, each as 81 digits row by row.
-constexpr const char* kTable[10][2] = {
+constexpr std::string_view kTable[10][2] = {
     {"003080000700200000060009010000000003000005960090000054010004500800030000002700000",
      "143587296789216345265349817574698123321475968698123754917864532856932471432751689"},
     {"700000005000490010000000800010024030000006000020130000005000600090300040008000007",
@@ -28,14 +28,17 @@ constexpr const char* kTable[10][2] = {
      "123456789457189236698732415284397561315264897769518342532641978846975123971823654"},
 };
 
+// The filled table, made when the program is built: a puzzle takes a copy of
+// its views.
+constexpr KnownPuzzleTable kFilled = [] {
+  KnownPuzzleTable table{};
+  for (int row = 1; row <= 10; ++row) table[row] = {kTable[row - 1][0], kTable[row - 1][1]};
+  return table;
+}();
+
 }  // namespace
 
-void fillKnownPuzzles(Puzzle& puzzle) {
-  for (int row = 1; row <= 10; ++row) {
-    puzzle.load.knownPuzzles[row][0] = kTable[row - 1][0];
-    puzzle.load.knownPuzzles[row][1] = kTable[row - 1][1];
-  }
-}
+void fillKnownPuzzles(Puzzle& puzzle) { puzzle.load.knownPuzzles = kFilled; }
 
 void lookUpKnownPuzzle(Puzzle& puzzle, const std::string& collectionLine) {
   puzzle.load.knownSolution.clear();

@@ -13,15 +13,15 @@ Puzzle filled() {
   return puzzle;
 }
 
-int digitAt(const std::string& line, int row, int column) {
+int digitAt(std::string_view line, int row, int column) {
   return line[9 * (row - 1) + (column - 1)] - '0';
 }
 
 TEST(KnownPuzzles, EveryRowHoldsAPuzzleOf21CluesAndAValidSolutionThatAgreesWithIt) {
   Puzzle puzzle = filled();
   for (int row = 1; row <= 10; ++row) {
-    const std::string& given = puzzle.load.knownPuzzles[row][0];
-    const std::string& solution = puzzle.load.knownPuzzles[row][1];
+    const std::string_view given = puzzle.load.knownPuzzles[row][0];
+    const std::string_view solution = puzzle.load.knownPuzzles[row][1];
     ASSERT_EQ(given.size(), 81u) << row;
     ASSERT_EQ(solution.size(), 81u) << row;
     int clues = 0;
@@ -62,11 +62,11 @@ TEST(KnownPuzzles, LookUpMatchesOnlyTheExactLine) {
   }
   struct Case {
     std::string line;
-    std::string solution;
+    std::string_view solution;
   } cases[] = {
       {row7, puzzle.load.knownPuzzles[7][1]},
-      {puzzle.load.knownPuzzles[1][0], puzzle.load.knownPuzzles[1][1]},
-      {puzzle.load.knownPuzzles[10][0], puzzle.load.knownPuzzles[10][1]},
+      {std::string(puzzle.load.knownPuzzles[1][0]), puzzle.load.knownPuzzles[1][1]},
+      {std::string(puzzle.load.knownPuzzles[10][0]), puzzle.load.knownPuzzles[10][1]},
       {dotted, ""},
       {row7 + " ", ""},
       {" " + row7, ""},
@@ -83,7 +83,7 @@ TEST(KnownPuzzles, LookUpMatchesOnlyTheExactLine) {
 
 TEST(KnownPuzzles, TheLastMatchingRowWinsAndRowZeroIsNeverExamined) {
   Puzzle puzzle = filled();
-  const std::string line = puzzle.load.knownPuzzles[3][0];
+  const std::string line(puzzle.load.knownPuzzles[3][0]);
   puzzle.load.knownPuzzles[13] = {line, "later"};
   lookUpKnownPuzzle(puzzle, line);
   EXPECT_EQ(puzzle.load.knownSolution, "later");

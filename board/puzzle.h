@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "board/cell_table.h"
 #include "platform/screen.h"
@@ -29,8 +30,10 @@ constexpr int kPassLimit = 15;
 constexpr int kCrusherGuessLimit = 15;
 constexpr int kCrusherPassLimit = 8;
 
-/// Rows 1..10 of the built-in table; rows 0 and 11..15 stay "".
-using KnownPuzzleTable = std::array<std::array<std::string, 2>, 16>;
+/// Rows 1..10 of the built-in table; rows 0 and 11..15 stay "". The rows
+/// view texts kept for the whole run, so that a fresh puzzle's copy of the
+/// table costs no allocation.
+using KnownPuzzleTable = std::array<std::array<std::string_view, 2>, 16>;
 
 /// A guessed cell: where the guess went and the value it took.
 struct CellGuess {

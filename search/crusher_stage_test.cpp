@@ -350,7 +350,7 @@ TEST(ReportUnsolvable, ABuiltInPuzzleGetsItsClassAndKnownSolution) {
   SearchSession s;
   Puzzle puzzle = stageFixture({{2, "147"}, {40, "68"}});
   fillKnownPuzzles(puzzle);
-  const std::string line = puzzle.load.knownPuzzles[4][0];
+  const std::string line(puzzle.load.knownPuzzles[4][0]);
   lookUpKnownPuzzle(puzzle, line);
   ASSERT_EQ(puzzle.load.knownSolution, puzzle.load.knownPuzzles[4][1]);
   puzzle.load.puzzleLine = line;
@@ -359,7 +359,7 @@ TEST(ReportUnsolvable, ABuiltInPuzzleGetsItsClassAndKnownSolution) {
   // Cell 2 is tried three times, then it is the outer cell and nothing is left.
   EXPECT_EQ(runStage(puzzle, s).size(), 3u);
   EXPECT_EQ(s.scratch.read("solrun.txt"),
-            crlfLines({"header", line + " k+", puzzle.load.knownPuzzles[4][1]}));
+            crlfLines({"header", line + " k+", std::string(puzzle.load.knownPuzzles[4][1])}));
   EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(line));
 }
 
