@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sudoku {
 namespace {
 
@@ -31,8 +35,9 @@ struct Tables {
   /// three stacks of that band: bit 9 * stack + 3 * column, the column counted
   /// in its stack; shifted by the band, they join the other bands' pieces.
   std::uint32_t stackPieces[512] = {};
-  /// The words of the first band (bit 3 * digit) of the digits given by nine bits.
-  std::uint32_t wordsOfDigits[512] = {};
+  /// The bits of the first band (bit 4 * digit) of the digits given by nine
+  /// bits, in the mask of words the band rules still have to look at.
+  std::uint64_t wordsOfDigits[512] = {};
 };
 
 constexpr Tables makeTables() {
@@ -71,7 +76,7 @@ constexpr Tables makeTables() {
       }
     }
     for (int digit = 0; digit < 9; ++digit) {
-      if (pieces & (1u << digit)) tables.wordsOfDigits[pieces] |= 1u << (3 * digit);
+      if (pieces & (1u << digit)) tables.wordsOfDigits[pieces] |= 1ull << (4 * digit);
     }
   }
   return tables;
@@ -79,37 +84,60 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-struct State {
-  /// Where each digit may stand: word 3 * digit + band.
-  std::uint32_t candidates[27];
+/// The place of a digit's word of a band in the state: the nine digits of a
+/// band side by side, then three words always empty, so that a band's words
+/// load as three vectors.
+constexpr int kBandStride = 12;
+constexpr int at(int digit, int band) { return kBandStride * band + digit; }
+
+struct alignas(16) State {
+  /// Where each digit may stand: word at(digit, band).
+  std::uint32_t candidates[kBandStride * kBands];
   std::uint32_t unsolved[kBands];
-  /// The words changed since the band rules last looked at them (bit 3 *
+  /// The words changed since the band rules last looked at them (bit 4 *
   /// digit + band), and the digits changed since the stack rules did.
-  std::uint32_t bandsToCheck;
+  std::uint64_t bandsToCheck;
   std::uint32_t stacksToCheck;
 };
 
 /// Keeps only the `kept` cells of a word, noting a change for both rules.
-inline void narrow(State& state, int word, std::uint32_t kept) {
-  const std::uint32_t before = state.candidates[word];
-  const std::uint32_t after = before & kept;
-  const std::uint32_t changed = after != before;
-  state.candidates[word] = after;
-  state.bandsToCheck |= changed << word;
-  state.stacksToCheck |= changed << (word / 3);
+inline void narrow(State& state, int digit, int band, std::uint32_t kept) {
+  std::uint32_t& word = state.candidates[at(digit, band)];
+  const std::uint32_t before = word;
+  word &= kept;
+  const std::uint32_t changed = word != before;
+  state.bandsToCheck |= static_cast<std::uint64_t>(changed) << (4 * digit + band);
+  state.stacksToCheck |= changed << digit;
 }
 
 /// Takes `cells` of a band, all allowing `digit`, from every other digit:
 /// the cells are its. Without a branch per digit, since which digits the
-/// cells still allow is anybody's guess.
+/// cells still allow is anybody's guess; with SSE2, the band's nine words
+/// (and three empty ones) as three vectors, the digits that had a cell read
+/// from their comparison masks.
 inline void takeCells(State& state, int digit, int band, std::uint32_t cells) {
+  std::uint32_t* words = &state.candidates[at(0, band)];
+#if defined(__SSE2__)
+  __m128i* vectors = reinterpret_cast<__m128i*>(words);
+  const __m128i mask = _mm_set1_epi32(static_cast<int>(cells));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i untouched[3];
+  for (int part = 0; part < 3; ++part) {
+    const __m128i vector = _mm_load_si128(vectors + part);
+    untouched[part] = _mm_cmpeq_epi32(_mm_and_si128(vector, mask), zero);
+    _mm_store_si128(vectors + part, _mm_andnot_si128(mask, vector));
+  }
+  const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(untouched[0], untouched[1]),
+                                         _mm_packs_epi32(untouched[2], untouched[2]));
+  std::uint32_t touched = ~static_cast<std::uint32_t>(_mm_movemask_epi8(packed)) & kRowBits;
+#else
   std::uint32_t touched = 0;
   for (int other = 0; other < 9; ++other) {
-    std::uint32_t& word = state.candidates[3 * other + band];
-    touched |= static_cast<std::uint32_t>((word & cells) != 0) << other;
-    word &= ~cells;
+    touched |= static_cast<std::uint32_t>((words[other] & cells) != 0) << other;
+    words[other] &= ~cells;
   }
-  state.candidates[3 * digit + band] |= cells;
+#endif
+  words[digit] |= cells;
   touched &= ~(1u << digit);
   state.stacksToCheck |= touched;
   state.bandsToCheck |= kTables.wordsOfDigits[touched] << band;
@@ -120,7 +148,7 @@ inline void place(State& state, int digit, int cell) {
   const int band = cell / 27;
   const std::uint32_t bit = 1u << (cell % 27);
   takeCells(state, digit, band, bit);
-  for (int k = 0; k < kBands; ++k) narrow(state, 3 * digit + k, ~kTables.peers[cell][k]);
+  for (int k = 0; k < kBands; ++k) narrow(state, digit, k, ~kTables.peers[cell][k]);
   state.unsolved[band] &= ~bit;
 }
 
@@ -128,10 +156,9 @@ inline void place(State& state, int digit, int cell) {
 /// one per row and box are kept, and a row left with one cell fixes the digit
 /// there, which takes the cell from the other digits and the column from the
 /// digit's other bands. False when the digit has no way through the band.
-inline bool checkBand(State& state, int word) {
-  const int band = word % 3;
-  const int digit = word / 3;
-  std::uint32_t bits = state.candidates[word];
+inline bool checkBand(State& state, int digit, int band) {
+  std::uint32_t& word = state.candidates[at(digit, band)];
+  std::uint32_t bits = word;
   const std::uint32_t pieces = kTables.boxesOfRow[bits & kRowBits] |
                                kTables.boxesOfRow[(bits >> 9) & kRowBits] << 3 |
                                kTables.boxesOfRow[bits >> 18] << 6;
@@ -144,8 +171,8 @@ inline bool checkBand(State& state, int word) {
     if (!(inRow & (inRow - 1))) fixed |= inRow;
   }
   // The rules of the band leave a word they narrowed as it is.
-  state.stacksToCheck |= static_cast<std::uint32_t>(bits != state.candidates[word]) << digit;
-  state.candidates[word] = bits;
+  state.stacksToCheck |= static_cast<std::uint32_t>(bits != word) << digit;
+  word = bits;
   const std::uint32_t newly = fixed & state.unsolved[band];
   if (newly) {
     state.unsolved[band] &= ~newly;
@@ -154,8 +181,8 @@ inline bool checkBand(State& state, int word) {
     const std::uint32_t columns = (newly | newly >> 9 | newly >> 18) & kRowBits;
     const std::uint32_t inColumns = columns | columns << 9 | columns << 18;
     constexpr int kOtherBands[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-    narrow(state, 3 * digit + kOtherBands[band][0], ~inColumns);
-    narrow(state, 3 * digit + kOtherBands[band][1], ~inColumns);
+    narrow(state, digit, kOtherBands[band][0], ~inColumns);
+    narrow(state, digit, kOtherBands[band][1], ~inColumns);
   }
   return true;
 }
@@ -171,10 +198,11 @@ constexpr std::uint32_t gatherThree(std::uint32_t bits) {
 /// Then a column left with one cell for the digit gets it. False when the
 /// digit has no way through a stack.
 inline bool checkStacks(State& state, int digit) {
-  std::uint32_t* words = &state.candidates[3 * digit];
+  std::uint32_t* words[kBands] = {&state.candidates[at(digit, 0)], &state.candidates[at(digit, 1)],
+                                  &state.candidates[at(digit, 2)]};
   std::uint32_t columns[kBands];
   for (int band = 0; band < kBands; ++band) {
-    columns[band] = (words[band] | words[band] >> 9 | words[band] >> 18) & kRowBits;
+    columns[band] = (*words[band] | *words[band] >> 9 | *words[band] >> 18) & kRowBits;
   }
   // Piece 3 * column + band of each stack: the cells a column of the stack
   // shares with a box.
@@ -189,8 +217,8 @@ inline bool checkStacks(State& state, int digit) {
     for (int band = 0; band < kBands; ++band) {
       const std::uint32_t lost = gatherThree((pieces & ~placeable) >> band) << (3 * stack);
       if (lost) {
-        words[band] &= ~(lost | lost << 9 | lost << 18);
-        state.bandsToCheck |= 1u << (3 * digit + band);
+        *words[band] &= ~(lost | lost << 9 | lost << 18);
+        state.bandsToCheck |= 1ull << (4 * digit + band);
         columns[band] &= ~lost;
       }
     }
@@ -199,7 +227,7 @@ inline bool checkStacks(State& state, int digit) {
   // only, and one cell there.
   const std::uint32_t twice = (columns[0] & columns[1]) | (columns[2] & (columns[0] | columns[1]));
   for (int band = 0; band < kBands; ++band) {
-    const std::uint32_t cells = words[band];
+    const std::uint32_t cells = *words[band];
     const std::uint32_t open = cells & state.unsolved[band];
     const std::uint32_t openColumns = (open | open >> 9 | open >> 18) & kRowBits;
     const std::uint32_t top = cells & kRowBits;
@@ -208,7 +236,7 @@ inline bool checkStacks(State& state, int digit) {
     const std::uint32_t inOneRow = (top ^ middle ^ bottom) & ~(top & middle & bottom);
     for (std::uint32_t alone = openColumns & inOneRow & ~twice; alone; alone &= alone - 1) {
       // Read again: a cell placed just before may have taken this one.
-      const std::uint32_t bits = words[band] & (kColumnBits << std::countr_zero(alone));
+      const std::uint32_t bits = *words[band] & (kColumnBits << std::countr_zero(alone));
       if (!(bits & (bits - 1)) && (bits & state.unsolved[band])) {
         place(state, digit, 27 * band + std::countr_zero(bits));
       }
@@ -223,7 +251,7 @@ inline bool placeNakedSingles(State& state, bool& placed) {
     std::uint32_t once = 0;
     std::uint32_t twice = 0;
     for (int digit = 0; digit < 9; ++digit) {
-      const std::uint32_t bits = state.candidates[3 * digit + band];
+      const std::uint32_t bits = state.candidates[at(digit, band)];
       twice |= once & bits;
       once |= bits;
     }
@@ -233,7 +261,7 @@ inline bool placeNakedSingles(State& state, bool& placed) {
       const std::uint32_t bit = singles & (0u - singles);
       singles ^= bit;
       int digit = 0;
-      while (digit < 9 && !(state.candidates[3 * digit + band] & bit)) ++digit;
+      while (digit < 9 && !(state.candidates[at(digit, band)] & bit)) ++digit;
       // A single placed before it took its last digit.
       if (digit == 9) return false;
       place(state, digit, 27 * band + std::countr_zero(bit));
@@ -247,9 +275,9 @@ inline bool placeNakedSingles(State& state, bool& placed) {
 bool propagate(State& state) {
   for (;;) {
     while (state.bandsToCheck) {
-      const int word = std::countr_zero(state.bandsToCheck);
+      const int slot = std::countr_zero(state.bandsToCheck);
       state.bandsToCheck &= state.bandsToCheck - 1;
-      if (!checkBand(state, word)) return false;
+      if (!checkBand(state, slot >> 2, slot & 3)) return false;
     }
     bool placed = false;
     if (!placeNakedSingles(state, placed)) return false;
@@ -273,7 +301,7 @@ inline std::uint32_t digitsOf(const State& state, int cell) {
   const std::uint32_t bit = 1u << (cell % 27);
   std::uint32_t digits = 0;
   for (int digit = 0; digit < 9; ++digit) {
-    if (state.candidates[3 * digit + band] & bit) digits |= 1u << digit;
+    if (state.candidates[at(digit, band)] & bit) digits |= 1u << digit;
   }
   return digits;
 }
@@ -302,7 +330,7 @@ SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
     std::uint32_t twice = 0;
     std::uint32_t thrice = 0;
     for (int digit = 0; digit < 9; ++digit) {
-      const std::uint32_t bits = state.candidates[3 * digit + band];
+      const std::uint32_t bits = state.candidates[at(digit, band)];
       thrice |= twice & bits;
       twice |= once & bits;
       once |= bits;
@@ -311,26 +339,34 @@ SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
   }
   int best = -1;
   if (pairs[0] | pairs[1] | pairs[2]) {
+    // Each pair cell scored digit by digit: the cells that see it and would
+    // lose the digit, pair cells thrice.
+    std::uint8_t taken[81] = {};
+    for (int digit = 0; digit < 9; ++digit) {
+      std::uint32_t open[kBands];
+      std::uint32_t paired[kBands];
+      for (int k = 0; k < kBands; ++k) {
+        open[k] = state.candidates[at(digit, k)] & state.unsolved[k];
+        paired[k] = state.candidates[at(digit, k)] & pairs[k];
+      }
+      for (int band = 0; band < kBands; ++band) {
+        for (std::uint32_t cells = paired[band]; cells; cells &= cells - 1) {
+          const int cell = 27 * band + std::countr_zero(cells);
+          const std::uint32_t* peers = kTables.peers[cell];
+          int score = 0;
+          for (int k = 0; k < kBands; ++k) {
+            score += std::popcount(peers[k] & open[k]) + 2 * std::popcount(peers[k] & paired[k]);
+          }
+          taken[cell] = static_cast<std::uint8_t>(taken[cell] + score);
+        }
+      }
+    }
     int most = -1;
     for (int band = 0; band < kBands; ++band) {
-      for (std::uint32_t open = pairs[band]; open; open &= open - 1) {
-        const int cell = 27 * band + std::countr_zero(open);
-        const std::uint32_t* peers = kTables.peers[cell];
-        std::uint32_t seen[kBands];
-        std::uint32_t seenPairs[kBands];
-        for (int k = 0; k < kBands; ++k) {
-          seen[k] = peers[k] & state.unsolved[k];
-          seenPairs[k] = peers[k] & pairs[k];
-        }
-        int taken = 0;
-        for (std::uint32_t digits = digitsOf(state, cell); digits; digits &= digits - 1) {
-          const std::uint32_t* words = &state.candidates[3 * std::countr_zero(digits)];
-          for (int k = 0; k < kBands; ++k) {
-            taken += std::popcount(seen[k] & words[k]) + 2 * std::popcount(seenPairs[k] & words[k]);
-          }
-        }
-        if (taken > most) {
-          most = taken;
+      for (std::uint32_t cells = pairs[band]; cells; cells &= cells - 1) {
+        const int cell = 27 * band + std::countr_zero(cells);
+        if (taken[cell] > most) {
+          most = taken[cell];
           best = cell;
         }
       }
@@ -355,7 +391,7 @@ ExactGrid gridOf(const State& state) {
   ExactGrid grid{};
   for (int digit = 0; digit < 9; ++digit) {
     for (int band = 0; band < kBands; ++band) {
-      for (std::uint32_t bits = state.candidates[3 * digit + band]; bits; bits &= bits - 1) {
+      for (std::uint32_t bits = state.candidates[at(digit, band)]; bits; bits &= bits - 1) {
         grid[static_cast<size_t>(27 * band + std::countr_zero(bits))] =
             static_cast<std::uint8_t>(digit + 1);
       }
@@ -382,17 +418,17 @@ ExactAnswer solveExactly(const ExactGrid& grid) {
     ofDigit[value - 1][cell / 27] |= bit;
     for (int band = 0; band < kBands; ++band) seen[value - 1][band] |= kTables.peers[cell][band];
   }
-  State current;
+  State current{};
   for (int digit = 0; digit < 9; ++digit) {
     for (int band = 0; band < kBands; ++band) {
       // A clue whose digit another clue sees.
       if (ofDigit[digit][band] & seen[digit][band]) return answer;
-      current.candidates[3 * digit + band] =
+      current.candidates[at(digit, band)] =
           (kBandBits & ~clues[band] & ~seen[digit][band]) | ofDigit[digit][band];
     }
   }
   for (int band = 0; band < kBands; ++band) current.unsolved[band] = kBandBits & ~clues[band];
-  current.bandsToCheck = kBandBits;
+  current.bandsToCheck = 0x777777777ull;
   current.stacksToCheck = kRowBits;
 
   // Depth-first search with an explicit stack: each frame keeps the grid
