@@ -110,35 +110,47 @@ inline void narrow(State& state, int digit, int band, std::uint32_t kept) {
   state.stacksToCheck |= changed << digit;
 }
 
+/// The digits (bit d for digit d) whose word of `band` meets `cells`. With
+/// SSE2, the band's nine words (and three empty ones) as three vectors, the
+/// digits read from their comparison masks: which digits a cell still allows
+/// is anybody's guess, and a branch per digit would often be mispredicted.
+inline std::uint32_t digitsMeeting(const State& state, int band, std::uint32_t cells) {
+  const std::uint32_t* words = &state.candidates[at(0, band)];
+#if defined(__SSE2__)
+  const __m128i* vectors = reinterpret_cast<const __m128i*>(words);
+  const __m128i mask = _mm_set1_epi32(static_cast<int>(cells));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i missed[3];
+  for (int part = 0; part < 3; ++part) {
+    missed[part] = _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(vectors + part), mask), zero);
+  }
+  const __m128i packed =
+      _mm_packs_epi16(_mm_packs_epi32(missed[0], missed[1]), _mm_packs_epi32(missed[2], missed[2]));
+  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(packed)) & kRowBits;
+#else
+  std::uint32_t digits = 0;
+  for (int digit = 0; digit < 9; ++digit) {
+    digits |= static_cast<std::uint32_t>((words[digit] & cells) != 0) << digit;
+  }
+  return digits;
+#endif
+}
+
 /// Takes `cells` of a band, all allowing `digit`, from every other digit:
-/// the cells are its. Without a branch per digit, since which digits the
-/// cells still allow is anybody's guess; with SSE2, the band's nine words
-/// (and three empty ones) as three vectors, the digits that had a cell read
-/// from their comparison masks.
+/// the cells are its.
 inline void takeCells(State& state, int digit, int band, std::uint32_t cells) {
+  const std::uint32_t touched = digitsMeeting(state, band, cells) & ~(1u << digit);
   std::uint32_t* words = &state.candidates[at(0, band)];
 #if defined(__SSE2__)
   __m128i* vectors = reinterpret_cast<__m128i*>(words);
   const __m128i mask = _mm_set1_epi32(static_cast<int>(cells));
-  const __m128i zero = _mm_setzero_si128();
-  __m128i untouched[3];
   for (int part = 0; part < 3; ++part) {
-    const __m128i vector = _mm_load_si128(vectors + part);
-    untouched[part] = _mm_cmpeq_epi32(_mm_and_si128(vector, mask), zero);
-    _mm_store_si128(vectors + part, _mm_andnot_si128(mask, vector));
+    _mm_store_si128(vectors + part, _mm_andnot_si128(mask, _mm_load_si128(vectors + part)));
   }
-  const __m128i packed = _mm_packs_epi16(_mm_packs_epi32(untouched[0], untouched[1]),
-                                         _mm_packs_epi32(untouched[2], untouched[2]));
-  std::uint32_t touched = ~static_cast<std::uint32_t>(_mm_movemask_epi8(packed)) & kRowBits;
 #else
-  std::uint32_t touched = 0;
-  for (int other = 0; other < 9; ++other) {
-    touched |= static_cast<std::uint32_t>((words[other] & cells) != 0) << other;
-    words[other] &= ~cells;
-  }
+  for (int other = 0; other < 9; ++other) words[other] &= ~cells;
 #endif
   words[digit] |= cells;
-  touched &= ~(1u << digit);
   state.stacksToCheck |= touched;
   state.bandsToCheck |= kTables.wordsOfDigits[touched] << band;
 }
@@ -245,26 +257,64 @@ inline bool checkStacks(State& state, int digit) {
   return true;
 }
 
+/// The cells of a band that allow at least one, two and three digits.
+struct DigitCounts {
+  std::uint32_t once;
+  std::uint32_t twice;
+  std::uint32_t thrice;
+};
+
+inline DigitCounts countDigits(const State& state, int band) {
+#if defined(__SSE2__)
+  // Counted in the four lanes of the band's three vectors, then the lanes
+  // joined two by two.
+  const __m128i* vectors = reinterpret_cast<const __m128i*>(&state.candidates[at(0, band)]);
+  const __m128i a = _mm_load_si128(vectors);
+  const __m128i b = _mm_load_si128(vectors + 1);
+  const __m128i c = _mm_load_si128(vectors + 2);
+  const __m128i ab = _mm_or_si128(a, b);
+  __m128i once = _mm_or_si128(ab, c);
+  __m128i twice = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(c, ab));
+  __m128i thrice = _mm_and_si128(_mm_and_si128(a, b), c);
+  const auto join = [&](__m128i otherOnce, __m128i otherTwice, __m128i otherThrice) {
+    thrice = _mm_or_si128(
+        _mm_or_si128(thrice, otherThrice),
+        _mm_or_si128(_mm_and_si128(twice, otherOnce), _mm_and_si128(once, otherTwice)));
+    twice = _mm_or_si128(_mm_or_si128(twice, otherTwice), _mm_and_si128(once, otherOnce));
+    once = _mm_or_si128(once, otherOnce);
+  };
+  join(_mm_shuffle_epi32(once, 0x4E), _mm_shuffle_epi32(twice, 0x4E),
+       _mm_shuffle_epi32(thrice, 0x4E));
+  join(_mm_shuffle_epi32(once, 0xB1), _mm_shuffle_epi32(twice, 0xB1),
+       _mm_shuffle_epi32(thrice, 0xB1));
+  return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(once)),
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(twice)),
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(thrice))};
+#else
+  DigitCounts counts{0, 0, 0};
+  for (int digit = 0; digit < 9; ++digit) {
+    const std::uint32_t bits = state.candidates[at(digit, band)];
+    counts.thrice |= counts.twice & bits;
+    counts.twice |= counts.once & bits;
+    counts.once |= bits;
+  }
+  return counts;
+#endif
+}
+
 /// Places the cells left with one digit; false when a cell has none.
 inline bool placeNakedSingles(State& state, bool& placed) {
   for (int band = 0; band < kBands; ++band) {
-    std::uint32_t once = 0;
-    std::uint32_t twice = 0;
-    for (int digit = 0; digit < 9; ++digit) {
-      const std::uint32_t bits = state.candidates[at(digit, band)];
-      twice |= once & bits;
-      once |= bits;
-    }
-    if (state.unsolved[band] & ~once) return false;
-    std::uint32_t singles = state.unsolved[band] & ~twice;
+    const DigitCounts counts = countDigits(state, band);
+    if (state.unsolved[band] & ~counts.once) return false;
+    std::uint32_t singles = state.unsolved[band] & ~counts.twice;
     while (singles) {
       const std::uint32_t bit = singles & (0u - singles);
       singles ^= bit;
-      int digit = 0;
-      while (digit < 9 && !(state.candidates[at(digit, band)] & bit)) ++digit;
+      const std::uint32_t digits = digitsMeeting(state, band, bit);
       // A single placed before it took its last digit.
-      if (digit == 9) return false;
-      place(state, digit, 27 * band + std::countr_zero(bit));
+      if (!digits) return false;
+      place(state, std::countr_zero(digits), 27 * band + std::countr_zero(bit));
       placed = true;
     }
   }
@@ -297,13 +347,7 @@ bool solved(const State& state) {
 
 /// The digits (bit d for digit d, 0..8) `cell` still allows.
 inline std::uint32_t digitsOf(const State& state, int cell) {
-  const int band = cell / 27;
-  const std::uint32_t bit = 1u << (cell % 27);
-  std::uint32_t digits = 0;
-  for (int digit = 0; digit < 9; ++digit) {
-    if (state.candidates[at(digit, band)] & bit) digits |= 1u << digit;
-  }
-  return digits;
+  return digitsMeeting(state, cell / 27, 1u << (cell % 27));
 }
 
 // The branch choice counts many bits. Where the processor may lack a popcount
@@ -326,16 +370,8 @@ inline std::uint32_t digitsOf(const State& state, int cell) {
 SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
   std::uint32_t pairs[kBands];
   for (int band = 0; band < kBands; ++band) {
-    std::uint32_t once = 0;
-    std::uint32_t twice = 0;
-    std::uint32_t thrice = 0;
-    for (int digit = 0; digit < 9; ++digit) {
-      const std::uint32_t bits = state.candidates[at(digit, band)];
-      thrice |= twice & bits;
-      twice |= once & bits;
-      once |= bits;
-    }
-    pairs[band] = twice & ~thrice & state.unsolved[band];
+    const DigitCounts counts = countDigits(state, band);
+    pairs[band] = counts.twice & ~counts.thrice & state.unsolved[band];
   }
   int best = -1;
   if (pairs[0] | pairs[1] | pairs[2]) {
