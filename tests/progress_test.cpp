@@ -53,15 +53,27 @@ bool waitsForKey(int terminal) {
   return false;
 }
 
-TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
+// A folder with the three easy puzzles as its batch.
+class Progress : public ::testing::Test {
+ protected:
+  Progress() {
+    folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+    folder.write("mypuzzles.txt", kPuzzles);
+  }
+
+  // Whether the batch of `run` started and reached its end screen.
+  static bool reachesEndScreen(ProgramRun& run) {
+    return run.pid() > 0 && run.readUntil([](const std::string& output) {
+      return output.find(kEndMessage) != std::string::npos;
+    });
+  }
+
   ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+};
+
+TEST_F(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
   ProgramRun run(folder.path(), wholeTerminal(30, 80));
-  ASSERT_GT(run.pid(), 0);
-  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
-    return output.find(kEndMessage) != std::string::npos;
-  })) << run.shown();
+  ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   // The batch waits for its key: make the terminal larger.
   size_t beforeResize = run.shown().size();
   struct winsize larger = {40, 100, 0, 0};
@@ -98,15 +110,9 @@ TEST(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
 
 // Ctrl+Z and fg while the end screen waits: the shell may have written over
 // it, so the whole picture comes again.
-TEST(Progress, AReturnFromAStopRepaintsTheWholeScreen) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, AReturnFromAStopRepaintsTheWholeScreen) {
   ProgramRun run(folder.path(), wholeTerminal(30, 80));
-  ASSERT_GT(run.pid(), 0);
-  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
-    return output.find(kEndMessage) != std::string::npos;
-  })) << run.shown();
+  ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   ASSERT_TRUE(waitsForKey(run.terminal()));
   ASSERT_EQ(::kill(run.pid(), SIGSTOP), 0);
   int stopped = 0;
@@ -126,15 +132,9 @@ TEST(Progress, AReturnFromAStopRepaintsTheWholeScreen) {
 
 // A terminal smaller than the screen: said once, before the first frame, on
 // standard error (here the same terminal), and in the title.
-TEST(Progress, ATerminalSmallerThanTheScreenIsNamedOnce) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, ATerminalSmallerThanTheScreenIsNamedOnce) {
   ProgramRun run(folder.path(), wholeTerminal(20, 60));
-  ASSERT_GT(run.pid(), 0);
-  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
-    return output.find(kEndMessage) != std::string::npos;
-  })) << run.shown();
+  ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   ASSERT_TRUE(waitsForKey(run.terminal()));
   ASSERT_TRUE(run.type("x"));
   EXPECT_EQ(run.finish().status, 0) << run.shown();
@@ -150,10 +150,7 @@ TEST(Progress, ATerminalSmallerThanTheScreenIsNamedOnce) {
 // TERM=dumb: no escape sequence at all, the progress as one line on standard
 // error rewritten with carriage returns and blanks, the final picture as
 // plain rows, and before the wait a word that a key ends the program.
-TEST(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
   ProgramStart start = wholeTerminal(30, 80);
   start.inChild = [] { ::setenv("TERM", "dumb", 1); };
   ProgramRun run(folder.path(), start);
@@ -178,10 +175,7 @@ TEST(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
 // Standard input not a terminal: the end screen still says "hit any key"
 // (it is the documents' screen), but nothing outside it speaks of a key, and
 // standard error says that the program did not wait.
-TEST(Progress, WithoutAKeyToWaitForNothingOutsideTheScreenSpeaksOfOne) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, WithoutAKeyToWaitForNothingOutsideTheScreenSpeaksOfOne) {
   ProgramStart start = wholeTerminal(30, 80);
   start.inChild = [] {
     int in = ::open("/dev/null", O_RDONLY);
@@ -201,15 +195,9 @@ TEST(Progress, WithoutAKeyToWaitForNothingOutsideTheScreenSpeaksOfOne) {
       << output;
 }
 
-TEST(Progress, AnEightyByTwentyFiveTerminalGetsNothingOutsideTheScreen) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, AnEightyByTwentyFiveTerminalGetsNothingOutsideTheScreen) {
   ProgramRun run(folder.path(), wholeTerminal(25, 80));
-  ASSERT_GT(run.pid(), 0);
-  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
-    return output.find(kEndMessage) != std::string::npos;
-  })) << run.shown();
+  ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   ASSERT_TRUE(run.type("x"));
   EXPECT_EQ(run.finish().status, 0) << run.shown();
   const std::string& output = run.shown();
@@ -249,10 +237,7 @@ int runWithErrorsOnTerminal(const ScratchFolder& folder, const std::string& scre
   return status;
 }
 
-TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
   std::string screenFile = (folder.path() / ".screen").string();
   std::string errors;
   EXPECT_EQ(runWithErrorsOnTerminal(folder, screenFile, false, errors), 0) << errors;
@@ -281,10 +266,7 @@ TEST(Progress, OneSelfRewritingLineOnStandardErrorWhenStandardOutputIsAFile) {
   EXPECT_EQ(screen, unwatched.output);
 }
 
-TEST(Progress, ABatchInTheBackgroundKeepsQuietOnTheTerminal) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", kPuzzles);
+TEST_F(Progress, ABatchInTheBackgroundKeepsQuietOnTheTerminal) {
   std::string errors;
   EXPECT_EQ(runWithErrorsOnTerminal(folder, (folder.path() / ".screen").string(), true, errors), 0)
       << errors;
