@@ -211,6 +211,10 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
   LaneSteps lanes;
   if (simd::loadRows(puzzle.cells, lanes.rows)) return loopWith(lanes, puzzle, display);
 #endif
+  return runPassLoopOnCells(puzzle, display);
+}
+
+PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display) {
   CellSteps cells;
   return loopWith(cells, puzzle, display);
 }

@@ -39,6 +39,12 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
 /// are counted and drawn without being run, to the same end.
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);
 
+/// runPassLoop on the cells themselves, without vectors: the same passes,
+/// drawings and end. The path of the grids the vector steps leave alone (a
+/// value above 9, a cell without box bounds) and of a build without SSE2, and
+/// the plain form that a test holds the vector path to.
+PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display);
+
 /// Whether runPassLoop counts repeated passes without running them (on by
 /// default); off, it runs every one, for comparing both ways.
 void setUnchangedPassSkip(bool on);

@@ -202,6 +202,61 @@ bool isSolutionOf(const Puzzle& puzzle, const std::string& clues) {
   return true;
 }
 
+/// Everything a run of the loop leaves and shows: each drawing's counters
+/// and texts, the end, the counters and the cells.
+struct LoopTrace : PassDisplay {
+  std::vector<std::string> drawings;
+  void drawPass(Puzzle& puzzle) override {
+    std::string drawing = std::to_string(puzzle.passes.hiddenSingleTurn) + " " +
+                          std::to_string(puzzle.passes.count) + " " +
+                          std::to_string(puzzle.passes.actualCells) + ":";
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c) drawing += " " + std::to_string(puzzle.cellText[r][c]);
+    }
+    drawings.push_back(std::move(drawing));
+  }
+  std::string end(PassOutcome outcome, const Puzzle& puzzle) {
+    std::string text = (outcome == PassOutcome::Solved ? "solved " : "stalled ") +
+                       std::to_string(puzzle.passes.count) + " " +
+                       std::to_string(puzzle.passes.actualCells) + " " +
+                       std::to_string(puzzle.passes.hiddenSingleTurn) + " " +
+                       std::to_string(puzzle.passes.nakedSinglesFound) + ":";
+    for (int r = 1; r <= 9; ++r) {
+      for (int c = 1; c <= 9; ++c) {
+        const Cell& cell = puzzle.cells[r][c];
+        text += " " + std::to_string(cell.value) + "/" + std::to_string(cell.candidates) + "/" +
+                std::to_string(cell.pairMarks);
+      }
+    }
+    return text;
+  }
+};
+
+// The vector steps and the steps on the cells, which a build without SSE2 and
+// the grids the vectors leave alone run, from the same grids: the same
+// drawings and the same end, with repeated passes skipped and run.
+TEST(PassLoop, BothPathsAgreeOnEveryPuzzleOfTheCollections) {
+  int compared = 0;
+  for (bool skipping : {true, false}) {
+    setUnchangedPassSkip(skipping);
+    for (const char* name : {"top95.txt", "puzzles_5000.csv"}) {
+      for (const std::string& line : readCollection(name)) {
+        Puzzle vector = puzzleFromLine(line);
+        Puzzle cells = vector;
+        LoopTrace vectorTrace, cellsTrace;
+        const std::string vectorEnd = vectorTrace.end(runPassLoop(vector, &vectorTrace), vector);
+        const std::string cellsEnd = cellsTrace.end(runPassLoopOnCells(cells, &cellsTrace), cells);
+        ASSERT_EQ(vectorEnd, cellsEnd) << name << " " << line << " skipping " << skipping;
+        ASSERT_EQ(vectorTrace.drawings, cellsTrace.drawings) << name << " " << line;
+        ASSERT_EQ(vector.cellText, cells.cellText) << name << " " << line;
+        ++compared;
+      }
+    }
+  }
+  setUnchangedPassSkip(true);
+  EXPECT_GT(compared, 10000);
+}
+
 class SolvedCollection : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 
 TEST_P(SolvedCollection, EverySolvedGridIsASolution) {
