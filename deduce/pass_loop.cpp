@@ -64,7 +64,9 @@ struct SweepCounts {
   int filled = 0;
   int singles = 0;
   bool placedHidden = false;
-  bool othersHold = false;  ///< as simd::Counts::othersHold
+  /// Placing none, whether the other two unit kinds hold a hidden single in
+  /// the same flags (false when a digit was placed).
+  bool othersHold = false;
 };
 
 /// A pass up to its naked singles on a flat working copy: marking, hidden
@@ -111,6 +113,7 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
 /// The scalar steps, on the cells themselves.
 struct CellSteps {
   SweepCounts sweep(Puzzle& puzzle) { return fusedSteps(puzzle); }
+  bool othersHold(const Puzzle&, const SweepCounts& counts) { return counts.othersHold; }
   bool pairs(Puzzle& puzzle) { return findNakedPairs(puzzle); }
   void finish(Puzzle&) {}
 };
@@ -123,7 +126,10 @@ struct LaneSteps {
   SweepCounts sweep(Puzzle& puzzle) {
     simd::Counts counts;
     simd::sweep(puzzle, rows, counts);
-    return {counts.filled, counts.singles, counts.placedHidden, counts.othersHold};
+    return {counts.filled, counts.singles, counts.placedHidden, false};
+  }
+  bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
+    return simd::othersHold(puzzle, rows);
   }
   bool pairs(Puzzle& puzzle) {
     simd::Line marks[9];
@@ -152,7 +158,7 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repea
   repeats = false;
   if (counts.singles != 0) return PassEnd::Restarted;
   const bool marked = steps.pairs(puzzle);
-  repeats = !marked && !counts.placedHidden && !counts.othersHold;
+  repeats = !marked && !counts.placedHidden && !steps.othersHold(puzzle, counts);
 
   puzzle.passes.count += 1;
   puzzle.passes.actualCells = counts.filled;  // the sweep placed nothing since its count
