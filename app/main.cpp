@@ -88,8 +88,9 @@ constexpr const char* kUsage =
     "It also says which puzzles break the rules of the grid, have no solution or\n"
     "several (the exact solver, on every core), and still takes them all.\n"
     "\n"
-    "--jobs N (-j N) solves up to N puzzles at once (default: one per processor\n"
-    "thread); the files are the same for every N, written in collection order.\n"
+    "--jobs N (-j N) solves up to N puzzles at once (default: up to one per\n"
+    "processor thread, once solving takes twice as long as the file work); the\n"
+    "files are the same for every N, written in collection order.\n"
     "\n"
     "--shards N DIR splits the batch of this folder into N ordinary batch folders\n"
     "DIR/shard-1 .. DIR/shard-N (DIR new or empty; this folder is only read), each\n"
@@ -308,8 +309,10 @@ int main(int argc, char** argv) {
     observers.add(&summary.emplace(*statusLine, account));
   }
   try {
+    // The default takes every processor thread, but only while the workers pay.
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
-    sudoku::BatchDriver driver(session, jobs);
+    sudoku::JobsGauge gauge;
+    sudoku::BatchDriver driver(session, jobs, command.jobs != 0 ? nullptr : &gauge);
     driver.setObserver(&observers);
     driver.run();
   } catch (const sudoku::FileError& error) {

@@ -46,8 +46,13 @@ std::string missingCollectionHint(const std::string& name) {
 
 }  // namespace
 
-BatchDriver::BatchDriver(Session& session, int jobs)
-    : session_(session), jobs_(jobs), records_(session.folder) {}
+BatchDriver::BatchDriver(Session& session, int jobs, JobsGauge* gauge)
+    : session_(session),
+      jobs_(jobs),
+      gauge_(jobs > 1 ? gauge : nullptr),
+      workersOn_(jobs > 1 && !gauge_),
+      workersLeft_(jobs > 1),
+      records_(session.folder) {}
 
 BatchDriver::~BatchDriver() = default;
 
@@ -205,6 +210,8 @@ bool endsBatch(const ControlLines& control) {
 }  // namespace
 
 BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
+  const auto cycleStart = std::chrono::steady_clock::now();
+  cycleStart_ = cycleStart;
   ControlLines& control = control_;
   // The version this program saved last is still there, unless the file's
   // size, times or identity say otherwise: then it is read as it stands.
@@ -265,24 +272,31 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // The end marker is counted but never solved.
   observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
                            reportName);
-  if (jobs_ > 1 && !ahead_) startWorkers();
-  if (!ahead_) {
-    // Only a puzzle solved on this thread needs the state; one solved ahead
-    // was set up by its worker.
-    startPuzzle(puzzle_, session_.clock);
-    puzzle_.collectionLine = std::move(line);
-    puzzle_.reportName = std::move(reportName);
-    auto start = std::chrono::steady_clock::now();
-    if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
-    display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
-    solveCollectionLine(puzzle_, session_, records_, *display_, [&] {
-      puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
-                  records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
-    });
-    behind_->cycleDone();
+  if (workersOn_ && !ahead_) startWorkers();
+  if (workersOn_) {
+    commitAhead({wanted, std::move(line), std::move(reportName), control});
     return CycleEnd::NextPuzzle;
   }
-  AheadKey key{wanted, std::move(line), std::move(reportName), control};
+  // Only a puzzle solved on this thread needs the state; one solved ahead
+  // was set up by its worker.
+  startPuzzle(puzzle_, session_.clock);
+  puzzle_.collectionLine = std::move(line);
+  puzzle_.reportName = std::move(reportName);
+  auto start = std::chrono::steady_clock::now();
+  if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
+  display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
+  solveCollectionLine(puzzle_, session_, records_, *display_, [&] {
+    puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
+                records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
+  });
+  const auto solved = std::chrono::steady_clock::now();
+  behind_->cycleDone();
+  if (gauge_)
+    follow(gauge_->solvedHere(solved - start, std::chrono::steady_clock::now() - cycleStart));
+  return CycleEnd::NextPuzzle;
+}
+
+void BatchDriver::commitAhead(AheadKey key) {
   if (!ahead_->frontIs(key)) {
     // The first cycle, or the control file or the collection changed by hand:
     // what was solved ahead is not this puzzle's.
@@ -294,7 +308,16 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   ahead_->commitFront(session_, records_,
                       [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
   behind_->cycleDone();
-  return CycleEnd::NextPuzzle;
+  if (gauge_) follow(gauge_->solvedAhead(std::chrono::steady_clock::now() - cycleStart_));
+}
+
+void BatchDriver::follow(JobsGauge::Advice advice) {
+  if (advice == JobsGauge::Advice::StartWorkers) workersOn_ = workersLeft_;
+  if (advice == JobsGauge::Advice::StopWorkers && workersOn_) {
+    // One job again: the work ahead is dropped, and the workers wait.
+    workersOn_ = false;
+    if (ahead_) ahead_->dropAll();
+  }
 }
 
 void BatchDriver::startWorkers() {
@@ -303,11 +326,13 @@ void BatchDriver::startWorkers() {
   const double left =
       numberValue(control_.puzzleCount()) - numberValue(control_.puzzlePosition()) + 1;
   const int workers = left < jobs_ ? static_cast<int>(left) : jobs_;
-  jobs_ = 1;  // decided once per run
+  // Started once per run: a batch that could not have them goes on with one job.
+  workersOn_ = workersLeft_ = false;
   if (workers < 2) return;
   try {
     ahead_ = std::make_unique<SolveAhead>(workers, static_cast<size_t>(workers) + kAheadWindow,
                                           session_.clock);
+    workersOn_ = workersLeft_ = true;
   } catch (const std::system_error&) {
     // No thread to be had: the batch thread solves every puzzle itself.
   }

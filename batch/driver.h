@@ -17,6 +17,7 @@
 #include "batch/ahead_key.h"
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
+#include "batch/jobs_gauge.h"
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "control/control_file.h"
@@ -33,7 +34,9 @@ class BatchDriver {
  public:
   /// With `jobs` above 1, that many worker threads solve the puzzles that
   /// follow the one being committed; every file stays what one thread writes.
-  explicit BatchDriver(Session& session, int jobs = 1);
+  /// With a `gauge`, the batch starts with one job and starts and stops the
+  /// workers as the gauge advises.
+  explicit BatchDriver(Session& session, int jobs = 1, JobsGauge* gauge = nullptr);
   ~BatchDriver();
 
   /// Runs the whole batch; returns after the end-of-batch key. Throws
@@ -57,8 +60,12 @@ class BatchDriver {
   void refuseWhenShorter(const ControlLines& control, uint64_t wanted);
   /// Starts the result file named by `control` (as read by this cycle).
   void startResultFile(const ControlLines& control);
-  /// Starts the workers that solve ahead, at the first puzzle of the run.
+  /// Starts the workers that solve ahead, when the cycle first wants them.
   void startWorkers();
+  /// Takes the cycle's puzzle, for `key`, from the workers.
+  void commitAhead(AheadKey key);
+  /// Turns the workers on or off as the gauge advises.
+  void follow(JobsGauge::Advice advice);
   /// Queues the cycles after the last one queued while there is room.
   void queueAhead();
   /// The record of the cycle's puzzle is written: a stop from now on says so.
@@ -77,6 +84,10 @@ class BatchDriver {
   FolderLock lock_;  // held from start-up to the end of the run
   ReservedNames names_;
   int jobs_;
+  JobsGauge* gauge_;
+  bool workersOn_;    // puzzles are queued for the workers
+  bool workersLeft_;  // workers may be turned on (none failed to start)
+  std::chrono::steady_clock::time_point cycleStart_;
   ControlLines control_;
   ControlText controlText_;  // of control_ as saved last
   RecordWriter records_;

@@ -69,5 +69,44 @@ TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
   }
 }
 
+// A gauge that turns the workers on and off at set puzzles, whatever the times.
+class ScriptedGauge : public JobsGauge {
+ public:
+  Advice solvedHere(Duration, Duration) override {
+    ++here;
+    return here % 4 == 0 ? Advice::StartWorkers : Advice::Keep;
+  }
+  Advice solvedAhead(Duration) override {
+    ++ahead;
+    return ahead % 5 == 0 ? Advice::StopWorkers : Advice::Keep;
+  }
+  int here = 0;
+  int ahead = 0;
+};
+
+TEST(SolvedAhead, WorkersTurnedOnAndOffDuringTheBatchLeaveTheFilesOfOneJob) {
+  const std::vector<std::string> lines = testing::dataPuzzles("easy50_oneline.txt", 40);
+  std::map<std::string, std::string> single;
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    testing::TestSession t;
+    t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+    t.scratch.write("coll.txt", testing::collectionText(lines));
+    ScriptedGauge gauge;
+    BatchDriver(t.session, jobs, &gauge).run();
+    EXPECT_EQ(testing::readRecords(t.scratch.read("solrun.txt")).size(), lines.size());
+    if (jobs == 1) {
+      single = t.scratch.files();
+      EXPECT_EQ(gauge.here + gauge.ahead, 0);  // one job asks no gauge
+    } else {
+      EXPECT_EQ(t.scratch.files(), single);
+      // Both ways, several times over: on after every fourth puzzle solved
+      // here, off after every fifth taken from the workers.
+      EXPECT_GE(gauge.here, 8);
+      EXPECT_GE(gauge.ahead, 10);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sudoku

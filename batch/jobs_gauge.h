@@ -1,0 +1,45 @@
+// When solving ahead pays: the batch thread always makes every file call of
+// a cycle, so workers save only the solving. Easy puzzles are bound by the
+// file calls, and handing them across threads costs more than solving them;
+// so the default starts with one job, measures how long the solving takes
+// against the rest of the cycle, starts the workers once the solving is the
+// larger part by far, and goes back to one job when the puzzles come no faster
+// with them. The times only choose the speed: every file is the same either way.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace sudoku {
+
+class JobsGauge {
+ public:
+  using Duration = std::chrono::steady_clock::duration;
+  enum class Advice { Keep, StartWorkers, StopWorkers };
+
+  virtual ~JobsGauge() = default;
+  /// A puzzle solved on the batch thread: `solving` of a cycle of `cycle`.
+  virtual Advice solvedHere(Duration solving, Duration cycle);
+  /// A puzzle taken from the workers in a cycle of `cycle`.
+  virtual Advice solvedAhead(Duration cycle);
+
+  /// Puzzles and time that a measurement takes at least, so that one slow
+  /// puzzle or a moment of load decides nothing alone.
+  static constexpr int kWindowPuzzles = 16;
+  static constexpr Duration kWindowTime = std::chrono::milliseconds(20);
+  /// Workers are tried once the solving is this many times the rest of the cycle.
+  static constexpr int kSolvingOverFiles = 2;
+
+ private:
+  bool windowFull() const { return puzzles_ >= kWindowPuzzles && cycles_ >= kWindowTime; }
+
+  int puzzles_ = 0;
+  Duration solving_{};
+  Duration cycles_{};
+  double hereEach_ = 0;  // time a puzzle with one job, in the last window before the workers
+  int wait_ = 0;         // windows to let pass before the workers are tried again
+  int nextWait_ = 1;
+  bool kept_ = false;  // the workers paid: they stay
+};
+
+}  // namespace sudoku
