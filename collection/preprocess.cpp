@@ -412,8 +412,8 @@ class ScratchFiles {
   ~ScratchFiles() {
     if (std::uncaught_exceptions() == unwinding_) return;
     try {
-      if (state_.bufferWritten) folder_.create(kBufferFileName).close();
-      if (state_.workWritten) folder_.create(kWorkFileName).close();
+      if (state_.bufferWritten) folder_.open(kBufferFileName, OpenMode::Create)->close();
+      if (state_.workWritten) folder_.open(kWorkFileName, OpenMode::Create)->close();
     } catch (...) {
       // The failure that unwinds is the one to report.
     }
@@ -570,8 +570,8 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   }
   state.versionFile = target;
 
-  folder.create(kBufferFileName).close();
-  folder.create(kWorkFileName).close();
+  folder.open(kBufferFileName, OpenMode::Create)->close();
+  folder.open(kWorkFileName, OpenMode::Create)->close();
 }
 
 void preprocessCollection(Session& session, PreparationFigures* figures) {

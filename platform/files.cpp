@@ -71,6 +71,15 @@ bool Folder::sameFile(const std::string& first, const std::string& second) {
 
 std::unique_ptr<File> Folder::open(const std::string& name, OpenMode mode,
                                    const std::string& shownName) {
+  return openChecked(name, mode, shownName, true);
+}
+
+std::unique_ptr<File> Folder::openNew(const std::string& name) {
+  return openChecked(name, OpenMode::Create, {}, false);
+}
+
+std::unique_ptr<File> Folder::openChecked(const std::string& name, OpenMode mode,
+                                          const std::string& shownName, bool remember) {
   const std::string& shown = shownName.empty() ? name : shownName;
   std::unique_ptr<File> file = openFile(name, mode, shown);
   std::optional<FileIdentity> what = file->identity();
@@ -78,6 +87,10 @@ std::unique_ptr<File> Folder::open(const std::string& name, OpenMode mode,
   if ((mode == OpenMode::Append || mode == OpenMode::Update) && what->links > 1)
     throw FileError::hardLink(shown, what->links);
   if (mode == OpenMode::Create || mode == OpenMode::CreateTemporary) {
+    if (!remember) {
+      created_.erase(name);  // what was there before is gone
+      return file;
+    }
     auto record = std::make_shared<CreatedFile>(CreatedFile{*what, 1});
     created_[name] = record;
     file->recordAtClose(std::move(record));

@@ -89,10 +89,13 @@ class Folder : public FileSink {
   /// to or changed in place, since the change would reach its other names.
   std::unique_ptr<File> open(const std::string& name, OpenMode mode,
                              const std::string& shownName = {});
-  /// The sink's writes: open() with OpenMode::Create and OpenMode::Append.
-  std::unique_ptr<File> openNew(const std::string& name) final {
-    return open(name, OpenMode::Create);
-  }
+  /// The sink's writes: open() with OpenMode::Create and OpenMode::Append,
+  /// except that a file the sink writes anew (a report: a batch writes
+  /// millions, and never opens one again as its own) is not remembered, so
+  /// that what the folder keeps stays bounded whatever the batch's size.
+  std::unique_ptr<File> openNew(const std::string& name) final;
+  /// How many files the folder remembers as created by itself.
+  size_t filesRemembered() const { return created_.size(); }
   std::unique_ptr<File> openAppending(const std::string& name) final {
     return open(name, OpenMode::Append);
   }
@@ -191,6 +194,8 @@ class Folder : public FileSink {
   void forget(const std::string& name) { created_.erase(name); }
 
  private:
+  std::unique_ptr<File> openChecked(const std::string& name, OpenMode mode,
+                                    const std::string& shownName, bool remember);
   FileStamp replaceVersion(const std::string& name, std::string_view content, bool flush,
                            std::unique_ptr<File>* kept);
   // The files this folder created, by name, to know them again.

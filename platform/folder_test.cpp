@@ -84,6 +84,20 @@ TEST_P(EveryFolder, WritesAppendsAndReadsBack) {
             "cannot open 'a.txt': No such file or directory");
 }
 
+// The files a sink writes anew (the reports) are not remembered, so a batch
+// of millions keeps a bounded record; the program's own files that it opens
+// again still are, and a report written over one of them is forgotten with it.
+TEST_P(EveryFolder, WhatTheSinkWritesAnewIsNotRemembered) {
+  folder.open("test.txt", OpenMode::Create)->close();
+  const size_t own = folder.filesRemembered();
+  EXPECT_GE(own, 1u);
+  for (int n = 1; n <= 200; ++n) folder.create("r" + std::to_string(n) + ".txt").close();
+  EXPECT_EQ(folder.filesRemembered(), own);
+  folder.create("test.txt").close();
+  EXPECT_EQ(folder.filesRemembered(), own - 1);
+  EXPECT_EQ(folder.readAll("r200.txt"), "");
+}
+
 TEST_P(EveryFolder, ReplaceLeavesOneWholeVersionAndOpenFilesKeepTheirs) {
   kind.put("c.txt", "old");
   std::unique_ptr<File> before = folder.open("c.txt", OpenMode::Read);
@@ -160,7 +174,7 @@ TEST_P(EveryFolder, AFileWithASecondNameIsNotChangedInPlace) {
 TEST(DiskFolder, AnOwnFileReplacedMeanwhileIsRefused) {
   testing::ScratchFolder scratch;
   DiskFolder folder(scratch.path());
-  folder.create("buffer.txt").writeLine("ours").close();
+  TextWriter(folder.open("buffer.txt", OpenMode::Create)).writeLine("ours").close();
   std::string field;
   folder.openOwnForReading("buffer.txt").readField(field);
   EXPECT_EQ(field, "ours");

@@ -72,7 +72,7 @@ void RecordWriter::startResultFile(Folder& folder, bool continuing) {
       return;
     }
   }
-  TextWriter result = folder.create(resultFile());
+  TextWriter result(folder.open(resultFile(), OpenMode::Create));
   result.writeLine(kVersionDate);
   result.writeLine(kClassLegend);
   result.writeLine();
