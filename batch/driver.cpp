@@ -6,6 +6,7 @@
 #include "batch/puzzle_solve.h"
 #include "batch/solve_ahead.h"
 #include "batch/verdict.h"
+#include "collection/collection_files.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
 #include "control/control_limits.h"
@@ -85,8 +86,8 @@ void BatchDriver::startUp() {
     if (folder.exists(control_.collectionFileName())) throw;
     throw FileError(std::string(error.what()) + missingCollectionHint(control_.collectionName()));
   }
-  folder.checkWritable(control_.collectionFileName());
-  folder.checkWritable(kControlFileName);
+  checkUserMayChange(folder, control_.collectionFileName());
+  checkUserMayChange(folder, kControlFileName);
 
   preprocessCollection(session_, &figures_);
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);

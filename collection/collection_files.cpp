@@ -1,6 +1,8 @@
 #include "collection/collection_files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "board/file_names.h"
@@ -115,6 +117,14 @@ void keepEarlierVersion(Folder& folder, const std::string& from, const std::stri
   }
   // File systems without hard links, or a collection that is not a plain file.
   copyFileDurably(folder, from, to);
+}
+
+void checkUserMayChange(Folder& folder, const std::string& name) {
+  const int refusal = folder.writeRefusal(name);
+  // No write permission left for anyone: the user's "do not touch".
+  const std::optional<unsigned> permissions = folder.permissions(name);
+  if (permissions && (*permissions & 0222) == 0) throw FileError::cannotWrite(name, EACCES);
+  if (refusal != 0) throw FileError::cannotWrite(name, refusal);
 }
 
 std::string setAside(Folder& folder, const std::string& name) {

@@ -33,6 +33,13 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
 /// replaced, never rewritten in place; otherwise a durable copy.
 void keepEarlierVersion(Folder& folder, const std::string& from, const std::string& to);
 
+/// Throws FileError "cannot write 'name': Permission denied" when the user
+/// may not write `name`, a file of theirs that the batch rewrites (the
+/// collection, the control file), or has taken every write permission away
+/// from it: a file the user made read-only is not replaced behind their back,
+/// even where the system would let the program write it.
+void checkUserMayChange(Folder& folder, const std::string& name);
+
 /// Renames `name`, when it is there, to the first free setAsideFileName,
 /// never over an existing file; returns the new name, or "" when `name` is
 /// missing.

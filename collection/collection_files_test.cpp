@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -83,6 +84,44 @@ TEST(KeptVersion, AnEarlierBackupIsSetAsideUnderTheFirstFreeName) {
   EXPECT_FALSE(scratch.has("x.bak"));
   EXPECT_EQ(scratch.read("x.bak.1"), "older");
   EXPECT_EQ(scratch.read("x.bak.2"), "newest");
+}
+
+// A file the user made read-only is refused before the batch changes it,
+// in either folder, even where the system would let the program write it
+// (root); a missing one is named as missing.
+TEST(UserFiles, AFileWithoutWritePermissionIsRefusedByName) {
+  struct Case {
+    unsigned permissions;
+    std::string refusal;  ///< "" when the file may be changed
+  };
+  const Case cases[] = {{0644, ""},
+                        {0200, ""},
+                        {0444, "cannot write 'c.txt': Permission denied"},
+                        {0, "cannot write 'c.txt': Permission denied"}};
+  auto refusalOf = [](Folder& folder, const std::string& name) -> std::string {
+    try {
+      checkUserMayChange(folder, name);
+      return "";
+    } catch (const FileError& error) {
+      return error.what();
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.permissions);
+    MemoryFolder memory;
+    memory.write("c.txt", "x");
+    memory.open("c.txt", OpenMode::Update)->setPermissions(c.permissions);
+    EXPECT_EQ(refusalOf(memory, "c.txt"), c.refusal);
+    testing::ScratchFolder scratch;
+    scratch.write("c.txt", "x");
+    std::filesystem::permissions(scratch.path() / "c.txt",
+                                 static_cast<std::filesystem::perms>(c.permissions));
+    DiskFolder disk(scratch.path());
+    // Another user than root is refused by the system as well, with the same message.
+    EXPECT_EQ(refusalOf(disk, "c.txt"), c.refusal);
+    EXPECT_EQ(refusalOf(memory, "m.txt"), "cannot open 'm.txt': No such file or directory");
+    EXPECT_EQ(refusalOf(disk, "m.txt"), "cannot open 'm.txt': No such file or directory");
+  }
 }
 
 }  // namespace

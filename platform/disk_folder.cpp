@@ -203,16 +203,12 @@ bool DiskFolder::isRegularFile(const std::string& name) {
   return ::lstat(path(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void DiskFolder::checkWritable(const std::string& name) {
+int DiskFolder::writeRefusal(const std::string& name) {
   std::string full = path(name);
   struct stat info;
   if (::stat(full.c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
-  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    throw FileError::cannotWrite(name, EACCES);
-  }
-  if (::access(full.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) {
-    throw FileError::cannotWrite(name, errno);
-  }
+  if (::access(full.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) return errno;
+  return 0;
 }
 
 std::optional<FileIdentity> DiskFolder::identity(const std::string& name) {

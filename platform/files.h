@@ -126,10 +126,11 @@ class Folder : public FileSink {
   /// link, directory or device.
   virtual bool isRegularFile(const std::string& name) = 0;
   virtual FileStamp stamp(const std::string& name) = 0;
-  /// Throws FileError "cannot write 'name': Permission denied" when the user
-  /// may not write `name` or has taken every write permission away from it,
-  /// so that a file the user made read-only is not replaced behind their back.
-  virtual void checkWritable(const std::string& name) = 0;
+  /// Whether this process may write `name` (a link is followed), as the
+  /// system answers: 0, or the errno value of its refusal (EACCES, EROFS); a
+  /// folder without permissions refuses nothing. Throws FileError when `name`
+  /// is missing.
+  virtual int writeRefusal(const std::string& name) = 0;
   /// The identity of `name` itself (a link is not followed); std::nullopt
   /// when it is missing.
   virtual std::optional<FileIdentity> identity(const std::string& name) = 0;

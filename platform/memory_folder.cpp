@@ -196,8 +196,9 @@ FileStamp MemoryFolder::stamp(const std::string& name) {
   return FileStamp{found->second->data.size(), found->second->modified, 0};
 }
 
-void MemoryFolder::checkWritable(const std::string& name) {
+int MemoryFolder::writeRefusal(const std::string& name) {
   if (!exists(name)) throw FileError::cannotOpen(name, ENOENT);
+  return 0;
 }
 
 void MemoryFolder::write(const std::string& name, const std::string& content) {

@@ -43,7 +43,7 @@ class MemoryFolder : public Folder {
   bool isRegularFile(const std::string& name) override { return exists(name); }
   FileStamp stamp(const std::string& name) override;
   /// Files in memory are always writable: only a missing file is refused.
-  void checkWritable(const std::string& name) override;
+  int writeRefusal(const std::string& name) override;
   /// Every file is a regular file; its node tells two names of one file apart.
   std::optional<FileIdentity> identity(const std::string& name) override;
   std::optional<unsigned> permissions(const std::string& name) override;
