@@ -226,7 +226,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     savedControl_.reset();
   }
   if (unchanged) {
-    control = controlLinesAsSaved(control);
+    readBackAsSaved(control);
   } else {
     readControlFile(session_.folder, control);
   }

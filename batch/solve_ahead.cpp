@@ -62,17 +62,21 @@ SolveAhead::~SolveAhead() {
 }
 
 bool SolveAhead::frontIs(const AheadKey& key) {
+  if (!ready_.empty()) return ready_.front()->key == key;
   std::lock_guard lock(mutex_);
   return !line_.empty() && line_.front()->key == key;
 }
 
 void SolveAhead::dropAll() {
+  ready_.clear();
+  outstanding_ = 0;
   std::lock_guard lock(mutex_);
   line_.clear();
 }
 
 void SolveAhead::queue(std::vector<AheadKey> keys) {
   if (keys.empty()) return;
+  outstanding_ += keys.size();
   {
     std::lock_guard lock(mutex_);
     for (AheadKey& key : keys) {
@@ -86,20 +90,23 @@ void SolveAhead::queue(std::vector<AheadKey> keys) {
   wake_.notify_one();
 }
 
-size_t SolveAhead::room() {
-  std::lock_guard lock(mutex_);
-  return line_.size() < window_ ? window_ - line_.size() : 0;
-}
+size_t SolveAhead::room() { return outstanding_ < window_ ? window_ - outstanding_ : 0; }
 
 void SolveAhead::commitFront(Session& session, RecordWriter& records,
                              const std::function<void(const FinishedPuzzle&)>& recorded) {
-  std::shared_ptr<Job> job;
-  {
+  if (ready_.empty()) {
+    // Every finished puzzle at the front is taken at once, so that quick
+    // puzzles cost the batch thread one lock a group.
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return line_.front()->finished; });
-    job = std::move(line_.front());
-    line_.pop_front();
+    while (!line_.empty() && line_.front()->finished) {
+      ready_.push_back(std::move(line_.front()));
+      line_.pop_front();
+    }
   }
+  std::shared_ptr<Job> job = std::move(ready_.front());
+  ready_.pop_front();
+  --outstanding_;
   if (job->error) std::rethrow_exception(job->error);
   session.screen.showPicture(job->screen);
   if (job->workFile) session.workFile.writeFinal(*job->workFile);

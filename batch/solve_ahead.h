@@ -9,7 +9,8 @@
 // the batch thread touches the folder: it writes the puzzle's work file,
 // result record and report as the single-threaded cycle would have, right
 // after that cycle's save of the position. At most `window` puzzles are
-// queued, being solved or finished and waiting.
+// queued, being solved or finished and waiting. Every member but the
+// constructor is called on the batch thread.
 #pragma once
 
 #include <chrono>
@@ -72,6 +73,10 @@ class SolveAhead {
   std::condition_variable wake_;  // for workers: a job was queued, or stop
   std::condition_variable done_;  // for the batch thread: a job finished
   std::deque<std::shared_ptr<Job>> line_;
+  // Only the batch thread's: finished puzzles taken from the front of line_,
+  // and the puzzles queued and not yet committed or dropped.
+  std::deque<std::shared_ptr<Job>> ready_;
+  size_t outstanding_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,5 +1,7 @@
 #include "control/control_file.h"
 
+#include <algorithm>
+
 #include "platform/escape.h"
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
@@ -153,33 +155,38 @@ const std::string& ControlText::of(const ControlLines& control) {
 
 namespace {
 
-/// Reads back a line that the reader takes as it stands, but for its leading
-/// blanks (no comma, line end or tab, no quote, no overlong line); false for
-/// any other line, which only the reader reads as it would.
-bool readBackPlainLine(std::string& line) {
+/// Whether the reader takes `line` as it stands but for its leading blanks:
+/// no comma, line end or tab, no quote, no overlong line.
+bool readsBackPlain(const std::string& line) {
   size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) first = line.size();
-  bool plain = line.size() - first <= kLongestLine &&
-               line.find_first_of(",\r\n\t", first) == std::string::npos &&
-               (first == line.size() || line[first] != '"');
-  if (plain) line.erase(0, first);
-  return plain;
+  if (first == std::string::npos) return true;
+  return line.size() - first <= kLongestLine &&
+         line.find_first_of(",\r\n\t", first) == std::string::npos && line[first] != '"';
 }
 
 }  // namespace
 
-ControlLines controlLinesAsSaved(const ControlLines& control) {
+void readBackAsSaved(ControlLines& control) {
   // Every cycle reads back what it saved: lines of plain text are taken
   // without writing and parsing the whole text.
-  ControlLines read = control;
   for (int i = 1; i <= ControlLines::kCount; ++i) {
-    if (!readBackPlainLine(read.line[i])) {
+    if (!readsBackPlain(control.line[i])) {
       FieldReader reader = FieldReader::fromText(controlFileText(control), kControlFileName);
-      readControlLines(reader, read);
-      return read;
+      readControlLines(reader, control);
+      return;
     }
   }
-  checkLines(read);
+  for (int i = 1; i <= ControlLines::kCount; ++i) {
+    std::string& line = control.line[i];
+    if (!line.empty() && line[0] == ' ')
+      line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+  }
+  checkLines(control);
+}
+
+ControlLines controlLinesAsSaved(const ControlLines& control) {
+  ControlLines read = control;
+  readBackAsSaved(read);
   return read;
 }
 

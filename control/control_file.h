@@ -82,6 +82,8 @@ FileStamp writeControlFile(Folder& folder, const ControlLines& control, ControlT
 /// `control` (the field reader normalises blanks), checked as
 /// readControlFile checks them.
 ControlLines controlLinesAsSaved(const ControlLines& control);
+/// The same in place; on a FileError `control` is left half read.
+void readBackAsSaved(ControlLines& control);
 
 /// Shows lines 1..10 on the screen, one a row, as the cycle shows each
 /// version it saves.
