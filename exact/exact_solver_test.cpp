@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,75 @@ TEST(ExactSolver, ReadsAndWritesGridText) {
        {std::string(80, '0'), std::string(82, '0'), with(kPuzzle, 5, 'x'), with(kPuzzle, 5, ' ')}) {
     EXPECT_FALSE(gridFromText(bad)) << bad;
   }
+}
+
+/// A plain search to hold the exact solver against: the empty cell with the
+/// fewest digits left, each digit in turn, solutions counted to `limit`.
+int countByPlainSearch(ExactGrid& grid, int limit) {
+  std::uint32_t rows[9] = {};
+  std::uint32_t columns[9] = {};
+  std::uint32_t boxes[9] = {};
+  const auto boxOf = [](int cell) { return cell / 27 * 3 + cell % 9 / 3; };
+  for (int cell = 0; cell < 81; ++cell) {
+    const std::uint32_t bit = 1u << grid[static_cast<size_t>(cell)];
+    rows[cell / 9] |= bit;
+    columns[cell % 9] |= bit;
+    boxes[boxOf(cell)] |= bit;
+  }
+  int best = -1;
+  std::uint32_t bestDigits = 0;
+  for (int cell = 0; cell < 81; ++cell) {
+    if (grid[static_cast<size_t>(cell)]) continue;
+    const std::uint32_t digits = ~(rows[cell / 9] | columns[cell % 9] | boxes[boxOf(cell)]) & 0x3FE;
+    if (best < 0 || std::popcount(digits) < std::popcount(bestDigits)) {
+      best = cell;
+      bestDigits = digits;
+    }
+  }
+  if (best < 0) return 1;
+  int found = 0;
+  for (std::uint32_t digits = bestDigits; digits && found < limit; digits &= digits - 1) {
+    grid[static_cast<size_t>(best)] = static_cast<std::uint8_t>(std::countr_zero(digits));
+    found += countByPlainSearch(grid, limit - found);
+  }
+  grid[static_cast<size_t>(best)] = 0;
+  return found;
+}
+
+TEST(ExactSolver, CountsAsAPlainSearchOnHardPuzzlesAndTheirVariants) {
+  // Each hard puzzle as it is, with a clue taken away, and with a digit that
+  // keeps the rules put where its solution has another: counts of 1, 2 and 0
+  // that the search only finds deep in its tree.
+  int ofCount[3] = {};
+  const std::vector<std::string> puzzles = testing::dataPuzzles("HardestDatabase110626.txt", 20);
+  for (size_t at = 0; at < puzzles.size(); ++at) {
+    const ExactGrid puzzle = gridOf(puzzles[at]);
+    const ExactGrid solution = solveExactly(puzzle).solution;
+    std::vector<ExactGrid> variants = {puzzle, puzzle, puzzle};
+    std::vector<size_t> clues;
+    std::vector<size_t> empty;
+    for (size_t cell = 0; cell < 81; ++cell) (puzzle[cell] ? clues : empty).push_back(cell);
+    variants[1][clues[at % clues.size()]] = 0;
+    for (size_t cell : empty) {
+      for (std::uint8_t digit = 1; digit <= 9 && variants[2] == puzzle; ++digit) {
+        ExactGrid wrong = puzzle;
+        wrong[cell] = digit;
+        if (digit != solution[cell] && !breaksRules(wrong)) variants[2] = wrong;
+      }
+      if (variants[2] != puzzle) break;
+    }
+    for (const ExactGrid& variant : variants) {
+      ExactGrid searched = variant;
+      const int expected = countByPlainSearch(searched, 2);
+      const ExactAnswer answer = solveExactly(variant);
+      EXPECT_EQ(answer.solutions, expected) << textOf(variant);
+      if (answer.solutions >= 1) {
+        EXPECT_TRUE(solves(textOf(answer.solution), textOf(variant))) << textOf(variant);
+      }
+      ++ofCount[expected];
+    }
+  }
+  for (int count = 0; count < 3; ++count) EXPECT_GT(ofCount[count], 0) << count;
 }
 
 /// A puzzle the method solved has a solution; when it has only one, it is the
