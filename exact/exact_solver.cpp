@@ -29,6 +29,8 @@ struct Tables {
   /// the pieces kept are those of the ways of choosing one piece per row in
   /// distinct boxes; 0 when there is none.
   std::uint16_t placeablePieces[512] = {};
+  /// A row of nine bits when it has one cell or none, else 0.
+  std::uint16_t aloneInRow[512] = {};
   /// The 27 cells of the pieces given by nine bits.
   std::uint32_t cellsOfPieces[512] = {};
   /// The columns of a band that hold a digit (nine bits) as the pieces of the
@@ -65,6 +67,7 @@ constexpr Tables makeTables() {
       if ((pieces & chosen) == chosen) kept |= chosen;
     }
     tables.placeablePieces[pieces] = static_cast<std::uint16_t>(kept);
+    if (!(pieces & (pieces - 1))) tables.aloneInRow[pieces] = static_cast<std::uint16_t>(pieces);
     std::uint32_t cells = 0;
     for (int piece = 0; piece < 9; ++piece) {
       if (pieces & (1u << piece)) cells |= 7u << (9 * (piece / 3) + 3 * (piece % 3));
@@ -177,11 +180,9 @@ inline bool checkBand(State& state, int digit, int band) {
   const std::uint32_t placeable = kTables.placeablePieces[pieces];
   if (!placeable) return false;
   bits &= kTables.cellsOfPieces[placeable];
-  std::uint32_t fixed = 0;
-  for (int row = 0; row < 3; ++row) {
-    const std::uint32_t inRow = bits & (kRowBits << (9 * row));
-    if (!(inRow & (inRow - 1))) fixed |= inRow;
-  }
+  const std::uint32_t fixed = kTables.aloneInRow[bits & kRowBits] |
+                              kTables.aloneInRow[bits >> 9 & kRowBits] << 9 |
+                              static_cast<std::uint32_t>(kTables.aloneInRow[bits >> 18]) << 18;
   // The rules of the band leave a word they narrowed as it is.
   state.stacksToCheck |= static_cast<std::uint32_t>(bits != word) << digit;
   word = bits;
