@@ -12,7 +12,7 @@ JobsGauge::Advice JobsGauge::solvedHere(Duration solving, Duration cycle) {
   cycles_ += cycle;
   if (!windowFull()) return Advice::Keep;
   const Duration files = cycles_ - solving_;
-  const bool worth = solving_ >= kSolvingOverFiles * files;
+  const bool worth = solving_ >= kSolvingOverFiles * files || solving_ >= puzzles_ * kLongSolving;
   hereEach_ = static_cast<double>(cycles_.count()) / puzzles_;
   puzzles_ = 0;
   solving_ = cycles_ = Duration{};

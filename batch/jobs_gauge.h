@@ -2,9 +2,10 @@
 // a cycle, so workers save only the solving. Easy puzzles are bound by the
 // file calls, and handing them across threads costs more than solving them;
 // so the default starts with one job, measures how long the solving takes
-// against the rest of the cycle, starts the workers once the solving is the
-// larger part by far, and goes back to one job when the puzzles come no faster
-// with them. The times only choose the speed: every file is the same either way.
+// against the rest of the cycle, tries the workers once the solving is the
+// larger part by far or long in itself, and goes back to one job when the
+// puzzles come no faster with them. The times only choose the speed: every file is the same either
+// way.
 #pragma once
 
 #include <chrono>
@@ -27,8 +28,11 @@ class JobsGauge {
   /// puzzle or a moment of load decides nothing alone.
   static constexpr int kWindowPuzzles = 16;
   static constexpr Duration kWindowTime = std::chrono::milliseconds(20);
-  /// Workers are tried once the solving is this many times the rest of the cycle.
+  /// Workers are tried once the solving is this many times the rest of the
+  /// cycle, or takes this long a puzzle: where the file calls wait for a disk,
+  /// a long solving is worth moving off the batch thread all the same.
   static constexpr int kSolvingOverFiles = 2;
+  static constexpr Duration kLongSolving = std::chrono::microseconds(200);
 
  private:
   bool windowFull() const { return puzzles_ >= kWindowPuzzles && cycles_ >= kWindowTime; }

@@ -22,10 +22,21 @@ std::vector<int> advisedAt(int puzzles, Feed feed) {
 
 TEST(JobsGauge, PuzzlesBoundByTheirFileCallsKeepOneJob) {
   JobsGauge gauge;
-  // Solving 60 % of the cycle: the workers could not save what the hand-over costs.
+  // Solving 60 % of the cycle: the workers could not save what the hand-over
+  // costs; nor a tenth of a cycle that waits for the disk.
   EXPECT_TRUE(advisedAt(100000, [&] {
                 return gauge.solvedHere(microseconds(30), microseconds(50));
               }).empty());
+  EXPECT_TRUE(advisedAt(10000, [&] {
+                return gauge.solvedHere(microseconds(190), microseconds(1900));
+              }).empty());
+}
+
+TEST(JobsGauge, ALongSolvingTriesTheWorkersWhileTheCyclesWaitForTheDisk) {
+  JobsGauge gauge;
+  // A third of a cycle of 3 ms: the window is full at 16 puzzles.
+  EXPECT_EQ(advisedAt(16, [&] { return gauge.solvedHere(microseconds(1000), microseconds(3000)); }),
+            std::vector<int>{16});
 }
 
 TEST(JobsGauge, SlowPuzzlesStartTheWorkersOnceAWindowIsMeasured) {

@@ -36,7 +36,7 @@ struct SolveAhead::Job {
   FileLog log;
   std::optional<std::string> workFile;
   FinishedPuzzle result;
-  Screen screen;
+  std::unique_ptr<Screen> screen;  // made by the worker, not the batch thread
   std::exception_ptr error;
 };
 
@@ -108,7 +108,7 @@ void SolveAhead::commitFront(Session& session, RecordWriter& records,
   ready_.pop_front();
   --outstanding_;
   if (job->error) std::rethrow_exception(job->error);
-  session.screen.showPicture(job->screen);
+  session.screen.showPicture(*job->screen);
   if (job->workFile) session.workFile.writeFinal(*job->workFile);
   {
     terminal::StopsDeferred stops;
@@ -151,7 +151,8 @@ void SolveAhead::work() {
     try {
       RecordingSink sink(job->log);
       // The work file's last version is kept for the batch thread to write.
-      PuzzleSession session(job->screen, clock_, random, keyboard, WorkFile());
+      job->screen = std::make_unique<Screen>();
+      PuzzleSession session(*job->screen, clock_, random, keyboard, WorkFile());
       const ControlLines& control = job->key.control;
       // A recording sink takes a file when it is closed.
       RecordWriter records(sink, false);
