@@ -46,6 +46,12 @@ inline std::string collectionVersionFileName(std::string_view collection, int ve
   return collectionFileName(collection) + "." + std::to_string(version) + kTemporarySuffix;
 }
 
+/// A scratch file of --new beside the new collection, `what` telling which:
+/// "<collection>.txt.<what>.tmp".
+inline std::string newBatchScratchFileName(std::string_view collection, std::string_view what) {
+  return collectionFileName(collection) + "." + std::string(what) + kTemporarySuffix;
+}
+
 /// A backup already there set aside, `version` 1, 2, ...: "<name>.1".
 inline std::string setAsideFileName(std::string_view name, int version) {
   return std::string(name) + "." + std::to_string(version);

@@ -6,11 +6,12 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "board/file_names.h"
+#include "collection/last_copies.h"
+#include "collection/scratch_file.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
 #include "platform/disk_folder.h"
@@ -23,344 +24,6 @@
 namespace sudoku {
 
 namespace {
-
-constexpr size_t kCells = 81;
-constexpr size_t kGridSize = 9;
-// A run of cell characters at least this long that is not 81 is taken for a
-// puzzle written wrong (a cell missing or one too many), not for a remark.
-constexpr size_t kNearPuzzle = 60;
-// The new collection is written in blocks of about this size.
-constexpr size_t kWriteBlock = 1 << 16;
-
-bool isCell(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '*'; }
-char cellDigit(char c) { return c >= '0' && c <= '9' ? c : '0'; }
-
-std::string toDigits(std::string_view cells) {
-  std::string digits(cells);
-  for (char& c : digits) c = cellDigit(c);
-  return digits;
-}
-
-bool allCells(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isCell);
-}
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-bool blankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), isBlank); }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// --- decoding --------------------------------------------------------------
-
-struct Decoded {
-  std::string text;
-  std::string encoding;
-};
-
-// UTF-16 to bytes: ASCII stays, every other code unit becomes one byte above
-// 127, which no layout takes for a cell.
-std::string fromUtf16(std::string_view bytes, bool bigEndian) {
-  std::string text;
-  text.reserve(bytes.size() / 2);
-  for (size_t k = 0; k + 1 < bytes.size(); k += 2) {
-    unsigned first = static_cast<unsigned char>(bytes[k]);
-    unsigned second = static_cast<unsigned char>(bytes[k + 1]);
-    unsigned unit = bigEndian ? (first << 8 | second) : (second << 8 | first);
-    text += unit < 0x80 ? static_cast<char>(unit) : '\x80';
-  }
-  return text;
-}
-
-// UTF-16 without a byte-order mark: text of digits, dots and line ends has a
-// zero byte in every other place, the first (big-endian) or the second.
-// Returns 1 for little-endian, 2 for big-endian, 0 for neither.
-int unmarkedUtf16(std::string_view bytes) {
-  const size_t pairs = std::min<size_t>(bytes.size() / 2, 4096);
-  if (pairs < 8) return 0;
-  size_t zeroFirst = 0, zeroSecond = 0;
-  for (size_t k = 0; k < pairs; ++k) {
-    zeroFirst += bytes[2 * k] == '\0' && bytes[2 * k + 1] != '\0';
-    zeroSecond += bytes[2 * k] != '\0' && bytes[2 * k + 1] == '\0';
-  }
-  if (zeroSecond * 10 >= pairs * 9) return 1;
-  if (zeroFirst * 10 >= pairs * 9) return 2;
-  return 0;
-}
-
-Decoded decode(std::string_view bytes) {
-  auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  if (startsWith("\xFF\xFE")) return {fromUtf16(bytes.substr(2), false), "UTF-16 (little-endian)"};
-  if (startsWith("\xFE\xFF")) return {fromUtf16(bytes.substr(2), true), "UTF-16 (big-endian)"};
-  if (startsWith("\xEF\xBB\xBF")) {
-    return {std::string(bytes.substr(3)), "UTF-8 with a byte-order mark"};
-  }
-  switch (unmarkedUtf16(bytes)) {
-    case 1:
-      return {fromUtf16(bytes, false), "UTF-16 (little-endian, without a byte-order mark)"};
-    case 2:
-      return {fromUtf16(bytes, true), "UTF-16 (big-endian, without a byte-order mark)"};
-    default:
-      return {std::string(bytes), ""};
-  }
-}
-
-// The program that unpacks a compressed file, by the file's first bytes; ""
-// for a file that is not compressed.
-std::string unpackerOf(std::string_view bytes) {
-  auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  if (startsWith("\x1F\x8B")) return "zcat";
-  if (startsWith("BZh")) return "bzcat";
-  if (startsWith(std::string_view("\xFD"
-                                  "7zXZ\0",
-                                  6)))
-    return "xzcat";
-  if (startsWith("\x28\xB5\x2F\xFD")) return "zstdcat";
-  if (startsWith("PK\x03\x04")) return "unzip -p";
-  return "";
-}
-
-// Lines end at CR LF, LF or a lone CR; a last line without a line end counts.
-std::vector<std::string_view> splitLines(std::string_view text, std::string& lineEnds) {
-  std::vector<std::string_view> lines;
-  bool crlf = false, lf = false, cr = false;
-  size_t start = 0;
-  for (size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == '\n') {
-      lf = true;
-      lines.push_back(text.substr(start, k - start));
-      start = k + 1;
-    } else if (text[k] == '\r') {
-      lines.push_back(text.substr(start, k - start));
-      if (k + 1 < text.size() && text[k + 1] == '\n') {
-        crlf = true;
-        ++k;
-      } else {
-        cr = true;
-      }
-      start = k + 1;
-    }
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  std::vector<std::string> kinds;
-  if (crlf) kinds.push_back("CR LF");
-  if (lf) kinds.push_back("LF");
-  if (cr) kinds.push_back("CR");
-  for (size_t k = 0; k < kinds.size(); ++k) lineEnds += (k > 0 ? " and " : "") + kinds[k];
-  return lines;
-}
-
-// --- the three layouts -----------------------------------------------------
-
-// Puzzles and skipped lines of one reading of the file.
-class Reading {
- public:
-  void take(std::string_view cells, uint64_t line) {
-    puzzles.push_back(toDigits(cells));
-    puzzleLines.push_back(line);
-  }
-  void skip(const std::string& reason, uint64_t line) {
-    auto found = std::find_if(skipped.begin(), skipped.end(),
-                              [&](const SkippedLines& s) { return s.reason == reason; });
-    if (found == skipped.end()) {
-      skipped.push_back(SkippedLines{reason, 0, {}});
-      found = skipped.end() - 1;
-    }
-    ++found->count;
-    if (found->firstLines.size() < SkippedLines::kShownLines) found->firstLines.push_back(line);
-  }
-
-  std::vector<std::string> puzzles;
-  std::vector<uint64_t> puzzleLines;
-  std::vector<SkippedLines> skipped;
-};
-
-const char* const kEmpty = "empty lines";
-const char* const kNoPuzzle = "lines without a puzzle";
-const char* const kWrongLength = "lines whose puzzle has not 81 cells";
-
-// The longest run of cell characters in `text`.
-size_t longestCellRun(std::string_view text) {
-  size_t longest = 0, run = 0;
-  for (char c : text) {
-    run = isCell(c) ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
-}
-
-std::vector<std::string_view> splitAt(std::string_view line, bool (*separator)(char)) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  for (size_t k = 0; k <= line.size(); ++k) {
-    if (k == line.size() || separator(line[k])) {
-      if (k > start) parts.push_back(line.substr(start, k - start));
-      start = k + 1;
-    }
-  }
-  return parts;
-}
-
-// One puzzle per line: the first blank-separated word of 81 cells; what
-// follows it (a rating, a name) and a word before it (a hash) are remarks.
-Reading readOnePerLine(const std::vector<std::string_view>& lines) {
-  Reading reading;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    std::string_view line = lines[k];
-    bool taken = false;
-    const std::vector<std::string_view> words = splitAt(line, isBlank);
-    for (std::string_view word : words) {
-      if (word.size() == kCells && allCells(word)) {
-        reading.take(word, k + 1);
-        taken = true;
-        break;
-      }
-    }
-    if (taken) continue;
-    // 81 cells with a blank between each two.
-    if (words.size() == kCells && std::all_of(words.begin(), words.end(), [](std::string_view w) {
-          return w.size() == 1 && isCell(w[0]);
-        })) {
-      std::string cells;
-      for (std::string_view word : words) cells += word;
-      reading.take(cells, k + 1);
-      continue;
-    }
-    if (blankLine(line)) {
-      reading.skip(kEmpty, k + 1);
-    } else if (longestCellRun(line) >= kNearPuzzle) {
-      reading.skip(kWrongLength, k + 1);
-    } else {
-      reading.skip(kNoPuzzle, k + 1);
-    }
-  }
-  return reading;
-}
-
-std::string_view csvField(std::string_view field) {
-  field = trim(field);
-  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-    field = field.substr(1, field.size() - 2);
-  }
-  return trim(field);
-}
-
-std::vector<std::string_view> csvFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (size_t k = 0; k <= line.size(); ++k) {
-    if (k == line.size() || line[k] == ',') {
-      fields.push_back(csvField(line.substr(start, k - start)));
-      start = k + 1;
-    }
-  }
-  return fields;
-}
-
-bool isPuzzle(std::string_view field) { return field.size() == kCells && allCells(field); }
-
-bool hasEmptyCell(std::string_view field) {
-  return std::any_of(field.begin(), field.end(), [](char c) { return cellDigit(c) == '0'; });
-}
-
-// CSV: the column of puzzles is the one whose grids have empty cells (a
-// solution column has none); among equals the first.
-Reading readCsv(const std::vector<std::string_view>& lines, int& column) {
-  std::map<size_t, uint64_t> withEmpty, complete;
-  for (std::string_view line : lines) {
-    if (line.find(',') == std::string_view::npos) continue;
-    std::vector<std::string_view> fields = csvFields(line);
-    for (size_t c = 0; c < fields.size(); ++c) {
-      if (!isPuzzle(fields[c])) continue;
-      ++(hasEmptyCell(fields[c]) ? withEmpty : complete)[c];
-    }
-  }
-  size_t chosen = 0;
-  uint64_t best = 0;
-  for (auto* counts : {&withEmpty, &complete}) {
-    for (auto [c, count] : *counts) {
-      if (count > best) best = count, chosen = c;
-    }
-    if (best > 0) break;
-  }
-  column = static_cast<int>(chosen) + 1;
-
-  Reading reading;
-  if (best == 0) return reading;  // not a CSV file of puzzles
-  for (size_t k = 0; k < lines.size(); ++k) {
-    std::vector<std::string_view> fields = csvFields(lines[k]);
-    std::string_view field = chosen < fields.size() ? fields[chosen] : std::string_view();
-    if (isPuzzle(field)) {
-      reading.take(field, k + 1);
-    } else if (blankLine(lines[k])) {
-      reading.skip(kEmpty, k + 1);
-    } else if (longestCellRun(field) >= kNearPuzzle) {
-      reading.skip(kWrongLength, k + 1);
-    } else {
-      reading.skip(reading.puzzles.empty() ? "header lines" : kNoPuzzle, k + 1);
-    }
-  }
-  return reading;
-}
-
-// Grids: nine rows of nine cells, with blanks and frame characters anywhere
-// and frame or empty lines between the rows; titles and other text between
-// the grids.
-Reading readGrids(const std::vector<std::string_view>& lines) {
-  enum class Kind { Row, Frame, Text };
-  auto kindOf = [](std::string_view line, std::string& cells) {
-    cells.clear();
-    for (char c : line) {
-      unsigned char u = static_cast<unsigned char>(c);
-      if (isCell(c)) {
-        cells += c;
-      } else if (std::isalpha(u) || (u < 0x80 && std::string_view("|+-=!:#/\\ \t\v\f").find(c) ==
-                                                     std::string_view::npos)) {
-        return Kind::Text;
-      }
-    }
-    if (cells.empty()) return Kind::Frame;
-    return cells.size() == kGridSize ? Kind::Row : Kind::Text;
-  };
-
-  Reading reading;
-  std::string grid, cells;
-  std::vector<uint64_t> gridLines;
-  auto dropPartialGrid = [&] {
-    for (uint64_t line : gridLines) reading.skip("rows of an incomplete grid", line);
-    grid.clear();
-    gridLines.clear();
-  };
-  for (size_t k = 0; k < lines.size(); ++k) {
-    switch (kindOf(lines[k], cells)) {
-      case Kind::Row:
-        grid += cells;
-        gridLines.push_back(k + 1);
-        if (gridLines.size() == kGridSize) {
-          reading.take(grid, gridLines.front());
-          grid.clear();
-          gridLines.clear();
-        }
-        break;
-      case Kind::Frame:
-        // Frames and empty lines may stand between the rows of a grid.
-        if (gridLines.empty()) {
-          reading.skip(blankLine(lines[k]) ? kEmpty : "frame lines between grids", k + 1);
-        }
-        break;
-      case Kind::Text:
-        dropPartialGrid();
-        reading.skip("titles and other text lines", k + 1);
-        break;
-    }
-  }
-  dropPartialGrid();
-  return reading;
-}
 
 // Files the batch writes or deletes under fixed names.
 const char* const kProgramFileNames[] = {kControlFileName, kWorkFileName, kBufferFileName,
@@ -392,59 +55,6 @@ std::string lineList(const SkippedLines& skipped) {
   return text;
 }
 
-}  // namespace
-
-ImportedPuzzles importPuzzles(std::string_view bytes) {
-  ImportedPuzzles imported;
-  imported.unpacker = unpackerOf(bytes);
-  if (!imported.unpacker.empty()) return imported;  // its bytes hold no line of text
-  Decoded decoded = decode(bytes);
-  std::string lineEnds;
-  std::vector<std::string_view> lines = splitLines(decoded.text, lineEnds);
-  imported.encoding = decoded.encoding;
-  if (!lineEnds.empty()) {
-    imported.encoding += (imported.encoding.empty() ? "" : ", ") + lineEnds + " line ends";
-  }
-  imported.lines = lines.size();
-
-  // Each reading of the file; the one that finds the most puzzles is its
-  // layout (one per line first among equals, then CSV).
-  Reading best = readOnePerLine(lines);
-  int column = 0;
-  Reading csv = readCsv(lines, column);
-  if (csv.puzzles.size() > best.puzzles.size()) {
-    best = std::move(csv);
-    imported.layout = PuzzleLayout::Csv;
-    imported.csvColumn = column;
-  }
-  Reading grids = readGrids(lines);
-  if (grids.puzzles.size() > best.puzzles.size()) {
-    best = std::move(grids);
-    imported.layout = PuzzleLayout::Grids;
-    imported.csvColumn = 0;
-  }
-  imported.puzzles = std::move(best.puzzles);
-  imported.puzzleLines = std::move(best.puzzleLines);
-  imported.skipped = std::move(best.skipped);
-  std::unordered_set<std::string_view> distinct(imported.puzzles.begin(), imported.puzzles.end());
-  imported.repeated = imported.puzzles.size() - distinct.size();
-  return imported;
-}
-
-std::string layoutName(const ImportedPuzzles& imported) {
-  switch (imported.layout) {
-    case PuzzleLayout::OnePerLine:
-      return "one puzzle per line";
-    case PuzzleLayout::Csv:
-      return "CSV, puzzles in column " + std::to_string(imported.csvColumn);
-    case PuzzleLayout::Grids:
-      return "grids of nine rows";
-  }
-  return "";
-}
-
-namespace {
-
 // What a batch of output `outputName` does to the file `fileName` (in lower
 // case) of its folder.
 enum class Role { None, OwnFile, ResultFile, Report };
@@ -474,32 +84,88 @@ std::string shownSource(const std::string& source) {
   return source == "-" || source == "/dev/stdin" ? "standard input" : escapedText(source);
 }
 
-// The user's file, named as the user gave it (a missing file or a folder is
-// the fault to report, not the name that would be made of it), or standard
-// input, a pipe or a file, read to its end.
-std::string readSource(const NewBatchRequest& request) {
-  if (readsStandardInput(request)) {
-    std::string bytes;
-    if (!readToEnd(STDIN_FILENO, bytes)) throw FileError::cannotRead("standard input", errno);
-    return bytes;
+// The bytes of an open file of a folder, from its start.
+class FileBytes : public SourceStream {
+ public:
+  explicit FileBytes(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  size_t read(char* data, size_t size) override {
+    const size_t got = file_->readSomeAt(offset_, data, size);
+    offset_ += got;
+    return got;
   }
-  DiskFolder sourceFolder(".");
-  return sourceFolder.readAll(request.source, request.source);
-}
+  void rewind() override { offset_ = 0; }
+
+ private:
+  std::unique_ptr<File> file_;
+  uint64_t offset_ = 0;
+};
+
+// Standard input, a pipe or a file: a file is read again from where the
+// program found it, a pipe only once.
+class StandardInput : public SourceStream {
+ public:
+  StandardInput() : start_(regularFileOffset(STDIN_FILENO)), offset_(start_) {}
+  bool rereadable() const override { return start_.has_value(); }
+  size_t read(char* data, size_t size) override {
+    const long got = readSome(STDIN_FILENO, data, size, offset_);
+    if (got < 0) throw FileError::cannotRead("standard input", errno);
+    if (offset_) *offset_ += static_cast<uint64_t>(got);
+    return static_cast<size_t>(got);
+  }
+  void rewind() override { offset_ = start_; }
+
+ private:
+  std::optional<uint64_t> start_, offset_;
+};
+
+class TextBytes : public SourceStream {
+ public:
+  TextBytes(std::string bytes, bool rereadable)
+      : bytes_(std::move(bytes)), rereadable_(rereadable), rest_(bytes_) {}
+  bool rereadable() const override { return rereadable_; }
+  size_t read(char* data, size_t size) override { return rest_.read(data, size); }
+  void rewind() override { rest_ = BytesInMemory(bytes_); }
+
+ private:
+  std::string bytes_;
+  bool rereadable_;
+  BytesInMemory rest_;
+};
+
+// Bytes as they are read, copied into a file as well.
+class CopiedBytes : public ByteStream {
+ public:
+  CopiedBytes(ByteStream& bytes, File& copy) : bytes_(bytes), copy_(copy) {}
+  size_t read(char* data, size_t size) override {
+    const size_t got = bytes_.read(data, size);
+    copy_.append(std::string_view(data, got));
+    return got;
+  }
+
+ private:
+  ByteStream& bytes_;
+  File& copy_;
+};
+
+// The bytes of a file read by a handle kept open, from its start.
+class HeldFileBytes : public ByteStream {
+ public:
+  explicit HeldFileBytes(File& file) : file_(file) {}
+  size_t read(char* data, size_t size) override {
+    const size_t got = file_.readSomeAt(offset_, data, size);
+    offset_ += got;
+    return got;
+  }
+
+ private:
+  File& file_;
+  uint64_t offset_ = 0;
+};
 
 // An output given as a file name names the result file "sol<output>.txt".
 std::string outputNameOf(const std::string& given) {
   const std::string output = outputOfResultFile(given);
   return output.empty() ? withoutTxt(given) : output;
-}
-
-// Which puzzles the batch's preparation keeps: the last copy of each, at its
-// place.
-std::vector<bool> lastCopies(const std::vector<std::string>& puzzles) {
-  std::unordered_set<std::string_view> later;
-  std::vector<bool> kept(puzzles.size());
-  for (size_t k = puzzles.size(); k-- > 0;) kept[k] = later.insert(puzzles[k]).second;
-  return kept;
 }
 
 }  // namespace
@@ -530,9 +196,21 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
   return "";
 }
 
+std::unique_ptr<SourceStream> bytesSource(std::string bytes, bool rereadable) {
+  return std::make_unique<TextBytes>(std::move(bytes), rereadable);
+}
+
 NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& request) {
   NewBatchSource source;
-  source.read = [request] { return readSource(request); };
+  // The user's file, named as the user gave it (a missing file or a folder
+  // is the fault to report, not the name that would be made of it), or
+  // standard input.
+  source.open = [request]() -> std::unique_ptr<SourceStream> {
+    if (readsStandardInput(request)) return std::make_unique<StandardInput>();
+    DiskFolder sourceFolder(".");
+    return std::make_unique<FileBytes>(
+        sourceFolder.open(request.source, OpenMode::Read, request.source));
+  };
   source.isInFolder = [&folder, request](const std::string& name) {
     return folder.holds(name, request.source);
   };
@@ -556,15 +234,31 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
                                 " reads the puzzles from standard input: name the collection "
                                 "with --name NAME");
   }
-  batch.imported = importPuzzles(given.read());
   batch.collectionName =
       request.name.empty() ? source.stem().string() : collectionNameOf(request.name);
   batch.outputName =
       request.outputName.empty() ? batch.collectionName : outputNameOf(request.outputName);
-  std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
-  if (!refusal.empty()) {
+  const std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
+  auto refuseNames = [&] {
+    if (refusal.empty()) return;
     throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));
+  };
+  std::unique_ptr<SourceStream> bytes = given.open();
+  // A pipe is copied as it is read the first time, for the second reading;
+  // the copy needs a sound name in the folder first.
+  std::optional<ScratchFile> copy;
+  if (bytes->rereadable()) {
+    batch.imported = surveyPuzzles(*bytes);
+  } else {
+    refuseNames();
+    const std::string copyName = newBatchScratchFileName(batch.collectionName, "input");
+    checkScratchName(folder, copyName);
+    copy.emplace(folder, copyName);
+    CopiedBytes copied(*bytes, *copy->writer);
+    batch.imported = surveyPuzzles(copied);
+    copy->writer->close();
   }
+  refuseNames();
   if (!batch.imported.unpacker.empty()) {
     const std::string name =
         request.name.empty() ? collectionNameOf(source.stem().string()) : batch.collectionName;
@@ -573,7 +267,7 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
         ": it is a compressed file; to read it: " + batch.imported.unpacker + " " +
         shownSource(request.source) + " | sudoku-batch --new - --name " + escapedText(name));
   }
-  if (batch.imported.puzzles.empty()) {
+  if (batch.imported.found == 0) {
     std::string account;
     for (const SkippedLines& skipped : batch.imported.skipped) {
       account += (account.empty() ? "" : ", ") + plural(skipped.count, "line", "lines") + " (" +
@@ -584,7 +278,7 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
   }
 
   std::string collectionFile = collectionFileName(batch.collectionName);
-  // Standard input is read whole by now: writing over its file loses nothing.
+  // Standard input is read by now, or copied: writing over its file loses nothing.
   if (!standardInput && given.isInFolder(collectionFile)) {
     throw std::invalid_argument(escapedText(request.source) +
                                 " is the collection it would write; choose " +
@@ -615,13 +309,34 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
   const ControlLines control = newBatchControlLines(batch.collectionName, batch.outputName);
   ReservedNames().checkAtStartUp(folder, control);
 
-  batch.verdicts = judgePuzzles(batch.imported.puzzles, batch.imported.puzzleLines,
-                                request.threads > 0 ? request.threads : hardwareThreads());
-  writeNewBatch(folder, batch);
+  checkScratchName(folder, newBatchScratchFileName(batch.collectionName, "sort"));
+
+  // The second reading takes the puzzles of the layout found, to the
+  // collection and to the exact solver.
+  std::unique_ptr<ByteStream> again;
+  if (copy) {
+    again = std::make_unique<HeldFileBytes>(*copy->reader);
+  } else {
+    bytes->rewind();
+  }
+  ByteStream& second = copy ? *again : *bytes;
+  const uint64_t surveyed = batch.imported.found;
+  PuzzleJudge judge(request.threads > 0 ? request.threads : hardwareThreads());
+  writeNewBatch(folder, batch, [&](const PuzzleSink& sink) {
+    takePuzzles(second, batch.imported, [&](std::string_view digits, uint64_t line) {
+      judge.add(digits, line);
+      sink(digits, line);
+    });
+    if (batch.imported.found != surveyed) {
+      throw FileError::invalid(standardInput ? "standard input" : request.source,
+                               "it changed while it was read");
+    }
+    batch.verdicts = judge.finish();
+  });
   return batch;
 }
 
-void writeNewBatch(Folder& folder, const NewBatch& batch) {
+void writeNewBatch(Folder& folder, NewBatch& batch, const PuzzleProducer& puzzles) {
   const std::string collectionFile = collectionFileName(batch.collectionName);
   const std::string temporary = temporaryFileName(collectionFile);
   const std::string controlTemporary = temporaryFileName(kControlFileName);
@@ -635,24 +350,10 @@ void writeNewBatch(Folder& folder, const NewBatch& batch) {
     // As the batch's preparation leaves it, so that the first start keeps it
     // as it is and makes no backup: each puzzle once, then the last one again
     // as the end marker.
-    const std::vector<std::string>& puzzles = batch.imported.puzzles;
-    const std::vector<bool> kept = lastCopies(puzzles);
-    std::string block;
-    const std::string* last = nullptr;
-    for (size_t k = 0; k < puzzles.size(); ++k) {
-      if (!kept[k]) continue;
-      last = &puzzles[k];
-      block += puzzles[k];
-      block += "\r\n";
-      if (block.size() >= kWriteBlock) {
-        file->append(block);
-        block.clear();
-      }
-    }
-    if (last != nullptr) block += *last + "\r\n";
-    file->append(block);
-    file->sync();
-    file->close();
+    LastCopiesWriter collection(folder, std::move(file), temporary,
+                                newBatchScratchFileName(batch.collectionName, "sort"));
+    puzzles([&collection](std::string_view digits, uint64_t) { collection.add(digits); });
+    batch.imported.repeated = collection.finish();
     const std::string control =
         controlFileText(newBatchControlLines(batch.collectionName, batch.outputName));
     // The new control file is written beside the old one, with its
@@ -685,7 +386,7 @@ void writeNewBatch(Folder& folder, const NewBatch& batch) {
 
 std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
   const ImportedPuzzles& imported = batch.imported;
-  std::string text = "found " + plural(imported.puzzles.size(), "puzzle", "puzzles") + " in " +
+  std::string text = "found " + plural(imported.found, "puzzle", "puzzles") + " in " +
                      shownSource(source) + " (" + layoutName(imported) +
                      (imported.encoding.empty() ? "" : "; " + imported.encoding) + ")\n";
   if (imported.repeated > 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -211,15 +212,56 @@ class ImportLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ImportLayout, TakesEveryPuzzleAndAccountsForEverySkippedLine) {
   const LayoutCase& c = GetParam();
-  ImportedPuzzles imported = importPuzzles(c.bytes);
+  std::vector<std::string> puzzles;
+  ImportedPuzzles imported = importPuzzles(c.bytes, &puzzles);
   EXPECT_EQ(imported.layout, c.layout) << layoutName(imported);
-  EXPECT_EQ(imported.puzzles, c.puzzles);
+  EXPECT_EQ(puzzles, c.puzzles);
+  EXPECT_EQ(imported.found, c.puzzles.size());
   std::vector<std::pair<std::string, std::vector<uint64_t>>> skipped;
   for (const SkippedLines& s : imported.skipped) {
     EXPECT_EQ(s.count, s.firstLines.size()) << s.reason;  // all cases skip fewer than 6
     skipped.emplace_back(s.reason, s.firstLines);
   }
   EXPECT_EQ(skipped, c.skipped);
+}
+
+// Bytes that come a few at a time, as a pipe may give them: a line end, a
+// byte-order mark or a UTF-16 code unit may be cut anywhere.
+class Trickle : public ByteStream {
+ public:
+  Trickle(std::string_view bytes, unsigned seed) : bytes_(bytes), seed_(seed) {}
+  size_t read(char* data, size_t size) override {
+    seed_ = seed_ * 1103515245 + 12345;
+    const size_t taken = std::min<size_t>({size, bytes_.size(), 1 + (seed_ >> 16) % 7});
+    std::copy_n(bytes_.data(), taken, data);
+    bytes_.remove_prefix(taken);
+    return taken;
+  }
+
+ private:
+  std::string_view bytes_;
+  unsigned seed_;
+};
+
+TEST_P(ImportLayout, ThePiecesTheFileComesInChangeNothing) {
+  const LayoutCase& c = GetParam();
+  const ImportedPuzzles whole = importPuzzles(c.bytes);
+  Trickle first(c.bytes, 1);
+  ImportedPuzzles imported = surveyPuzzles(first);
+  EXPECT_EQ(imported.layout, whole.layout);
+  EXPECT_EQ(imported.found, whole.found);
+  Trickle second(c.bytes, 2);
+  std::vector<std::string> puzzles;
+  takePuzzles(second, imported,
+              [&](std::string_view digits, uint64_t) { puzzles.emplace_back(digits); });
+  EXPECT_EQ(puzzles, c.puzzles);
+  EXPECT_EQ(imported.encoding, whole.encoding);
+  EXPECT_EQ(imported.lines, whole.lines);
+  ASSERT_EQ(imported.skipped.size(), whole.skipped.size());
+  for (size_t k = 0; k < whole.skipped.size(); ++k) {
+    EXPECT_EQ(imported.skipped[k].reason, whole.skipped[k].reason);
+    EXPECT_EQ(imported.skipped[k].firstLines, whole.skipped[k].firstLines);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ImportLayout, ::testing::ValuesIn(layoutCases()),
@@ -249,7 +291,7 @@ TEST(Import, ACompressedFileNamesTheProgramThatUnpacksIt) {
   for (const auto& [bytes, unpacker] : cases) {
     ImportedPuzzles imported = importPuzzles(bytes);
     EXPECT_EQ(imported.unpacker, unpacker) << unpacker;
-    EXPECT_EQ(imported.puzzles.size(), unpacker.empty() ? 1u : 0u) << unpacker;
+    EXPECT_EQ(imported.found, unpacker.empty() ? 1u : 0u) << unpacker;
   }
 }
 
@@ -257,8 +299,15 @@ TEST(Import, CountsRepeatsAndShowsTheFirstSkippedLinesOnly) {
   std::string text;
   for (int k = 0; k < 8; ++k) text += "comment\n";
   text += kFirst + "\n" + kSecond + "\n" + kFirst + "\n";
-  ImportedPuzzles imported = importPuzzles(text);
-  EXPECT_EQ(imported.puzzles.size(), 3u);
+  NewBatchRequest request;
+  request.source = "mine.sdm";
+  request.threads = 1;
+  NewBatchSource source;
+  source.open = [&text] { return bytesSource(text); };
+  source.isInFolder = [](const std::string&) { return false; };
+  MemoryFolder folder;
+  const ImportedPuzzles imported = createNewBatch(folder, request, source).imported;
+  EXPECT_EQ(imported.found, 3u);
   EXPECT_EQ(imported.repeated, 1u);
   ASSERT_EQ(imported.skipped.size(), 1u);
   EXPECT_EQ(imported.skipped[0].count, 8u);
@@ -337,8 +386,10 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
   NewBatch batch;
   batch.collectionName = "c";
   batch.outputName = "c";
-  batch.imported.puzzles = {kFirst, kFull};
-  writeNewBatch(folder, batch);
+  writeNewBatch(folder, batch, [](const PuzzleSink& sink) {
+    sink(kFirst, 1);
+    sink(kFull, 2);
+  });
   const std::string newControl = testing::controlFile("c", "c");
   // As the preparation leaves it: the last puzzle again as the end marker.
   const std::string newCollection = kFirst + "\r\n" + kFull + "\r\n" + kFull + "\r\n";
@@ -364,7 +415,7 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
   request.threads = 1;
   std::string sourceIn;  // the name under which the folder holds the source, if any
   NewBatchSource source;
-  source.read = [] { return kFirst + "\n" + kSecond + "\n"; };
+  source.open = [] { return bytesSource(kFirst + "\n" + kSecond + "\n"); };
   source.isInFolder = [&sourceIn](const std::string& name) { return name == sourceIn; };
 
   MemoryFolder folder;
@@ -396,6 +447,43 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
       EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
     }
     EXPECT_TRUE(empty.files().empty());
+  }
+}
+
+// Standard input through a pipe can be read only once: it is copied into a
+// scratch file of the folder for the second reading, which no name leads to
+// afterwards. A user's file under the scratch file's name is refused, kept.
+TEST(Import, APipeIsReadOnceAndItsCopyLeavesNothing) {
+  NewBatchRequest request;
+  request.source = "-";
+  request.name = "mine";
+  request.threads = 1;
+  const std::string text = "# mine\n" + kFirst + "\n" + kSecond + "\n" + kFirst + "\n";
+  NewBatchSource source;
+  source.open = [&text] { return bytesSource(text, false); };
+  source.isInFolder = [](const std::string&) { return false; };
+  MemoryFolder folder;
+  const NewBatch batch = createNewBatch(folder, request, source);
+  EXPECT_EQ(batch.imported.found, 3u);
+  EXPECT_EQ(batch.imported.repeated, 1u);
+  EXPECT_EQ(folder.files(),
+            (std::map<std::string, std::string>{
+                {"contsusc.txt", testing::controlFile("mine", "mine")},
+                {"mine.txt", kSecond + "\r\n" + kFirst + "\r\n" + kFirst + "\r\n"}}));
+
+  for (const char* name : {"mine.txt.input.tmp", "mine.txt.sort.tmp"}) {
+    SCOPED_TRACE(name);
+    MemoryFolder users;
+    users.write(name, "the user's\n");
+    try {
+      createNewBatch(users, request, source);
+      ADD_FAILURE() << "not refused";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(
+          std::string(error.what()),
+          std::string(name) + " is in the way of a temporary of the new batch; move or rename it");
+    }
+    EXPECT_EQ(users.files(), (std::map<std::string, std::string>{{name, "the user's\n"}}));
   }
 }
 

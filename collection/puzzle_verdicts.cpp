@@ -13,14 +13,16 @@ namespace {
 
 enum Verdict : std::uint8_t { kOne, kBreaksRules, kNone, kSeveral };
 
-Verdict judge(const std::string& puzzle) {
+constexpr size_t kCells = 81;
+
+Verdict judge(std::string_view puzzle) {
   const std::optional<ExactGrid> grid = gridFromText(puzzle);
   if (!grid || breaksRules(*grid)) return kBreaksRules;
   const int solutions = solveExactly(*grid).solutions;
   return solutions == 0 ? kNone : solutions == 1 ? kOne : kSeveral;
 }
 
-void count(PuzzlesOfAKind& kind, uint64_t line) {
+void noteLine(PuzzlesOfAKind& kind, uint64_t line) {
   if (kind.firstLines.size() < PuzzlesOfAKind::kShownLines) kind.firstLines.push_back(line);
   ++kind.count;
 }
@@ -39,19 +41,42 @@ std::string described(const PuzzlesOfAKind& kind, const char* one, const char* m
 
 }  // namespace
 
-PuzzleVerdicts judgePuzzles(const std::vector<std::string>& puzzles,
-                            const std::vector<uint64_t>& lines, int threads) {
-  std::vector<Verdict> verdicts(puzzles.size());
-  // Each thread takes every n-th stretch of puzzles, so that hard puzzles
-  // bunched in one part of a file are shared out.
-  constexpr size_t kStretch = 1024;
-  const size_t stretches = (puzzles.size() + kStretch - 1) / kStretch;
-  const size_t workers =
-      std::clamp<size_t>(static_cast<size_t>(threads), 1, std::max<size_t>(stretches, 1));
+// Each thread takes every n-th stretch of puzzles, so that hard puzzles
+// bunched in one part of a file are shared out; a block holds a few
+// stretches for each thread.
+constexpr size_t kStretch = 1024;
+constexpr size_t kStretchesPerThread = 4;
+
+PuzzleJudge::PuzzleJudge(int threads)
+    : threads_(static_cast<size_t>(std::max(threads, 1))),
+      blockSize_(threads_ * kStretchesPerThread * kStretch) {}
+
+void PuzzleJudge::add(std::string_view puzzle, uint64_t line) {
+  // Anything but 81 characters breaks the rules, as no grid is read from it.
+  if (puzzle.size() == kCells) {
+    puzzles_.append(puzzle);
+  } else {
+    puzzles_.append(kCells, 'x');
+  }
+  lines_.push_back(line);
+  if (lines_.size() == blockSize_) judgeBlock();
+}
+
+PuzzleVerdicts PuzzleJudge::finish() {
+  judgeBlock();
+  return found_;
+}
+
+void PuzzleJudge::judgeBlock() {
+  const size_t count = lines_.size();
+  std::vector<Verdict> verdicts(count);
+  const size_t stretches = (count + kStretch - 1) / kStretch;
+  const size_t workers = std::clamp<size_t>(threads_, 1, std::max<size_t>(stretches, 1));
   auto work = [&](size_t first, size_t step) {
     for (size_t stretch = first; stretch < stretches; stretch += step) {
-      const size_t end = std::min(puzzles.size(), (stretch + 1) * kStretch);
-      for (size_t k = stretch * kStretch; k < end; ++k) verdicts[k] = judge(puzzles[k]);
+      const size_t end = std::min(count, (stretch + 1) * kStretch);
+      for (size_t k = stretch * kStretch; k < end; ++k)
+        verdicts[k] = judge(std::string_view(puzzles_).substr(k * kCells, kCells));
     }
   };
   std::vector<std::thread> started;
@@ -65,24 +90,32 @@ PuzzleVerdicts judgePuzzles(const std::vector<std::string>& puzzles,
   work(0, workers);
   for (std::thread& thread : started) thread.join();
 
-  PuzzleVerdicts found;
-  for (size_t k = 0; k < puzzles.size(); ++k) {
-    const uint64_t line = k < lines.size() ? lines[k] : 0;
+  for (size_t k = 0; k < count; ++k) {
     switch (verdicts[k]) {
       case kBreaksRules:
-        count(found.breakingRules, line);
+        noteLine(found_.breakingRules, lines_[k]);
         break;
       case kNone:
-        count(found.noSolution, line);
+        noteLine(found_.noSolution, lines_[k]);
         break;
       case kSeveral:
-        count(found.severalSolutions, line);
+        noteLine(found_.severalSolutions, lines_[k]);
         break;
       case kOne:
         break;
     }
   }
-  return found;
+  puzzles_.clear();
+  lines_.clear();
+}
+
+PuzzleVerdicts judgePuzzles(const std::vector<std::string>& puzzles,
+                            const std::vector<uint64_t>& lines, int threads) {
+  PuzzleJudge judge(threads);
+  for (size_t k = 0; k < puzzles.size(); ++k) {
+    judge.add(puzzles[k], k < lines.size() ? lines[k] : 0);
+  }
+  return judge.finish();
 }
 
 std::string describeVerdicts(const PuzzleVerdicts& verdicts) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sudoku {
@@ -22,6 +23,26 @@ struct PuzzleVerdicts {
   PuzzlesOfAKind breakingRules;
   PuzzlesOfAKind noSolution;  ///< without a digit twice in a unit
   PuzzlesOfAKind severalSolutions;
+};
+
+/// Judges puzzles given one at a time, as a file is read, in blocks of a
+/// bounded size, each with the exact solver on up to `threads` threads.
+class PuzzleJudge {
+ public:
+  explicit PuzzleJudge(int threads);
+  /// `puzzle`: 81 digits; `line`: its line in its file.
+  void add(std::string_view puzzle, uint64_t line);
+  /// The verdicts on every puzzle added.
+  PuzzleVerdicts finish();
+
+ private:
+  void judgeBlock();
+
+  size_t threads_;
+  size_t blockSize_;
+  std::string puzzles_;  // the block's puzzles, 81 digits each
+  std::vector<uint64_t> lines_;
+  PuzzleVerdicts found_;
 };
 
 /// Judges `puzzles` (81 digits each; `lines` gives the line of each in its

@@ -72,5 +72,27 @@ TEST(PuzzleVerdicts, EveryPuzzleIsJudgedWhateverThreadTakesIt) {
   EXPECT_EQ(describeVerdicts(judgePuzzles({kUnique}, {1}, 4)), "");
 }
 
+// Puzzles given one at a time are judged in blocks (4096 puzzles for one
+// thread): the counts and the first lines run on across the blocks' ends.
+TEST(PuzzleVerdicts, PuzzlesGivenOneAtATimeAreCountedAcrossBlocks) {
+  for (int threads : {1, 2}) {
+    PuzzleJudge judge(threads);
+    std::vector<uint64_t> expected;
+    uint64_t broken = 0;
+    for (uint64_t line = 1; line <= 20000; ++line) {
+      const bool breaks = line >= 4090 && line % 3 == 0;
+      judge.add(breaks ? kRepeated : kUnique, line);
+      broken += breaks;
+      if (breaks && expected.size() < PuzzlesOfAKind::kShownLines) expected.push_back(line);
+    }
+    judge.add(kStuck, 20001);
+    const PuzzleVerdicts verdicts = judge.finish();
+    EXPECT_EQ(verdicts.breakingRules.count, broken) << threads;
+    EXPECT_EQ(verdicts.breakingRules.firstLines, expected) << threads;
+    EXPECT_EQ(verdicts.noSolution.firstLines, std::vector<uint64_t>{20001}) << threads;
+    EXPECT_EQ(verdicts.severalSolutions.count, 0u) << threads;
+  }
+}
+
 }  // namespace
 }  // namespace sudoku

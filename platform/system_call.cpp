@@ -1,5 +1,6 @@
 #include "platform/system_call.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sudoku {
@@ -14,16 +15,18 @@ bool writeToDescriptor(int fd, const char* data, size_t size) {
   return true;
 }
 
-bool readToEnd(int fd, std::string& into) {
-  constexpr size_t kChunk = 1 << 16;
-  while (true) {
-    size_t had = into.size();
-    into.resize(had + kChunk);
-    ssize_t got = retryInterrupted([&] { return ::read(fd, into.data() + had, kChunk); });
-    into.resize(had + static_cast<size_t>(got > 0 ? got : 0));
-    if (got == 0) return true;
-    if (got < 0) return false;
-  }
+long readSome(int fd, char* data, size_t size, std::optional<uint64_t> offset) {
+  return retryInterrupted([&]() -> long {
+    return offset ? ::pread(fd, data, size, static_cast<off_t>(*offset)) : ::read(fd, data, size);
+  });
+}
+
+std::optional<uint64_t> regularFileOffset(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0) return std::nullopt;
+  return static_cast<uint64_t>(at);
 }
 
 }  // namespace sudoku

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sudoku {
@@ -22,8 +24,13 @@ auto retryInterrupted(Call call) {
 /// signal handler. For standard streams; files of the folder go through Folder.
 bool writeToDescriptor(int fd, const char* data, size_t size);
 
-/// Appends everything `fd` gives until its end (a pipe or a file) to `into`;
-/// false, with errno set, when a read fails. For standard input.
-bool readToEnd(int fd, std::string& into);
+/// One read of up to `size` bytes from `fd` where it stands, or at `offset`
+/// when given: the bytes read, 0 at the end, or -1 with errno set. For
+/// standard input.
+long readSome(int fd, char* data, size_t size, std::optional<uint64_t> offset = std::nullopt);
+
+/// Where `fd` stands when it is a regular file, which can be read again from
+/// there; std::nullopt for a pipe, a terminal, a socket.
+std::optional<uint64_t> regularFileOffset(int fd);
 
 }  // namespace sudoku

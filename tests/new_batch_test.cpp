@@ -3,19 +3,26 @@
 // user's files whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <unordered_map>
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "tests/program_run.h"
 #include "tests/result_records.h"
+#include "tests/sanitizers.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -553,6 +560,137 @@ TEST(NewBatch, SaysWhichPuzzlesBreakTheRulesOrHaveNoSolutionOrSeveral) {
   EXPECT_EQ(run.output.find("no solution"), std::string::npos) << run.output;
   // Every puzzle is still taken.
   EXPECT_EQ(splitLines(folder.read("mine.txt")).size(), 4u);
+}
+
+// --- files larger than the program's memory ---------------------------------
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, data, size);
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+// Writes `lines` puzzles into `path`, one per line with a long remark: the
+// grids of one full grid under every relabelling of its digits, its first
+// four cells empty, then `repeats` of them again. Returns the collection
+// --new makes of it: the last copy of each puzzle at its place, the last
+// puzzle again at the end.
+std::string writeLargeSource(const fs::path& path, size_t distinct, size_t repeats) {
+  const std::string full =
+      "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+  const std::string remark = "  # " + std::string(180, 'r') + "\n";
+  std::vector<std::string> puzzles;
+  std::string labels = "123456789";
+  for (size_t k = 0; k < distinct; ++k, std::next_permutation(labels.begin(), labels.end())) {
+    std::string puzzle = full;
+    for (char& cell : puzzle) cell = labels[cell - '1'];
+    std::fill(puzzle.begin(), puzzle.begin() + 4, '0');
+    puzzles.push_back(std::move(puzzle));
+  }
+  for (size_t k = 0; k < repeats; ++k) puzzles.push_back(puzzles[k * 7 % distinct]);
+  std::ofstream out(path, std::ios::binary);
+  std::unordered_map<std::string, size_t> last;
+  for (size_t k = 0; k < puzzles.size(); ++k) {
+    out << puzzles[k] << remark;
+    last[puzzles[k]] = k;
+  }
+  std::string collection;
+  for (size_t k = 0; k < puzzles.size(); ++k) {
+    if (last[puzzles[k]] == k) collection += puzzles[k] + "\r\n";
+  }
+  return collection + puzzles.back() + "\r\n";
+}
+
+// Runs the program with the file `input` of the folder written into a pipe
+// on its standard input; without `input`, as `start` has it.
+ProgramEnd runFed(const ScratchFolder& folder, ProgramStart start, const std::string& input) {
+  if (input.empty()) return ProgramRun(folder.path(), start).finish();
+  // A program that stops reading ends the feeding, not the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return ProgramEnd{};
+  start.input = ends[0];
+  ProgramRun run(folder.path(), start);
+  ::close(ends[0]);
+  std::ifstream in(folder.path() / input, std::ios::binary);
+  std::vector<char> chunk(1 << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    if (!writeAll(ends[1], chunk.data(), static_cast<size_t>(in.gcount()))) break;
+  }
+  ::close(ends[1]);
+  return run.finish();
+}
+
+// What a run wrote to standard output, through a file outside the folder.
+class OutputFile {
+ public:
+  OutputFile() : file_(std::tmpfile()) {}
+  ~OutputFile() { std::fclose(file_); }
+  int descriptor() const { return fileno(file_); }
+  std::string text() const {
+    std::string text;
+    std::rewind(file_);
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+      text.append(chunk, got);
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// A file of 71 MiB, from the file and through a pipe, in 48 MB of address
+// space: reading it whole would not fit, nor would its puzzles one string each.
+TEST(NewBatch, AFileLargerThanTheMemoryIsReadInPieces) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  for (bool throughPipe : {false, true}) {
+    SCOPED_TRACE(throughPipe ? "through a pipe" : "from the file");
+    ScratchFolder folder;
+    const std::string collection = writeLargeSource(folder.path() / "big.src", 250000, 30000);
+    ASSERT_GT(fs::file_size(folder.path() / "big.src"), 64u << 20);
+    OutputFile output;
+    ProgramStart start;
+    start.arguments = {"--new", throughPipe ? "-" : "big.src", "--name", "big", "--jobs", "2"};
+    start.memoryLimit = rlim_t{48} << 20;
+    start.output = output.descriptor();
+    const ProgramEnd ended = runFed(folder, start, throughPipe ? "big.src" : "");
+    ASSERT_EQ(ended.status, 0) << ended.errors;
+    const std::string said = output.text();
+    EXPECT_EQ(said.substr(0, said.find(" (")), std::string("found 280000 puzzles in ") +
+                                                   (throughPipe ? "standard input" : "big.src"))
+        << said;
+    EXPECT_NE(said.find("\n  30000 of them repeat an earlier one"), std::string::npos) << said;
+    EXPECT_EQ(folder.read("big.txt"), collection);
+    EXPECT_EQ(folder.read("contsusc.txt"), controlFile("big", "big"));
+    EXPECT_EQ(folder.files().size(), 3u);  // the source, the collection and the control file
+  }
+}
+
+// Out of memory: status 3 and the message of any other failure, the files
+// of the batch before as they were, and no temporary left.
+TEST(NewBatch, RunningOutOfMemoryChangesNothing) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  for (bool throughPipe : {false, true}) {
+    SCOPED_TRACE(throughPipe ? "through a pipe" : "from the file");
+    ScratchFolder folder;
+    writeLargeSource(folder.path() / "big.src", 20000, 0);
+    folder.write("big.txt", kPuzzle + "\r\n" + kPuzzle + "\r\n");
+    folder.write("contsusc.txt", controlFile("big", "big", " 2", " 2", " 2"));
+    const auto before = folder.files();
+    ProgramStart start;
+    start.arguments = {"--new", throughPipe ? "-" : "big.src", "--name", "big", "--force", "--jobs",
+                       "1"};
+    start.memoryLimit = rlim_t{12} << 20;
+    const ProgramEnd ended = runFed(folder, start, throughPipe ? "big.src" : "");
+    EXPECT_EQ(ended.status, 3) << ended.errors;
+    EXPECT_EQ(ended.errors, "sudoku-batch: out of memory\n");
+    EXPECT_EQ(folder.files(), before);
+  }
 }
 
 }  // namespace

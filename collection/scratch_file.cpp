@@ -1,0 +1,35 @@
+#include "collection/scratch_file.h"
+
+#include <stdexcept>
+
+#include "platform/escape.h"
+#include "platform/file_error.h"
+
+namespace sudoku {
+
+void checkScratchName(Folder& folder, const std::string& name) {
+  const std::optional<FileIdentity> there = folder.identity(name);
+  if (!there || (there->mode & kTemporaryMark) != 0) return;
+  throw std::invalid_argument(escapedText(name) +
+                              " is in the way of a temporary of the new batch; move or rename it");
+}
+
+ScratchFile::ScratchFile(Folder& folder, const std::string& name) {
+  folder.removeOnStop(name);
+  try {
+    writer = folder.open(name, OpenMode::CreateTemporary);
+    reader = folder.open(name, OpenMode::ReadOwn);
+    folder.remove(name);
+  } catch (...) {
+    try {
+      folder.remove(name);
+    } catch (const FileError&) {
+      // The first failure is the one to report.
+    }
+    folder.keepOnStop(name);
+    throw;
+  }
+  folder.keepOnStop(name);
+}
+
+}  // namespace sudoku
