@@ -142,11 +142,11 @@ TEST(BatchFaults, AStartThatFailsBeforeItsFirstPuzzleKeepsTheEarlierResults) {
       std::string message = runBatchIn(t);
       std::vector<std::string> control = testing::splitLines(t.scratch.read("contsusc.txt"));
       ASSERT_EQ(control.size(), 10u);
-      // Once the first cycle saved its position (or failed to: the batch's
-      // own first writes), the new batch has begun.
+      // Once the first cycle saved its position (or failed to), the new
+      // batch has begun. Its result file's header is written beside the
+      // earlier results, which a failure there keeps.
       if (message.empty() || control[6] != "1" ||
-          message.find("'contsusc.txt'") != std::string::npos ||
-          message.find("'solrun.txt'") != std::string::npos)
+          message.find("'contsusc.txt'") != std::string::npos)
         continue;
       ++checked;
       EXPECT_EQ(t.scratch.read("solrun.txt"), results) << message;

@@ -51,7 +51,7 @@ std::vector<Written> writtenFiles(const ControlLines& control) {
 // link or a special file in their place must stop the start before anything
 // is written, not halfway through it.
 std::vector<std::string> temporaryFiles(const ControlLines& control) {
-  return {temporaryFileName(kControlFileName),
+  return {temporaryFileName(kControlFileName), temporaryFileName(control.resultFileName()),
           collectionVersionFileName(control.collectionName(), 1),
           collectionVersionFileName(control.collectionName(), 2),
           temporaryFileName(backupFileName(control.collectionName()))};

@@ -72,11 +72,10 @@ void RecordWriter::startResultFile(Folder& folder, bool continuing) {
       return;
     }
   }
-  TextWriter result(folder.open(resultFile(), OpenMode::Create));
-  result.writeLine(kVersionDate);
-  result.writeLine(kClassLegend);
-  result.writeLine();
-  result.close();
+  // Written beside the earlier results and renamed over them: a start that
+  // fails while writing it (a full disk, an I/O error) keeps them.
+  folder.replace(resultFile(), std::string(kVersionDate) + "\r\n" + kClassLegend + "\r\n\r\n",
+                 false);
 }
 
 namespace {

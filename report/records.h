@@ -42,7 +42,8 @@ class RecordWriter {
   /// "sol<output>.txt".
   std::string resultFile() const;
 
-  /// Creates the result file in `folder` anew with its header lines; or,
+  /// Makes the result file in `folder` anew with its header lines, written
+  /// beside the old file and renamed over it (Folder::replace); or,
   /// when `continuing` a batch and the file is there, keeps it for
   /// appending: a record that a kill or a full disk left incomplete is cut
   /// off, and a file that lost its header is started anew. The batch's work
