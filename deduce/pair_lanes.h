@@ -79,24 +79,50 @@ inline bool isZero(const Line& line) {
 
 }  // namespace pairs
 
+/// The texts at an earlier search, as lines; at first equal to no text.
+struct SeenTexts {
+  Line rows[9];
+  SeenTexts() {
+    for (Line& row : rows) row = {_mm_set1_epi16(-1), _mm_set1_epi16(-1)};
+  }
+};
+
 /// The marks of the naked pairs of `texts` (rows 1..9, columns 1..9), row r
 /// in marks[r - 1]: every pair of a row or a column, and the pair of each
 /// box whose earlier cell comes last in reading order. Returns whether there
-/// is any mark.
-inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
+/// is any mark. Given `seen`, the texts of an earlier search whose marks are
+/// all kept, the units whose texts are the same are left out (they can give
+/// no mark that is not kept), and `seen` takes these texts.
+inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9], SeenTexts* seen = nullptr) {
   using namespace pairs;
   const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
   Line rows[9];
-  unsigned rowPairs[9];
+  unsigned rowPairs[9], differ[9];
+  unsigned changedColumns = 0;
+  // Per column, the two-digit texts counted down (a lane mask is -1).
+  __m128i countLo = _mm_setzero_si128(), countHi = _mm_setzero_si128();
   bool any = false;
   for (int r = 0; r < 9; ++r) {
     const CellText* row = &texts[r + 1][1];
     rows[r] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), _mm_cvtsi32_si128(row[8])};
-    rowPairs[r] = laneBits(pairLanes(rows[r].lo), pairLanes(rows[r].hi));
-    marks[r] = lineMarks(rows[r], rowPairs[r], row);
-    any = any || !isZero(marks[r]);
+    const __m128i pairLo = pairLanes(rows[r].lo), pairHi = pairLanes(rows[r].hi);
+    countLo = _mm_add_epi16(countLo, pairLo);
+    countHi = _mm_add_epi16(countHi, pairHi);
+    rowPairs[r] = laneBits(pairLo, pairHi);
+    differ[r] = 0x1FFu;
+    if (seen != nullptr) {
+      differ[r] &= ~laneBits(_mm_cmpeq_epi16(rows[r].lo, seen->rows[r].lo),
+                             _mm_cmpeq_epi16(rows[r].hi, seen->rows[r].hi));
+      seen->rows[r] = rows[r];
+    }
+    changedColumns |= differ[r];
+    if (differ[r] != 0) {
+      marks[r] = lineMarks(rows[r], rowPairs[r], row);
+      any = any || !isZero(marks[r]);
+    } else {
+      marks[r] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    }
   }
-
   // Columns and boxes leave their marks here, cell by cell.
   alignas(16) CellText more[9][16];
   bool anyMore = false;
@@ -114,20 +140,26 @@ inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), line.hi);
   };
 
-  // Columns as lines: the texts turned over.
-  __m128i lo[8], columns[8];
-  for (int r = 0; r < 8; ++r) lo[r] = rows[r].lo;
-  transpose8(lo, columns);
-  unsigned columnPairs[9] = {};
-  for (int r = 0; r < 9; ++r) {
-    for (unsigned bits = rowPairs[r]; bits != 0; bits &= bits - 1) {
-      columnPairs[std::countr_zero(bits)] |= 1u << r;
-    }
-  }
-  for (int c = 0; c < 9; ++c) {
-    if ((columnPairs[c] & (columnPairs[c] - 1)) == 0) continue;
+  // Columns as lines: the texts turned over, once a column asks for it. A
+  // column with fewer than two two-digit texts holds no pair.
+  const __m128i minusOne = _mm_set1_epi16(-1);
+  unsigned busyColumns =
+      laneBits(_mm_cmpgt_epi16(minusOne, countLo), _mm_cmpgt_epi16(minusOne, countHi)) &
+      changedColumns;
+  __m128i columns[8];
+  bool turned = false;
+  for (; busyColumns != 0; busyColumns &= busyColumns - 1) {
+    const int c = std::countr_zero(busyColumns);
+    unsigned columnPairs = 0;
+    for (int r = 0; r < 9; ++r) columnPairs |= (rowPairs[r] >> c & 1u) << r;
     CellText line[9];
     for (int r = 0; r < 9; ++r) line[r] = texts[r + 1][c + 1];
+    if (c < 8 && !turned) {
+      __m128i lo[8];
+      for (int r = 0; r < 8; ++r) lo[r] = rows[r].lo;
+      transpose8(lo, columns);
+      turned = true;
+    }
     const Line column = {
         c < 8 ? columns[c]
               : _mm_set_epi16(static_cast<short>(line[7]), static_cast<short>(line[6]),
@@ -135,7 +167,7 @@ inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
                               static_cast<short>(line[3]), static_cast<short>(line[2]),
                               static_cast<short>(line[1]), static_cast<short>(line[0])),
         _mm_cvtsi32_si128(line[8])};
-    const Line found = lineMarks(column, columnPairs[c], line);
+    const Line found = lineMarks(column, columnPairs, line);
     if (isZero(found)) continue;
     clearMore();
     CellText lanes[16];
@@ -145,6 +177,7 @@ inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
 
   for (int box = 0; box < 9; ++box) {
     const int top = box / 3 * 3, left = box % 3 * 3;
+    if (((differ[top] | differ[top + 1] | differ[top + 2]) >> left & 7u) == 0) continue;
     unsigned boxPairs = 0;
     for (int k = 0; k < 3; ++k) boxPairs |= (rowPairs[top + k] >> left & 7u) << (3 * k);
     if ((boxPairs & (boxPairs - 1)) == 0) continue;

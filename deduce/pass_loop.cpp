@@ -131,9 +131,12 @@ struct LaneSteps {
   bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
     return simd::othersHold(puzzle, rows);
   }
+  /// The texts at the last naked pairs: a unit whose texts are the same
+  /// gave its marks then, and the marks only add up, so it gives none now.
+  simd::SeenTexts seen;
   bool pairs(Puzzle& puzzle) {
     simd::Line marks[9];
-    return simd::pairMarksOf(puzzle.cellText, marks) && simd::addPairMarks(rows, marks);
+    return simd::pairMarksOf(puzzle.cellText, marks, &seen) && simd::addPairMarks(rows, marks);
   }
   void finish(Puzzle& puzzle) { simd::storeRows(rows, puzzle.cells); }
 };
