@@ -9,6 +9,7 @@
 #include "deduce/naked_pairs.h"
 #include "deduce/pass_kernels.h"
 #include "deduce/simd_pass.h"
+#include "deduce/wide_pass.h"
 
 namespace sudoku {
 
@@ -142,6 +143,34 @@ struct LaneSteps {
 };
 #endif
 
+#if defined(SUDOKU_WIDE_PASS)
+/// The steps on AVX2 lanes, between a load and a store of the SSE2 lanes.
+struct WideSteps {
+  simd::detail::Rows rows;
+  wide::Rows lanes;
+  simd::SeenTexts seen;  ///< as LaneSteps::seen
+  [[gnu::target("avx2")]] void start() { wide::widen(rows, lanes); }
+  [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle) {
+    simd::Counts counts;
+    wide::sweep(puzzle, lanes, counts);
+    return {counts.filled, counts.singles, counts.placedHidden, false};
+  }
+  [[gnu::target("avx2")]] bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
+    return wide::othersHold(puzzle, lanes);
+  }
+  [[gnu::target("avx2")]] bool pairs(Puzzle& puzzle) {
+    simd::Line marks[9];
+    return simd::pairMarksOf(puzzle.cellText, marks, &seen) && wide::addPairMarks(lanes, marks);
+  }
+  [[gnu::target("avx2")]] void finish(Puzzle& puzzle) {
+    wide::narrow(lanes, rows);
+    simd::storeRows(rows, puzzle.cells);
+  }
+};
+
+std::atomic<bool> wideLanesAllowed{true};
+#endif
+
 }  // namespace
 
 namespace {
@@ -217,10 +246,30 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
 #if defined(SUDOKU_SIMD_PASS)
   // Grids with a value above 9 or a cell without box bounds are left to the
   // scalar steps, so every quirk of those stays theirs.
+#if defined(SUDOKU_WIDE_PASS)
+  if (wide::wideLanesAvailable() && wideLanesAllowed.load(std::memory_order_relaxed)) {
+    WideSteps steps;
+    if (simd::loadRows(puzzle.cells, steps.rows)) {
+      steps.start();
+      return loopWith(steps, puzzle, display);
+    }
+    return runPassLoopOnCells(puzzle, display);
+  }
+#endif
   LaneSteps lanes;
   if (simd::loadRows(puzzle.cells, lanes.rows)) return loopWith(lanes, puzzle, display);
 #endif
   return runPassLoopOnCells(puzzle, display);
+}
+
+bool setWideLanes(bool on) {
+#if defined(SUDOKU_WIDE_PASS)
+  wideLanesAllowed.store(on, std::memory_order_relaxed);
+  return wide::wideLanesAvailable();
+#else
+  (void)on;
+  return false;
+#endif
 }
 
 PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display) {

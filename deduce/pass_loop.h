@@ -45,6 +45,11 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);
 /// the plain form that a test holds the vector path to.
 PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display);
 
+/// Whether runPassLoop may take AVX2 lanes where the processor has them (on
+/// by default); off, it takes the SSE2 lanes, for comparing both. Returns
+/// whether this build and processor have the AVX2 lanes at all.
+bool setWideLanes(bool on);
+
 /// Whether runPassLoop counts repeated passes without running them (on by
 /// default); off, it runs every one, for comparing both ways.
 void setUnchangedPassSkip(bool on);

@@ -257,6 +257,34 @@ TEST(PassLoop, BothPathsAgreeOnEveryPuzzleOfTheCollections) {
   EXPECT_GT(compared, 10000);
 }
 
+// The AVX2 lanes and the SSE2 lanes from the same grids, the hardest ones
+// included: the same drawings and the same end, with repeated passes skipped
+// and run. Where the processor has no AVX2 there is nothing to compare.
+TEST(PassLoop, WideAndNarrowLanesAgreeOnEveryPuzzleOfTheCollections) {
+  if (!setWideLanes(true)) GTEST_SKIP() << "no AVX2 lanes on this processor or build";
+  int compared = 0;
+  for (bool skipping : {true, false}) {
+    setUnchangedPassSkip(skipping);
+    for (const char* name : {"top95.txt", "HardestDatabase110626.txt", "puzzles_5000.csv"}) {
+      for (const std::string& line : readCollection(name)) {
+        Puzzle wide = puzzleFromLine(line);
+        Puzzle narrow = wide;
+        LoopTrace wideTrace, narrowTrace;
+        const std::string wideEnd = wideTrace.end(runPassLoop(wide, &wideTrace), wide);
+        setWideLanes(false);
+        const std::string narrowEnd = narrowTrace.end(runPassLoop(narrow, &narrowTrace), narrow);
+        setWideLanes(true);
+        ASSERT_EQ(wideEnd, narrowEnd) << name << " " << line << " skipping " << skipping;
+        ASSERT_EQ(wideTrace.drawings, narrowTrace.drawings) << name << " " << line;
+        ASSERT_EQ(wide.cellText, narrow.cellText) << name << " " << line;
+        ++compared;
+      }
+    }
+  }
+  setUnchangedPassSkip(true);
+  EXPECT_GT(compared, 10000);
+}
+
 class SolvedCollection : public ::testing::TestWithParam<std::pair<const char*, int>> {};
 
 TEST_P(SolvedCollection, EverySolvedGridIsASolution) {

@@ -1,0 +1,276 @@
+// The pass loop's sweep on AVX2 vectors: each row as one vector of sixteen
+// 16-bit lanes, columns 1..9 in lanes 0..8 and nothing in the rest, half the
+// vectors of the SSE2 lanes (simd_pass.h), which still load and store the
+// cells. Only built for x86-64 with GCC or Clang, and only run where the
+// processor has AVX2 (wideLanesAvailable).
+#pragma once
+
+#if defined(SUDOKU_SIMD_PASS) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SUDOKU_WIDE_PASS 1
+
+#include <immintrin.h>
+
+#include <bit>
+
+#include "deduce/simd_pass.h"
+
+#define SUDOKU_WIDE [[gnu::target("avx2"), gnu::always_inline]] inline
+
+namespace sudoku::wide {
+
+inline bool wideLanesAvailable() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+/// The rows as wide lanes; the loaded cells stay in the SSE2 lanes.
+struct Rows {
+  __m256i b[9];   // value bits
+  __m256i c[9];   // candidate flags of the marking
+  __m256i pm[9];  // pair marks
+  __m256i fl[9];  // candidate flags after the pair marks, as the sweep left them
+};
+
+namespace detail {
+
+SUDOKU_WIDE __m256i join(__m128i lo, __m128i hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+SUDOKU_WIDE __m128i lowHalf(__m256i x) { return _mm256_castsi256_si128(x); }
+SUDOKU_WIDE __m128i highHalf(__m256i x) { return _mm256_extracti128_si256(x, 1); }
+
+/// Lanes 0..8 hold the nine columns; the mask keeps them.
+SUDOKU_WIDE __m256i nineLanes() {
+  return _mm256_setr_epi16(-1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0);
+}
+/// Lanes 0, 3 and 6: the first column of each box.
+SUDOKU_WIDE __m256i boxHeads() {
+  return _mm256_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+SUDOKU_WIDE bool anyLane(__m256i x) { return !_mm256_testz_si256(x, x); }
+
+/// Lane i + k moved to lane i (k = 1, 2), across the halves.
+template <int k>
+SUDOKU_WIDE __m256i down(__m256i x) {
+  const __m256i high = _mm256_permute2x128_si256(x, x, 0x81);  // high half down, zeros above
+  return _mm256_alignr_epi8(high, x, 2 * k);
+}
+/// Lane i moved to lane i + k (k = 1, 2), across the halves.
+template <int k>
+SUDOKU_WIDE __m256i up(__m256i x) {
+  const __m256i low = _mm256_permute2x128_si256(x, x, 0x08);  // low half up, zeros below
+  return _mm256_alignr_epi8(x, low, 16 - 2 * k);
+}
+/// Each box's three lanes OR-ed into its first lane (0, 3, 6); other lanes hold rubbish.
+SUDOKU_WIDE __m256i boxFold(__m256i x) {
+  return _mm256_or_si256(_mm256_or_si256(x, down<1>(x)), down<2>(x));
+}
+/// The first lane of each box spread over the box's three lanes.
+SUDOKU_WIDE __m256i boxSpread(__m256i heads) {
+  return _mm256_or_si256(_mm256_or_si256(heads, up<1>(heads)), up<2>(heads));
+}
+/// The OR of lanes 0..8 in every lane.
+SUDOKU_WIDE __m256i rowOr(__m256i x) {
+  __m128i t = _mm_or_si128(lowHalf(x), highHalf(x));
+  t = _mm_or_si128(t, _mm_srli_si128(t, 8));
+  t = _mm_or_si128(t, _mm_srli_si128(t, 4));
+  t = _mm_or_si128(t, _mm_srli_si128(t, 2));
+  return _mm256_broadcastw_epi16(t);
+}
+SUDOKU_WIDE __m256i highestBit(__m256i x) {
+  x = _mm256_or_si256(x, _mm256_srli_epi16(x, 1));
+  x = _mm256_or_si256(x, _mm256_srli_epi16(x, 2));
+  x = _mm256_or_si256(x, _mm256_srli_epi16(x, 4));
+  x = _mm256_or_si256(x, _mm256_srli_epi16(x, 8));
+  return _mm256_xor_si256(x, _mm256_srli_epi16(x, 1));
+}
+/// Folds the once/twice sets of `o2, t2` into `o, t`.
+SUDOKU_WIDE void fold(__m256i& o, __m256i& t, __m256i o2, __m256i t2) {
+  t = _mm256_or_si256(_mm256_or_si256(t, t2), _mm256_and_si256(o, o2));
+  o = _mm256_or_si256(o, o2);
+}
+SUDOKU_WIDE void fold(__m256i& o, __m256i& t, __m256i x) {
+  t = _mm256_or_si256(t, _mm256_and_si256(o, x));
+  o = _mm256_or_si256(o, x);
+}
+
+/// Places the digit bit `m` (one per lane, or 0) in row `r` where the cell allows it.
+SUDOKU_WIDE void place(Rows& w, int r, __m256i m) {
+  const __m256i placed = _mm256_and_si256(w.c[r], m);
+  w.b[r] = _mm256_or_si256(w.b[r], placed);
+  w.c[r] = _mm256_and_si256(w.c[r], _mm256_cmpeq_epi16(placed, _mm256_setzero_si256()));
+}
+
+/// The digits that exactly one cell of row `r` allows, as bits.
+SUDOKU_WIDE unsigned rowSingles(const Rows& w, int r) {
+  using simd::detail::fold;
+  __m128i o = lowHalf(w.c[r]);
+  const __m128i nine = highHalf(w.c[r]);  // column 9 in lane 0
+  __m128i t = _mm_and_si128(o, nine);
+  o = _mm_or_si128(o, nine);
+  fold(o, t, _mm_srli_si128(o, 8), _mm_srli_si128(t, 8));
+  fold(o, t, _mm_srli_si128(o, 4), _mm_srli_si128(t, 4));
+  fold(o, t, _mm_srli_si128(o, 2), _mm_srli_si128(t, 2));
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_andnot_si128(t, o))) & 0xFFFFu;
+}
+
+/// Per lane, the digits that exactly one cell of that column allows.
+SUDOKU_WIDE __m256i columnSingles(const Rows& w) {
+  __m256i o = _mm256_setzero_si256(), t = _mm256_setzero_si256();
+  for (int r = 0; r < 9; ++r) fold(o, t, w.c[r]);
+  return _mm256_andnot_si256(t, o);
+}
+
+/// In lanes 0, 3 and 6, the digits that exactly one cell of each box of the
+/// band allows; nothing in the other lanes.
+SUDOKU_WIDE __m256i boxSingles(const Rows& w, int band) {
+  const int r0 = 3 * band;
+  __m256i o = _mm256_setzero_si256(), t = _mm256_setzero_si256();
+  for (int r = r0; r < r0 + 3; ++r) fold(o, t, w.c[r]);
+  __m256i oo = o, tt = t;
+  fold(oo, tt, down<1>(o), down<1>(t));
+  fold(oo, tt, down<2>(o), down<2>(t));
+  return _mm256_and_si256(_mm256_andnot_si256(tt, oo), boxHeads());
+}
+
+/// Whether some unit of the kind (1 rows, 2 columns, 3 boxes) holds a hidden single.
+SUDOKU_WIDE bool holdsSingle(const Rows& w, int kind) {
+  if (kind == 1) {
+    unsigned rows = 0;
+    for (int r = 0; r < 9; ++r) rows |= rowSingles(w, r);
+    return rows != 0;
+  }
+  if (kind == 2) return anyLane(columnSingles(w));
+  __m256i any = _mm256_setzero_si256();
+  for (int band = 0; band < 3; ++band) any = _mm256_or_si256(any, boxSingles(w, band));
+  return anyLane(any);
+}
+
+}  // namespace detail
+
+/// The wide lanes from the SSE2 lanes as loadRows left them.
+SUDOKU_WIDE void widen(const simd::detail::Rows& narrow, Rows& w) {
+  for (int r = 0; r < 9; ++r) {
+    w.b[r] = detail::join(narrow.b[r][0], narrow.b[r][1]);
+    w.pm[r] = detail::join(narrow.pm[r][0], narrow.pm[r][1]);
+  }
+}
+
+/// The values, the flags of the last sweep and the marks back into the SSE2 lanes.
+SUDOKU_WIDE void narrow(const Rows& w, simd::detail::Rows& narrow) {
+  for (int r = 0; r < 9; ++r) {
+    narrow.b[r][0] = detail::lowHalf(w.b[r]);
+    narrow.b[r][1] = detail::highHalf(w.b[r]);
+    narrow.fl[r][0] = detail::lowHalf(w.fl[r]);
+    narrow.fl[r][1] = detail::highHalf(w.fl[r]);
+    narrow.pm[r][0] = detail::lowHalf(w.pm[r]);
+    narrow.pm[r][1] = detail::highHalf(w.pm[r]);
+  }
+}
+
+/// As simd::sweep, on the wide lanes.
+SUDOKU_WIDE void sweep(Puzzle& puzzle, Rows& w, simd::Counts& counts) {
+  using namespace detail;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i all = _mm256_and_si256(_mm256_set1_epi16(kAllDigits), nineLanes());
+
+  // Candidates: the digits each row, column and box already holds are excluded.
+  __m256i column = zero;
+  for (int r = 0; r < 9; ++r) column = _mm256_or_si256(column, w.b[r]);
+  for (int band = 0; band < 3; ++band) {
+    const int r0 = 3 * band;
+    const __m256i s = _mm256_or_si256(_mm256_or_si256(w.b[r0], w.b[r0 + 1]), w.b[r0 + 2]);
+    const __m256i box = boxSpread(_mm256_and_si256(boxFold(s), boxHeads()));
+    const __m256i held = _mm256_or_si256(column, box);
+    for (int r = r0; r < r0 + 3; ++r) {
+      const __m256i rowHeld = _mm256_or_si256(held, rowOr(w.b[r]));
+      w.c[r] =
+          _mm256_andnot_si256(rowHeld, _mm256_and_si256(all, _mm256_cmpeq_epi16(w.b[r], zero)));
+    }
+  }
+
+  // Hidden singles of this turn's units: the highest single digit of each unit.
+  bool placed = false;
+  puzzle.passes.hiddenSingleTurn += 1;
+  if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
+  switch (puzzle.passes.hiddenSingleTurn) {
+    case 1:
+      for (int r = 0; r < 9; ++r) {
+        const unsigned single = rowSingles(w, r);
+        if (single == 0) continue;
+        placed = true;
+        place(w, r, _mm256_set1_epi16(static_cast<short>(std::bit_floor(single))));
+      }
+      break;
+    case 2: {
+      const __m256i m = highestBit(columnSingles(w));
+      if (!anyLane(m)) break;
+      placed = true;
+      for (int r = 0; r < 9; ++r) place(w, r, m);
+      break;
+    }
+    case 3:
+      for (int band = 0; band < 3; ++band) {
+        const __m256i heads = highestBit(boxSingles(w, band));
+        if (!anyLane(heads)) continue;
+        placed = true;
+        const __m256i m = boxSpread(heads);
+        for (int r = 3 * band; r < 3 * band + 3; ++r) place(w, r, m);
+      }
+      break;
+    default:
+      break;
+  }
+  counts.placedHidden = placed;
+
+  // Pair marks, texts and naked singles. A cell with one flag is empty, so
+  // its value bit is that flag.
+  const __m256i one = _mm256_set1_epi16(1);
+  __m256i emptyTally = zero, singleTally = zero;
+  for (int r = 0; r < 9; ++r) {
+    const __m256i flags = _mm256_andnot_si256(w.pm[r], w.c[r]);
+    w.fl[r] = flags;
+    const __m256i text = _mm256_or_si256(w.b[r], flags);
+    // Lanes past column 9 hold no value bit, so they count as empty.
+    emptyTally = _mm256_sub_epi16(emptyTally, _mm256_cmpeq_epi16(w.b[r], zero));
+    const __m256i single = _mm256_andnot_si256(
+        _mm256_cmpeq_epi16(flags, zero),
+        _mm256_cmpeq_epi16(_mm256_and_si256(flags, _mm256_sub_epi16(flags, one)), zero));
+    singleTally = _mm256_sub_epi16(singleTally, single);
+    w.b[r] = _mm256_or_si256(w.b[r], _mm256_and_si256(single, flags));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&puzzle.cellText[r + 1][1]), lowHalf(text));
+    puzzle.cellText[r + 1][9] = static_cast<CellText>(_mm256_extract_epi16(text, 8));
+  }
+  // Both tallies summed: singles in the high half of the 128-bit sum.
+  const __m256i sums = _mm256_madd_epi16(_mm256_unpacklo_epi64(emptyTally, singleTally), one);
+  const __m256i sums2 = _mm256_madd_epi16(_mm256_unpackhi_epi64(emptyTally, singleTally), one);
+  __m128i sum = _mm_add_epi32(lowHalf(_mm256_add_epi32(sums, sums2)),
+                              highHalf(_mm256_add_epi32(sums, sums2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  // 9 rows of 16 lanes, of which 63 lie past column 9.
+  counts.filled = 144 - _mm_cvtsi128_si32(sum);
+  counts.singles = _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+}
+
+/// As simd::othersHold, on the wide lanes.
+SUDOKU_WIDE bool othersHold(const Puzzle& puzzle, const Rows& w) {
+  const int turn = puzzle.passes.hiddenSingleTurn;
+  return detail::holdsSingle(w, turn % 3 + 1) || detail::holdsSingle(w, (turn + 1) % 3 + 1);
+}
+
+/// As simd::addPairMarks, on the wide lanes.
+SUDOKU_WIDE bool addPairMarks(Rows& w, const simd::Line (&marks)[9]) {
+  __m256i added = _mm256_setzero_si256();
+  for (int r = 0; r < 9; ++r) {
+    const __m256i m = detail::join(marks[r].lo, marks[r].hi);
+    added = _mm256_or_si256(added, _mm256_andnot_si256(w.pm[r], m));
+    w.pm[r] = _mm256_or_si256(w.pm[r], m);
+  }
+  return detail::anyLane(added);
+}
+
+}  // namespace sudoku::wide
+
+#undef SUDOKU_WIDE
+
+#endif
