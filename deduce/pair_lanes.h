@@ -93,7 +93,8 @@ struct SeenTexts {
 /// is any mark. Given `seen`, the texts of an earlier search whose marks are
 /// all kept, the units whose texts are the same are left out (they can give
 /// no mark that is not kept), and `seen` takes these texts.
-inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9], SeenTexts* seen = nullptr) {
+[[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9],
+                                               SeenTexts* seen = nullptr) {
   using namespace pairs;
   const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
   Line rows[9];

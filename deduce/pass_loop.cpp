@@ -149,7 +149,12 @@ struct WideSteps {
   simd::detail::Rows rows;
   wide::Rows lanes;
   simd::SeenTexts seen;  ///< as LaneSteps::seen
-  [[gnu::target("avx2")]] void start() { wide::widen(rows, lanes); }
+  /// Takes the cells; false, having taken nothing of use, as simd::loadRows.
+  [[gnu::target("avx2")]] bool load(const CellTable& cells) {
+    if (!simd::loadRows(cells, rows)) return false;
+    wide::widen(rows, lanes);
+    return true;
+  }
   [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle) {
     simd::Counts counts;
     wide::sweep(puzzle, lanes, counts);
@@ -249,10 +254,7 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
 #if defined(SUDOKU_WIDE_PASS)
   if (wide::wideLanesAvailable() && wideLanesAllowed.load(std::memory_order_relaxed)) {
     WideSteps steps;
-    if (simd::loadRows(puzzle.cells, steps.rows)) {
-      steps.start();
-      return loopWith(steps, puzzle, display);
-    }
+    if (steps.load(puzzle.cells)) return loopWith(steps, puzzle, display);
     return runPassLoopOnCells(puzzle, display);
   }
 #endif
