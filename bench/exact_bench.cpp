@@ -47,6 +47,10 @@ void BM_ExactHardest(benchmark::State& state) {
   countSolutions(state, "HardestDatabase110626.txt");
 }
 BENCHMARK(BM_ExactHardest);
+// Each of the 375 hardest puzzles once, for counting instructions a puzzle
+// under callgrind (`--toggle-collect='sudoku::solveExactly*'`, the total
+// divided by 375): a figure that load does not change.
+BENCHMARK(BM_ExactHardest)->Name("BM_ExactOnePass")->Iterations(375);
 
 void BM_ExactTop1465(benchmark::State& state) { countSolutions(state, "top1465.txt"); }
 BENCHMARK(BM_ExactTop1465);
