@@ -24,18 +24,21 @@ JobsGauge::Advice JobsGauge::solvedHere(Duration solving, Duration cycle) {
 }
 
 JobsGauge::Advice JobsGauge::solvedAhead(Duration cycle) {
-  if (kept_) return Advice::Keep;
   ++puzzles_;
   cycles_ += cycle;
   if (!windowFull()) return Advice::Keep;
   const double aheadEach = static_cast<double>(cycles_.count()) / puzzles_;
   puzzles_ = 0;
   solving_ = cycles_ = Duration{};
-  if (aheadEach < hereEach_) {
-    kept_ = true;
-    return Advice::Keep;
+  if (aheadEach <= kFaster * hereEach_) {
+    if (++keptWindows_ < kRecheckWindows) return Advice::Keep;
+    // One job is measured again; the workers come back at once if they still pay.
+    keptWindows_ = 0;
+    nextWait_ = 1;
+    return Advice::StopWorkers;
   }
   // Tried again later, each time after twice as many windows.
+  keptWindows_ = 0;
   wait_ = nextWait_;
   if (nextWait_ < kLongestWait) nextWait_ *= 2;
   return Advice::StopWorkers;

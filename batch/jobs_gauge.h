@@ -4,8 +4,8 @@
 // so the default starts with one job, measures how long the solving takes
 // against the rest of the cycle, tries the workers once the solving is the
 // larger part by far or long in itself, and goes back to one job when the
-// puzzles come no faster with them. The times only choose the speed: every file is the same either
-// way.
+// puzzles come no faster with them; now and then one job is measured again.
+// The times only choose the speed: every file is the same either way.
 #pragma once
 
 #include <chrono>
@@ -33,6 +33,11 @@ class JobsGauge {
   /// a long solving is worth moving off the batch thread all the same.
   static constexpr int kSolvingOverFiles = 2;
   static constexpr Duration kLongSolving = std::chrono::microseconds(200);
+  /// The workers stay when a puzzle comes in at most this part of the time it
+  /// took with one job, and one job is measured again after this many windows
+  /// with them, since the puzzles may change.
+  static constexpr double kFaster = 0.9;
+  static constexpr int kRecheckWindows = 32;
 
  private:
   bool windowFull() const { return puzzles_ >= kWindowPuzzles && cycles_ >= kWindowTime; }
@@ -43,7 +48,7 @@ class JobsGauge {
   double hereEach_ = 0;  // time a puzzle with one job, in the last window before the workers
   int wait_ = 0;         // windows to let pass before the workers are tried again
   int nextWait_ = 1;
-  bool kept_ = false;  // the workers paid: they stay
+  int keptWindows_ = 0;  // windows the workers have paid for since they came
 };
 
 }  // namespace sudoku

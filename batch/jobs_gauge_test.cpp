@@ -44,9 +44,15 @@ TEST(JobsGauge, SlowPuzzlesStartTheWorkersOnceAWindowIsMeasured) {
   // 1 ms a puzzle: the window is full at 20 puzzles, 20 ms.
   EXPECT_EQ(advisedAt(20, [&] { return gauge.solvedHere(microseconds(900), microseconds(1000)); }),
             std::vector<int>{20});
-  // Faster with them: they stay, whatever comes later.
-  EXPECT_TRUE(advisedAt(5000, [&] { return gauge.solvedAhead(microseconds(400)); }).empty());
-  EXPECT_TRUE(advisedAt(100, [&] { return gauge.solvedAhead(microseconds(5000)); }).empty());
+  // Faster with them (windows of 50 puzzles): they stay for 32 windows, then
+  // one job is measured again for a window, and they come back at once.
+  EXPECT_EQ(advisedAt(2000, [&] { return gauge.solvedAhead(microseconds(400)); }),
+            std::vector<int>{1600});
+  EXPECT_EQ(advisedAt(20, [&] { return gauge.solvedHere(microseconds(900), microseconds(1000)); }),
+            std::vector<int>{20});
+  // Only 5 % faster is not enough.
+  EXPECT_EQ(advisedAt(40, [&] { return gauge.solvedAhead(microseconds(950)); }),
+            std::vector<int>{22});
 }
 
 TEST(JobsGauge, WorkersThatDoNotPayStopAndAreTriedAgainEverLessOften) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole batches side by side: sudoku-batch on public collections as they are
 # published (brought into a batch by `sudoku-batch --new`), on the disk and on
-# /dev/shm, with one job and with one job per processor thread, against
+# /dev/shm, with one job and with the default jobs (up to one per processor
+# thread, workers only while they pay), against
 # `qqwing --solve --one-line` on the same distinct puzzles in one process and
 # on every processor thread (the puzzles split into as many parts, one qqwing
 # each, `xargs -P`), and against the file floor of one cycle
@@ -18,8 +19,8 @@
 # Environment: BUILD (build folder, default build-e2e), DISK_DIR (scratch
 # folder on the disk, default <BUILD>/bench-scratch), SHM_DIR (default
 # /dev/shm/sudoku-bench), SUDOKU_DATA_DIR (default ../shared/data),
-# COLLECTIONS (default "easy clue17 top1465 hardest"), JOBS (default: the
-# processor threads), MILLION=0 to leave out the million-line preparation.
+# COLLECTIONS (default "easy clue17 top1465 hardest"), JOBS (a --jobs for the
+# second run; default: none), MILLION=0 to leave out the million-line preparation.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-e2e}
@@ -28,7 +29,8 @@ disk=${DISK_DIR:-$build/bench-scratch}
 shm=${SHM_DIR:-/dev/shm/sudoku-bench}
 repeat=${REPEAT:-3}
 collections=${COLLECTIONS:-easy clue17 top1465 hardest}
-all=${JOBS:-$(nproc)}
+threads=$(nproc)
+all=${JOBS:-default}
 
 # Only the program is needed: its tests and benchmarks stay out.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSUDOKU_TESTS=OFF -DSUDOKU_BENCHMARKS=OFF >/dev/null
@@ -74,7 +76,9 @@ run_batch() {
   (cd "$dir" && "$binary" --new "$(source_of "$name")" --name c --output run1 >/dev/null)
   local start end
   start=$(now)
-  (cd "$dir" && /usr/bin/time -f %M -o "$dir/.peak" "$binary" --jobs "$jobs" </dev/null >/dev/null 2>&1)
+  local options=(--jobs "$jobs")
+  [ "$jobs" = default ] && options=()
+  (cd "$dir" && /usr/bin/time -f %M -o "$dir/.peak" "$binary" "${options[@]}" </dev/null >/dev/null 2>&1)
   end=$(now)
   seconds=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')
   peak=$(awk '{ printf "%.1f", $1 / 1024 }' "$dir/.peak")
@@ -114,7 +118,7 @@ rate_of() { awk -v n="$1" -v ns="$2" 'BEGIN { printf "%.0f", (ns > 0 ? n / (ns /
 ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 
 # Collection $1 in folder $2: the batch with one job and with $all, and
-# qqwing in one process and on $all, taking turns, the fastest of $repeat
+# qqwing in one process and on $threads, taking turns, the fastest of $repeat
 # runs each; sets seconds1/keep1, secondsN/keepN, qq_rate and qq_all_rate.
 measure() {
   local name=$1 dir=$2 best1='' bestN='' q1='' qN='' solved1=0 solvedN=0
@@ -129,7 +133,7 @@ measure() {
     if [ -z "$bestN" ] || awk -v a="$seconds" -v b="$bestN" 'BEGIN { exit !(a < b) }'; then
       bestN=$seconds keepN="$puzzles|$peak|$shares"
     fi
-    qqwing_once "$dir" "$all"
+    qqwing_once "$dir" "$threads"
     if [ -z "$qN" ] || [ "$qq_ns" -lt "$qN" ]; then qN=$qq_ns solvedN=$qq_solved; fi
   done
   seconds1=$best1 secondsN=$bestN
