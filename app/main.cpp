@@ -22,6 +22,7 @@
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/status_line.h"
+#include "platform/stop_cleanup.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
 #include "shard/shards.h"
@@ -121,10 +122,11 @@ const char* failureText(const std::exception& error) {
 int newBatch(const sudoku::CommandLine& command, std::string& said) {
   try {
     sudoku::DiskFolder folder(".");
+    sudoku::SignalStopCleanup stops(folder);
     sudoku::NewBatchRequest request = command.newBatch;
     request.threads = command.jobs;  // the exact solver judges the puzzles on these
     sudoku::NewBatch batch =
-        sudoku::createNewBatch(folder, request, sudoku::diskSource(folder, request));
+        sudoku::createNewBatch(folder, stops, request, sudoku::diskSource(folder, request));
     std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
     if (command.runAfterNew) {
       account.erase(account.rfind("next: "));
@@ -281,7 +283,8 @@ int main(int argc, char** argv) {
   sudoku::MersenneRandomSource random;
   sudoku::StandardInputKeyboard keyboard;
   sudoku::DiskFolder folder(".");
-  sudoku::Session session(folder, screen, clock, random, keyboard);
+  sudoku::SignalStopCleanup stops(folder);
+  sudoku::Session session(folder, screen, clock, random, keyboard, stops);
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);
   account.reportOnStop();

@@ -90,6 +90,8 @@ void BatchDriver::startUp() {
   checkUserMayChange(folder, kControlFileName);
 
   preprocessCollection(session_, &figures_);
+  // A stop by signal, too, leaves the folder on stable storage.
+  session_.stops.syncOnStop();
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
 }
 

@@ -77,7 +77,8 @@ void BM_PreprocessMillionLines(benchmark::State& state) {
   MersenneRandomSource random;
   FakeKeyboard keyboard;
   DiskFolder disk(folder);
-  Session session(disk, screen, clock, random, keyboard);
+  SignalStopCleanup stops(disk);
+  Session session(disk, screen, clock, random, keyboard, stops);
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(folder / "million.source", folder / "million.txt",

@@ -43,7 +43,7 @@ void drawPass(benchmark::State& state) {
   MersenneRandomSource random;
   FakeKeyboard keyboard;
   MemoryFolder folder;
-  Session session(folder, screen, clock, random, keyboard);
+  Session session(folder, screen, clock, random, keyboard, noStopCleanup());
   const std::string progress = progressText("42", "95");
   Puzzle puzzle = midSolvePuzzle(state.range(0) != 0);
   for (auto _ : state) {

@@ -26,7 +26,7 @@ struct SearchRun {
   FixedClock clock;
   MersenneRandomSource random;
   FakeKeyboard keyboard;
-  Session session{folder, screen, clock, random, keyboard};
+  Session session{folder, screen, clock, random, keyboard, noStopCleanup()};
 };
 
 /// Solves `line` through the search as the batch does, without a screen;

@@ -1,7 +1,7 @@
 // Session: the environment of the whole program run, outside the puzzle
-// cycle: the batch folder, the console, the clock, the random source, the
-// keyboard and the work file. The batch's own state (the control lines) lives
-// with the batch driver.
+// cycle: the batch folder and what a stop by signal does to it, the console,
+// the clock, the random source, the keyboard and the work file. The batch's own state (the control
+// lines) lives with the batch driver.
 //
 // Solving a puzzle uses only a PuzzleSession, the part without the folder: a
 // puzzle's files go through its RecordWriter and the work file, so a worker
@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
 #include "platform/screen.h"
+#include "platform/stop_cleanup.h"
 
 namespace sudoku {
 
@@ -36,11 +37,13 @@ struct PuzzleSession {
 
 struct Session : PuzzleSession {
   Session(Folder& batchFolder, Screen& console, Clock& timeOfDay, RandomSource& randomSource,
-          Keyboard& keys)
+          Keyboard& keys, StopCleanup& stopCleanup)
       : PuzzleSession(console, timeOfDay, randomSource, keys, WorkFile(batchFolder)),
-        folder(batchFolder) {}
+        folder(batchFolder),
+        stops(stopCleanup) {}
 
   Folder& folder;
+  StopCleanup& stops;
 };
 
 }  // namespace sudoku

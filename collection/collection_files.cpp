@@ -20,15 +20,15 @@ constexpr size_t kChunk = 1 << 16;
 // by the end.
 class RemovedOnStop {
  public:
-  RemovedOnStop(Folder& folder, const std::string& name) : folder_(folder), name_(name) {
-    folder_.removeOnStop(name_);
+  RemovedOnStop(StopCleanup& stops, const std::string& name) : stops_(stops), name_(name) {
+    stops_.removeOnStop(name_);
   }
-  ~RemovedOnStop() { folder_.keepOnStop(name_); }
+  ~RemovedOnStop() { stops_.keepOnStop(name_); }
   RemovedOnStop(const RemovedOnStop&) = delete;
   RemovedOnStop& operator=(const RemovedOnStop&) = delete;
 
  private:
-  Folder& folder_;
+  StopCleanup& stops_;
   const std::string& name_;
 };
 
@@ -76,12 +76,13 @@ void commitTemporary(Folder& folder, const std::string& temporary, const std::st
   file->close();
 }
 
-void copyFileDurably(Folder& folder, const std::string& from, const std::string& to) {
+void copyFileDurably(Folder& folder, StopCleanup& stops, const std::string& from,
+                     const std::string& to) {
   std::string temporary = temporaryFileName(to);
   try {
     std::unique_ptr<File> source = folder.open(from, OpenMode::Read);
     // Named for a stop before it is created, so that no stop falls between.
-    RemovedOnStop removal(folder, temporary);
+    RemovedOnStop removal(stops, temporary);
     std::unique_ptr<File> target = folder.open(temporary, OpenMode::CreateTemporary);
     std::vector<char> chunk(kChunk);
     for (uint64_t offset = 0;;) {
@@ -99,12 +100,13 @@ void copyFileDurably(Folder& folder, const std::string& from, const std::string&
   }
 }
 
-void keepEarlierVersion(Folder& folder, const std::string& from, const std::string& to) {
+void keepEarlierVersion(Folder& folder, StopCleanup& stops, const std::string& from,
+                        const std::string& to) {
   std::string temporary = temporaryFileName(to);
   folder.remove(temporary);
   {
     // Named for a stop before the link is made, so that no stop falls between.
-    RemovedOnStop removal(folder, temporary);
+    RemovedOnStop removal(stops, temporary);
     if (folder.link(from, temporary)) {
       try {
         folder.rename(temporary, to);
@@ -116,7 +118,7 @@ void keepEarlierVersion(Folder& folder, const std::string& from, const std::stri
     }
   }
   // File systems without hard links, or a collection that is not a plain file.
-  copyFileDurably(folder, from, to);
+  copyFileDurably(folder, stops, from, to);
 }
 
 void checkUserMayChange(Folder& folder, const std::string& name) {

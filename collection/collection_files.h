@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/stop_cleanup.h"
 
 namespace sudoku {
 
@@ -25,13 +26,17 @@ TextWriter createLike(Folder& folder, const std::string& name, const std::string
 
 /// Copies the bytes of `from` to `to` through a temporary file, flushed and
 /// renamed, streaming so that a large file is never held in memory; the copy
-/// has the permissions of `from`.
-void copyFileDurably(Folder& folder, const std::string& from, const std::string& to);
+/// has the permissions of `from`. A stop by signal removes the temporary
+/// through `stops`.
+void copyFileDurably(Folder& folder, StopCleanup& stops, const std::string& from,
+                     const std::string& to);
 
 /// Makes `to` hold the bytes of `from` as they are now, for good: a second
 /// name for the same file when `from` is a regular file and will only ever be
-/// replaced, never rewritten in place; otherwise a durable copy.
-void keepEarlierVersion(Folder& folder, const std::string& from, const std::string& to);
+/// replaced, never rewritten in place; otherwise a durable copy. A stop by
+/// signal removes the temporary it makes on the way through `stops`.
+void keepEarlierVersion(Folder& folder, StopCleanup& stops, const std::string& from,
+                        const std::string& to);
 
 /// Throws FileError "cannot write 'name': Permission denied" when the user
 /// may not write `name`, a file of theirs that the batch rewrites (the

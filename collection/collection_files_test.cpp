@@ -30,7 +30,7 @@ TEST_P(KeptVersionOn, HoldsTheBytesAsTheyWereAndOutlivesTheReplacedCollection) {
   folder.setHardLinks(GetParam());
   const std::string original = "my puzzles\r\n" + std::string(200000, '7') + "\r\n";
   folder.write("c.txt", original);
-  keepEarlierVersion(folder, "c.txt", "c.bak");
+  keepEarlierVersion(folder, noStopCleanup(), "c.txt", "c.bak");
   folder.replace("c.txt", "prepared\r\n");
   EXPECT_EQ(folder.files(),
             (std::map<std::string, std::string>{{"c.txt", "prepared\r\n"}, {"c.bak", original}}));
@@ -50,7 +50,7 @@ TEST(KeptVersion, AFailedCopyNamesTheBackupAndLeavesNoPart) {
   folder.write("c.txt", original);
   folder.failWrite(2, ENOSPC);
   try {
-    keepEarlierVersion(folder, "c.txt", "c.bak");
+    keepEarlierVersion(folder, noStopCleanup(), "c.txt", "c.bak");
     ADD_FAILURE() << "the failed write went unnoticed";
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("c.bak"), std::string::npos) << error.what();

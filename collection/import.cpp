@@ -217,7 +217,7 @@ NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& reque
   return source;
 }
 
-NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
+NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchRequest& request,
                         const NewBatchSource& given) {
   namespace fs = std::filesystem;
   fs::path source(request.source);
@@ -253,7 +253,7 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
     refuseNames();
     const std::string copyName = newBatchScratchFileName(batch.collectionName, "input");
     checkScratchName(folder, copyName);
-    copy.emplace(folder, copyName);
+    copy.emplace(folder, stops, copyName);
     CopiedBytes copied(*bytes, *copy->writer);
     batch.imported = surveyPuzzles(copied);
     copy->writer->close();
@@ -322,7 +322,7 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
   ByteStream& second = copy ? *again : *bytes;
   const uint64_t surveyed = batch.imported.found;
   PuzzleJudge judge(request.threads > 0 ? request.threads : hardwareThreads());
-  writeNewBatch(folder, batch, [&](const PuzzleSink& sink) {
+  writeNewBatch(folder, stops, batch, [&](const PuzzleSink& sink) {
     takePuzzles(second, batch.imported, [&](std::string_view digits, uint64_t line) {
       judge.add(digits, line);
       sink(digits, line);
@@ -336,12 +336,13 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
   return batch;
 }
 
-void writeNewBatch(Folder& folder, NewBatch& batch, const PuzzleProducer& puzzles) {
+void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
+                   const PuzzleProducer& puzzles) {
   const std::string collectionFile = collectionFileName(batch.collectionName);
   const std::string temporary = temporaryFileName(collectionFile);
   const std::string controlTemporary = temporaryFileName(kControlFileName);
   // As large as the collection: a stop while it is written removes it.
-  folder.removeOnStop(temporary);
+  stopCleanup.removeOnStop(temporary);
   try {
     std::unique_ptr<File> file = folder.open(temporary, OpenMode::Create, collectionFile);
     // The new collection keeps the permissions of the one it replaces.
@@ -350,7 +351,7 @@ void writeNewBatch(Folder& folder, NewBatch& batch, const PuzzleProducer& puzzle
     // As the batch's preparation leaves it, so that the first start keeps it
     // as it is and makes no backup: each puzzle once, then the last one again
     // as the end marker.
-    LastCopiesWriter collection(folder, std::move(file), temporary,
+    LastCopiesWriter collection(folder, stopCleanup, std::move(file), temporary,
                                 newBatchScratchFileName(batch.collectionName, "sort"));
     puzzles([&collection](std::string_view digits, uint64_t) { collection.add(digits); });
     batch.imported.repeated = collection.finish();
@@ -370,7 +371,7 @@ void writeNewBatch(Folder& folder, NewBatch& batch, const PuzzleProducer& puzzle
     terminal::StopsDeferred stops;
     folder.remove(kControlFileName);
     folder.rename(temporary, collectionFile);
-    folder.keepOnStop(temporary);
+    stopCleanup.keepOnStop(temporary);
     folder.rename(controlTemporary, kControlFileName);
   } catch (...) {
     try {
@@ -379,7 +380,7 @@ void writeNewBatch(Folder& folder, NewBatch& batch, const PuzzleProducer& puzzle
     } catch (const FileError&) {
       // The first failure is the one to report.
     }
-    folder.keepOnStop(temporary);
+    stopCleanup.keepOnStop(temporary);
     throw;
   }
 }

@@ -22,6 +22,7 @@
 
 #include "collection/puzzle_layouts.h"
 #include "collection/puzzle_verdicts.h"
+#include "platform/stop_cleanup.h"
 
 namespace sudoku {
 
@@ -83,7 +84,7 @@ NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& reque
 /// puzzle, a name is refused, or a file would be replaced without `force`,
 /// and FileError when another batch holds the folder's lock (see FolderLock);
 /// in those cases nothing is written.
-NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
+NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchRequest& request,
                         const NewBatchSource& source);
 
 /// Puts the collection of the puzzles that `puzzles` gives and the control
@@ -92,8 +93,10 @@ NewBatch createNewBatch(Folder& folder, const NewBatchRequest& request,
 /// start: the collection is written beside its place first, then the old
 /// control file goes, the collection takes its place and the new control
 /// file comes last. Whatever interrupts it leaves the old pair, or no control
-/// file, or the new pair, and no temporary after a stop.
-void writeNewBatch(Folder& folder, NewBatch& batch, const PuzzleProducer& puzzles);
+/// file, or the new pair, and no temporary after a stop (`stopCleanup`
+/// removes it).
+void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
+                   const PuzzleProducer& puzzles);
 
 /// What createNewBatch did, for the user: puzzles found, lines skipped and why,
 /// the files written and the command to run next.

@@ -306,7 +306,8 @@ TEST(Import, CountsRepeatsAndShowsTheFirstSkippedLinesOnly) {
   source.open = [&text] { return bytesSource(text); };
   source.isInFolder = [](const std::string&) { return false; };
   MemoryFolder folder;
-  const ImportedPuzzles imported = createNewBatch(folder, request, source).imported;
+  const ImportedPuzzles imported =
+      createNewBatch(folder, noStopCleanup(), request, source).imported;
   EXPECT_EQ(imported.found, 3u);
   EXPECT_EQ(imported.repeated, 1u);
   ASSERT_EQ(imported.skipped.size(), 1u);
@@ -338,10 +339,11 @@ TEST(Import, RefusesNamesThatWouldMakeTheBatchWriteOverItsOwnFiles) {
 // A folder in memory that notes, before and after every open, rename and
 // removal, the files a kill at that moment would leave, and those a stop by
 // signal would leave (without the temporaries it was asked to remove).
-class KillWatchingFolder : public MemoryFolder {
+class KillWatchingFolder : public MemoryFolder, public StopCleanup {
  public:
   void removeOnStop(const std::string& name) override { removedOnStop_.insert(name); }
   void keepOnStop(const std::string& name) override { removedOnStop_.erase(name); }
+  void syncOnStop() override {}
   void rename(const std::string& from, const std::string& to) override {
     note();
     MemoryFolder::rename(from, to);
@@ -386,7 +388,7 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
   NewBatch batch;
   batch.collectionName = "c";
   batch.outputName = "c";
-  writeNewBatch(folder, batch, [](const PuzzleSink& sink) {
+  writeNewBatch(folder, folder, batch, [](const PuzzleSink& sink) {
     sink(kFirst, 1);
     sink(kFull, 2);
   });
@@ -419,14 +421,14 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
   source.isInFolder = [&sourceIn](const std::string& name) { return name == sourceIn; };
 
   MemoryFolder folder;
-  NewBatch batch = createNewBatch(folder, request, source);
+  NewBatch batch = createNewBatch(folder, noStopCleanup(), request, source);
   EXPECT_EQ(batch.collectionName, "mine");
   EXPECT_EQ(folder.read("contsusc.txt"), testing::controlFile("mine", "mine"));
   EXPECT_EQ(folder.read("mine.txt"), kFirst + "\r\n" + kSecond + "\r\n" + kSecond + "\r\n");
 
   // Written once, the batch is not replaced without --force.
   const auto before = folder.files();
-  EXPECT_THROW(createNewBatch(folder, request, source), std::invalid_argument);
+  EXPECT_THROW(createNewBatch(folder, noStopCleanup(), request, source), std::invalid_argument);
   EXPECT_EQ(folder.files(), before);
 
   // A source that is the collection it would write, or a file the batch deletes.
@@ -441,7 +443,7 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
     request.name = "mine";
     request.force = true;
     try {
-      createNewBatch(empty, request, source);
+      createNewBatch(empty, noStopCleanup(), request, source);
       ADD_FAILURE() << "not refused";
     } catch (const std::invalid_argument& error) {
       EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
@@ -463,7 +465,7 @@ TEST(Import, APipeIsReadOnceAndItsCopyLeavesNothing) {
   source.open = [&text] { return bytesSource(text, false); };
   source.isInFolder = [](const std::string&) { return false; };
   MemoryFolder folder;
-  const NewBatch batch = createNewBatch(folder, request, source);
+  const NewBatch batch = createNewBatch(folder, noStopCleanup(), request, source);
   EXPECT_EQ(batch.imported.found, 3u);
   EXPECT_EQ(batch.imported.repeated, 1u);
   EXPECT_EQ(folder.files(),
@@ -476,7 +478,7 @@ TEST(Import, APipeIsReadOnceAndItsCopyLeavesNothing) {
     MemoryFolder users;
     users.write(name, "the user's\n");
     try {
-      createNewBatch(users, request, source);
+      createNewBatch(users, noStopCleanup(), request, source);
       ADD_FAILURE() << "not refused";
     } catch (const std::invalid_argument& error) {
       EXPECT_EQ(

@@ -74,9 +74,10 @@ class LastCopiesWriter::GroupMarker {
   std::vector<Latest> group_;
 };
 
-LastCopiesWriter::LastCopiesWriter(Folder& folder, std::unique_ptr<File> file, std::string name,
-                                   std::string scratchName, size_t runEntries)
+LastCopiesWriter::LastCopiesWriter(Folder& folder, StopCleanup& stops, std::unique_ptr<File> file,
+                                   std::string name, std::string scratchName, size_t runEntries)
     : folder_(folder),
+      stops_(stops),
       file_(std::move(file)),
       name_(std::move(name)),
       scratchName_(std::move(scratchName)),
@@ -98,7 +99,7 @@ void LastCopiesWriter::flush() {
 }
 
 void LastCopiesWriter::spillRun() {
-  if (!scratch_) scratch_.emplace(folder_, scratchName_);
+  if (!scratch_) scratch_.emplace(folder_, stops_, scratchName_);
   std::sort(run_.begin(), run_.end());
   scratch_->writer->append(
       std::string_view(reinterpret_cast<const char*>(run_.data()), run_.size() * sizeof(Entry)));

@@ -29,8 +29,9 @@ class LastCopiesWriter {
   static constexpr size_t kRunEntries = size_t{1} << 18;
 
   /// Writes `file`, a new file of `folder` open to be written anew (OpenMode::Create), named
-  /// `name`; a scratch file for the runs is made as `scratchName` when needed.
-  LastCopiesWriter(Folder& folder, std::unique_ptr<File> file, std::string name,
+  /// `name`; a scratch file for the runs is made as `scratchName` when needed,
+  /// which a stop by signal removes through `stops`.
+  LastCopiesWriter(Folder& folder, StopCleanup& stops, std::unique_ptr<File> file, std::string name,
                    std::string scratchName, size_t runEntries = kRunEntries);
 
   /// Adds a puzzle of 81 digits.
@@ -57,6 +58,7 @@ class LastCopiesWriter {
   void closeGaps(File& records);
 
   Folder& folder_;
+  StopCleanup& stops_;
   std::unique_ptr<File> file_;
   std::string name_;
   std::string scratchName_;

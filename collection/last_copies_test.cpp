@@ -39,8 +39,8 @@ TEST(LastCopies, EachPuzzleOnceAtItsLastPlaceWhateverTheRuns) {
       expected += puzzles.back() + "\r\n";
 
       MemoryFolder folder;
-      LastCopiesWriter writer(folder, folder.open("c.txt.tmp", OpenMode::Create), "c.txt.tmp",
-                              "c.txt.sort.tmp", runEntries);
+      LastCopiesWriter writer(folder, noStopCleanup(), folder.open("c.txt.tmp", OpenMode::Create),
+                              "c.txt.tmp", "c.txt.sort.tmp", runEntries);
       for (const std::string& puzzle : puzzles) writer.add(puzzle);
       EXPECT_EQ(writer.finish(), count - last.size());
       EXPECT_EQ(folder.files(), (std::map<std::string, std::string>{{"c.txt.tmp", expected}}));

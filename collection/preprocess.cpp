@@ -44,12 +44,12 @@ std::string nextVersion(const PreprocessState& state) {
 // it from its creation on (see TemporaryVersions for the end). It is named for
 // the stop before it is created, so that no stop falls between the two; what
 // stands under its name is this program's own (start-up refuses anything else).
-TextWriter createVersion(Folder& folder, const std::string& name) {
-  folder.removeOnStop(name);
+TextWriter createVersion(Folder& folder, StopCleanup& stops, const std::string& name) {
+  stops.removeOnStop(name);
   try {
     return TextWriter(folder.open(name, OpenMode::CreateTemporary));
   } catch (const FileError&) {
-    folder.keepOnStop(name);
+    stops.keepOnStop(name);
     throw;
   }
 }
@@ -384,7 +384,8 @@ class LaterLineIndex {
 // Removes the temporary versions unless the collection took them over.
 class TemporaryVersions {
  public:
-  TemporaryVersions(Folder& folder, PreprocessState& state) : folder_(folder), state_(state) {}
+  TemporaryVersions(Folder& folder, StopCleanup& stops, PreprocessState& state)
+      : folder_(folder), stops_(stops), state_(state) {}
   ~TemporaryVersions() {
     try {
       for (const std::string& name : names()) folder_.remove(name);
@@ -393,7 +394,7 @@ class TemporaryVersions {
     }
     // Once removed (or renamed to the collection) the names are no longer this
     // run's: a stop must not remove what may come under them.
-    for (const std::string& name : names()) folder_.keepOnStop(name);
+    for (const std::string& name : names()) stops_.keepOnStop(name);
   }
   std::vector<std::string> names() const {
     return {collectionVersionFileName(state_.collectionName, 1),
@@ -402,6 +403,7 @@ class TemporaryVersions {
 
  private:
   Folder& folder_;
+  StopCleanup& stops_;
   PreprocessState& state_;
 };
 
@@ -435,7 +437,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
   std::string target = nextVersion(state);
   bool done;
   {
-    TextWriter version = createVersion(folder, target);
+    TextWriter version = createVersion(folder, session.stops, target);
     done = keepLines(session, state, source, version, true);
     version.close();
   }
@@ -449,7 +451,7 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
       buffer.close();
     }
     // The copy-back: the kept lines, dots turned into zeros, then the closing repeat.
-    TextWriter collection = createVersion(folder, target);
+    TextWriter collection = createVersion(folder, session.stops, target);
     FieldReader buffer = folder.openOwnForReading(kBufferFileName);
     std::string line;
     while (!buffer.atEnd()) {
@@ -532,7 +534,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
     FieldReader collection = openSource(folder, state, source);
     state.workWritten = !plainLines;
     TextWriter survivors =
-        plainLines ? createVersion(folder, target)
+        plainLines ? createVersion(folder, session.stops, target)
                    : createLike(folder, kWorkFileName, collectionFileName(state.collectionName));
     FieldReader bufferReader = folder.openOwnForReading(kBufferFileName);
     std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::ReadOwn);
@@ -559,7 +561,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   index.reset();
 
   if (!plainLines) {
-    TextWriter collection = createVersion(folder, target);
+    TextWriter collection = createVersion(folder, session.stops, target);
     FieldReader work = folder.openOwnForReading(kWorkFileName);
     while (!work.atEnd()) {
       work.readField(state.lastText);
@@ -576,7 +578,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
 
 void preprocessCollection(Session& session, PreparationFigures* figures) {
   PreprocessState state;
-  TemporaryVersions temporaries(session.folder, state);
+  TemporaryVersions temporaries(session.folder, session.stops, state);
   ScratchFiles scratch(session.folder, state);
   extractionRound(session, state, 1);
   extractionRound(session, state, 2);
@@ -607,7 +609,7 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
     if (!sameContent) earlier = setAside(folder, backup);
   }
   if (figures != nullptr) figures->setAside = earlier;
-  keepEarlierVersion(folder, collectionFile, backup);
+  keepEarlierVersion(folder, session.stops, collectionFile, backup);
   commitTemporary(folder, state.versionFile, collectionFile);
   Screen& screen = session.screen;
   screen.moveTo(kBackupNoteRow, 1);

@@ -359,10 +359,11 @@ TEST(Preprocess, KeepsTheUsersVersionAndLeavesAPreparedCollectionAlone) {
 // A folder in memory that, before and after every open, rename and link,
 // notes what a stop by signal at that moment would leave: every file but those
 // the run has asked a stop to remove.
-class StopWatchingFolder : public MemoryFolder {
+class StopWatchingFolder : public MemoryFolder, public StopCleanup {
  public:
   void removeOnStop(const std::string& name) override { removedOnStop_.insert(name); }
   void keepOnStop(const std::string& name) override { removedOnStop_.erase(name); }
+  void syncOnStop() override {}
   void rename(const std::string& from, const std::string& to) override {
     noteStop();
     MemoryFolder::rename(from, to);
@@ -576,7 +577,7 @@ TEST(Preprocess, AnOwnFileReplacedBetweenItsWriteAndItsReadIsRefused) {
     FixedClock clock;
     MersenneRandomSource random;
     FakeKeyboard keyboard;
-    Session session{folder, screen, clock, random, keyboard};
+    Session session{folder, screen, clock, random, keyboard, noStopCleanup()};
     try {
       preprocessCollection(session);
       ADD_FAILURE() << "the preparation went on";

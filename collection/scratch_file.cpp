@@ -14,8 +14,8 @@ void checkScratchName(Folder& folder, const std::string& name) {
                               " is in the way of a temporary of the new batch; move or rename it");
 }
 
-ScratchFile::ScratchFile(Folder& folder, const std::string& name) {
-  folder.removeOnStop(name);
+ScratchFile::ScratchFile(Folder& folder, StopCleanup& stops, const std::string& name) {
+  stops.removeOnStop(name);
   try {
     writer = folder.open(name, OpenMode::CreateTemporary);
     reader = folder.open(name, OpenMode::ReadOwn);
@@ -26,10 +26,10 @@ ScratchFile::ScratchFile(Folder& folder, const std::string& name) {
     } catch (const FileError&) {
       // The first failure is the one to report.
     }
-    folder.keepOnStop(name);
+    stops.keepOnStop(name);
     throw;
   }
-  folder.keepOnStop(name);
+  stops.keepOnStop(name);
 }
 
 }  // namespace sudoku

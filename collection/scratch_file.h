@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/stop_cleanup.h"
 
 namespace sudoku {
 
@@ -19,8 +20,9 @@ namespace sudoku {
 void checkScratchName(Folder& folder, const std::string& name);
 
 struct ScratchFile {
-  /// Makes the file as `name`, which checkScratchName has passed.
-  ScratchFile(Folder& folder, const std::string& name);
+  /// Makes the file as `name`, which checkScratchName has passed; a stop by
+  /// signal meanwhile removes it through `stops`.
+  ScratchFile(Folder& folder, StopCleanup& stops, const std::string& name);
   std::unique_ptr<File> writer;  ///< appends
   std::unique_ptr<File> reader;  ///< reads at any offset what the writer wrote
 };

@@ -10,7 +10,6 @@
 
 #include "platform/file_error.h"
 #include "platform/system_call.h"
-#include "platform/terminal.h"
 
 namespace sudoku {
 
@@ -264,32 +263,12 @@ void DiskFolder::syncAll() {
   if (error != 0) throw FileError::cannotWrite(full, error);
 }
 
-void DiskFolder::syncOnStop() {
-  const std::string full = directory_.empty() ? "." : directory_.string();
-  // Kept open for the run: the stop's handler may make no open of its own.
-  int fd = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) terminal::syncOnStop(fd);
-}
-
 bool DiskFolder::slowCloses() {
   const std::string full = directory_.empty() ? "." : directory_.string();
   struct statfs info;
   if (::statfs(full.c_str(), &info) != 0) return true;
   constexpr decltype(info.f_type) kTmpfs = 0x01021994, kRamfs = 0x858458f6;
   return info.f_type != kTmpfs && info.f_type != kRamfs;
-}
-
-void DiskFolder::removeOnStop(const std::string& name) {
-  if (removedOnStop_.count(name) != 0) return;
-  int slot = terminal::removeOnStop(path(name));
-  if (slot >= 0) removedOnStop_[name] = slot;
-}
-
-void DiskFolder::keepOnStop(const std::string& name) {
-  auto found = removedOnStop_.find(name);
-  if (found == removedOnStop_.end()) return;
-  terminal::keepOnStop(found->second);
-  removedOnStop_.erase(found);
 }
 
 }  // namespace sudoku

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +22,9 @@ class DiskFolder : public Folder {
   /// True when the file at `path` (anywhere, links followed) is the file
   /// `name` of this folder.
   bool holds(const std::string& name, const std::filesystem::path& path) const;
+
+  /// The directory it was made for.
+  const std::filesystem::path& directory() const { return directory_; }
 
   /// Full path of `name` inside the folder.
   std::string path(const std::string& name) const {
@@ -42,11 +44,8 @@ class DiskFolder : public Folder {
   std::optional<unsigned> permissions(const std::string& name) override;
   bool renameIfFree(const std::string& from, const std::string& to) override;
   FolderLock lock() override;
-  void removeOnStop(const std::string& name) override;
-  void keepOnStop(const std::string& name) override;
   /// syncfs of the folder's file system, then the folder itself.
   void syncAll() override;
-  void syncOnStop() override;
   /// True unless the folder lies in memory (tmpfs, ramfs).
   bool slowCloses() override;
 
@@ -59,7 +58,6 @@ class DiskFolder : public Folder {
  private:
   std::filesystem::path directory_;
   std::string prefix_;  // the directory with the separator that joins a name to it
-  std::map<std::string, int> removedOnStop_;  // name -> the stop's slot for it
 };
 
 }  // namespace sudoku

@@ -10,7 +10,6 @@ namespace sudoku {
 
 FileWorkBehind::FileWorkBehind(Folder& folder, bool helper, std::chrono::milliseconds syncInterval)
     : folder_(folder), interval_(syncInterval), lastSync_(std::chrono::steady_clock::now()) {
-  folder_.syncOnStop();
   if (!helper) return;
   try {
     thread_ = startWorkerThread([this] { work(); });

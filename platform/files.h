@@ -146,20 +146,11 @@ class Folder : public FileSink {
   /// Locks the folder against a second batch for as long as the lock lives
   /// (see FolderLock); a folder that cannot be locked gives an empty lock.
   virtual FolderLock lock() = 0;
-  /// Makes a stop by signal remove `name`, a temporary of this run's, until
-  /// keepOnStop(name). Callers name it just before they make it, so that no
-  /// stop falls between; a name that is not there (yet, or any more) is
-  /// simply not removed. A folder that no signal stops (one in memory) does
-  /// nothing.
-  virtual void removeOnStop(const std::string& name) { (void)name; }
-  virtual void keepOnStop(const std::string& name) { (void)name; }
   /// Puts the data of every file of the folder and the folder's names on
   /// stable storage (on disk: of its whole file system, the one way to reach
   /// thousands of small files at once). May be called from another thread
   /// while the folder is in use. Throws FileError when the device failed.
   virtual void syncAll() {}
-  /// Makes a stop by signal sync the folder first, as syncAll() does.
-  virtual void syncOnStop() {}
   /// True when the last close of a file that lost its name may wait for the
   /// device (a disk that discards freed blocks at once), so that such closes
   /// are better made off the cycle's path (see FileWorkBehind).

@@ -11,6 +11,7 @@
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
+#include "platform/stop_cleanup.h"
 #include "report/result_file_reader.h"
 
 namespace sudoku {
@@ -20,7 +21,8 @@ namespace {
 // A Session for file work only: what the steps it drives show goes to a
 // screen nobody sees.
 struct QuietSession {
-  explicit QuietSession(Folder& folder) : session(folder, screen, clock, random, keyboard) {}
+  explicit QuietSession(Folder& folder)
+      : session(folder, screen, clock, random, keyboard, noStopCleanup()) {}
   Screen screen;
   FixedClock clock;
   MersenneRandomSource random;
@@ -191,6 +193,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force) {
   }
 
   DiskFolder top(directory);
+  SignalStopCleanup stops(top);
   const std::string resultFile = resultFileName(output);
   merged.resultFile = shownPath(directory, resultFile);
   top.checkPlainOrMissing(resultFile);
@@ -198,7 +201,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force) {
     throw FileError::invalid(merged.resultFile, "exists; --merge --force replaces it");
   }
   const std::string temporary = Folder::temporaryName(resultFile);
-  top.removeOnStop(temporary);
+  stops.removeOnStop(temporary);
   try {
     TextWriter into = top.create(temporary);
     bool first = true;

@@ -1,0 +1,35 @@
+#include "platform/stop_cleanup.h"
+
+#include <fcntl.h>
+
+#include "platform/disk_folder.h"
+#include "platform/terminal.h"
+
+namespace sudoku {
+
+StopCleanup& noStopCleanup() {
+  static NoStopCleanup none;
+  return none;
+}
+
+void SignalStopCleanup::removeOnStop(const std::string& name) {
+  if (removedOnStop_.count(name) != 0) return;
+  int slot = terminal::removeOnStop(folder_.path(name));
+  if (slot >= 0) removedOnStop_[name] = slot;
+}
+
+void SignalStopCleanup::keepOnStop(const std::string& name) {
+  auto found = removedOnStop_.find(name);
+  if (found == removedOnStop_.end()) return;
+  terminal::keepOnStop(found->second);
+  removedOnStop_.erase(found);
+}
+
+void SignalStopCleanup::syncOnStop() {
+  const std::string full = folder_.directory().empty() ? "." : folder_.directory().string();
+  // Kept open for the run: the stop's handler may make no open of its own.
+  int fd = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) terminal::syncOnStop(fd);
+}
+
+}  // namespace sudoku
