@@ -13,11 +13,17 @@
 namespace sudoku {
 
 void startPuzzle(Puzzle& puzzle, Clock& clock) {
-  puzzle = Puzzle{};
-  fillKnownPuzzles(puzzle);
-  puzzle.versionText = std::string("version ") + kVersionDate;
-  puzzle.guess.limit = kGuessLimit;
-  puzzle.passes.limit = kPassLimit;
+  // The fresh value, made once for the run (the built-in table filled in):
+  // assigning it keeps the storage of the puzzle's texts for the next cycle.
+  static const Puzzle fresh = [] {
+    Puzzle value;
+    fillKnownPuzzles(value);
+    value.versionText = std::string("version ") + kVersionDate;
+    value.guess.limit = kGuessLimit;
+    value.passes.limit = kPassLimit;
+    return value;
+  }();
+  puzzle = fresh;
   puzzle.startTime = clock.centisecondsSinceMidnight();
 }
 

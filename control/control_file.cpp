@@ -1,7 +1,5 @@
 #include "control/control_file.h"
 
-#include <algorithm>
-
 #include "platform/escape.h"
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
@@ -158,10 +156,15 @@ namespace {
 /// Whether the reader takes `line` as it stands but for its leading blanks:
 /// no comma, line end or tab, no quote, no overlong line.
 bool readsBackPlain(const std::string& line) {
-  size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return true;
-  return line.size() - first <= kLongestLine &&
-         line.find_first_of(",\r\n\t", first) == std::string::npos && line[first] != '"';
+  size_t first = 0;
+  while (first < line.size() && line[first] == ' ') ++first;
+  if (first == line.size()) return true;
+  if (line.size() - first > kLongestLine || line[first] == '"') return false;
+  for (size_t k = first; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == ',' || c == '\r' || c == '\n' || c == '\t') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -178,8 +181,9 @@ void readBackAsSaved(ControlLines& control) {
   }
   for (int i = 1; i <= ControlLines::kCount; ++i) {
     std::string& line = control.line[i];
-    if (!line.empty() && line[0] == ' ')
-      line.erase(0, std::min(line.find_first_not_of(' '), line.size()));
+    size_t blanks = 0;
+    while (blanks < line.size() && line[blanks] == ' ') ++blanks;
+    if (blanks > 0) line.erase(0, blanks);
   }
   checkLines(control);
 }
