@@ -2,9 +2,7 @@
 
 #include <bit>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "exact/band_words.h"
 
 namespace sudoku {
 namespace {
@@ -90,7 +88,7 @@ constexpr Tables kTables = makeTables();
 /// The place of a digit's word of a band in the state: the nine digits of a
 /// band side by side, then three words always empty, so that a band's words
 /// load as three vectors.
-constexpr int kBandStride = 12;
+constexpr int kBandStride = band_words::kBandWords;
 constexpr int at(int digit, int band) { return kBandStride * band + digit; }
 
 struct alignas(16) State {
@@ -113,30 +111,9 @@ inline void narrow(State& state, int digit, int band, std::uint32_t kept) {
   state.stacksToCheck |= changed << digit;
 }
 
-/// The digits (bit d for digit d) whose word of `band` meets `cells`. With
-/// SSE2, the band's nine words (and three empty ones) as three vectors, the
-/// digits read from their comparison masks: which digits a cell still allows
-/// is anybody's guess, and a branch per digit would often be mispredicted.
+/// The digits (bit d for digit d) whose word of `band` meets `cells`.
 inline std::uint32_t digitsMeeting(const State& state, int band, std::uint32_t cells) {
-  const std::uint32_t* words = &state.candidates[at(0, band)];
-#if defined(__SSE2__)
-  const __m128i* vectors = reinterpret_cast<const __m128i*>(words);
-  const __m128i mask = _mm_set1_epi32(static_cast<int>(cells));
-  const __m128i zero = _mm_setzero_si128();
-  __m128i missed[3];
-  for (int part = 0; part < 3; ++part) {
-    missed[part] = _mm_cmpeq_epi32(_mm_and_si128(_mm_load_si128(vectors + part), mask), zero);
-  }
-  const __m128i packed =
-      _mm_packs_epi16(_mm_packs_epi32(missed[0], missed[1]), _mm_packs_epi32(missed[2], missed[2]));
-  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(packed)) & kRowBits;
-#else
-  std::uint32_t digits = 0;
-  for (int digit = 0; digit < 9; ++digit) {
-    digits |= static_cast<std::uint32_t>((words[digit] & cells) != 0) << digit;
-  }
-  return digits;
-#endif
+  return band_words::digitsMeeting(&state.candidates[at(0, band)], cells);
 }
 
 /// Takes `cells` of a band, all allowing `digit`, from every other digit:
@@ -144,15 +121,7 @@ inline std::uint32_t digitsMeeting(const State& state, int band, std::uint32_t c
 inline void takeCells(State& state, int digit, int band, std::uint32_t cells) {
   const std::uint32_t touched = digitsMeeting(state, band, cells) & ~(1u << digit);
   std::uint32_t* words = &state.candidates[at(0, band)];
-#if defined(__SSE2__)
-  __m128i* vectors = reinterpret_cast<__m128i*>(words);
-  const __m128i mask = _mm_set1_epi32(static_cast<int>(cells));
-  for (int part = 0; part < 3; ++part) {
-    _mm_store_si128(vectors + part, _mm_andnot_si128(mask, _mm_load_si128(vectors + part)));
-  }
-#else
-  for (int other = 0; other < 9; ++other) words[other] &= ~cells;
-#endif
+  band_words::clearCells(words, cells);
   words[digit] |= cells;
   state.stacksToCheck |= touched;
   state.bandsToCheck |= kTables.wordsOfDigits[touched] << band;
@@ -258,49 +227,10 @@ inline bool checkStacks(State& state, int digit) {
   return true;
 }
 
-/// The cells of a band that allow at least one, two and three digits.
-struct DigitCounts {
-  std::uint32_t once;
-  std::uint32_t twice;
-  std::uint32_t thrice;
-};
+using band_words::DigitCounts;
 
 inline DigitCounts countDigits(const State& state, int band) {
-#if defined(__SSE2__)
-  // Counted in the four lanes of the band's three vectors, then the lanes
-  // joined two by two.
-  const __m128i* vectors = reinterpret_cast<const __m128i*>(&state.candidates[at(0, band)]);
-  const __m128i a = _mm_load_si128(vectors);
-  const __m128i b = _mm_load_si128(vectors + 1);
-  const __m128i c = _mm_load_si128(vectors + 2);
-  const __m128i ab = _mm_or_si128(a, b);
-  __m128i once = _mm_or_si128(ab, c);
-  __m128i twice = _mm_or_si128(_mm_and_si128(a, b), _mm_and_si128(c, ab));
-  __m128i thrice = _mm_and_si128(_mm_and_si128(a, b), c);
-  const auto join = [&](__m128i otherOnce, __m128i otherTwice, __m128i otherThrice) {
-    thrice = _mm_or_si128(
-        _mm_or_si128(thrice, otherThrice),
-        _mm_or_si128(_mm_and_si128(twice, otherOnce), _mm_and_si128(once, otherTwice)));
-    twice = _mm_or_si128(_mm_or_si128(twice, otherTwice), _mm_and_si128(once, otherOnce));
-    once = _mm_or_si128(once, otherOnce);
-  };
-  join(_mm_shuffle_epi32(once, 0x4E), _mm_shuffle_epi32(twice, 0x4E),
-       _mm_shuffle_epi32(thrice, 0x4E));
-  join(_mm_shuffle_epi32(once, 0xB1), _mm_shuffle_epi32(twice, 0xB1),
-       _mm_shuffle_epi32(thrice, 0xB1));
-  return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(once)),
-          static_cast<std::uint32_t>(_mm_cvtsi128_si32(twice)),
-          static_cast<std::uint32_t>(_mm_cvtsi128_si32(thrice))};
-#else
-  DigitCounts counts{0, 0, 0};
-  for (int digit = 0; digit < 9; ++digit) {
-    const std::uint32_t bits = state.candidates[at(digit, band)];
-    counts.thrice |= counts.twice & bits;
-    counts.twice |= counts.once & bits;
-    counts.once |= bits;
-  }
-  return counts;
-#endif
+  return band_words::countDigits(&state.candidates[at(0, band)]);
 }
 
 /// Places the cells left with one digit; false when a cell has none.
