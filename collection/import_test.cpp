@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/memory_folder.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -450,6 +451,35 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
     }
     EXPECT_TRUE(empty.files().empty());
   }
+}
+
+// A file that changes between the two readings (another program writing
+// it) makes no batch: its puzzles would not be the ones counted and judged.
+TEST(Import, AFileThatChangesWhileItIsReadMakesNoBatch) {
+  class Changing : public SourceStream {
+   public:
+    size_t read(char* data, size_t size) override { return rest_.read(data, size); }
+    void rewind() override { rest_ = BytesInMemory(after_); }
+
+   private:
+    const std::string before_ = kFirst + "\n" + kSecond + "\n";
+    const std::string after_ = kFirst + "\n";
+    BytesInMemory rest_{before_};
+  };
+  NewBatchRequest request;
+  request.source = "mine.sdm";
+  request.threads = 1;
+  NewBatchSource source;
+  source.open = [] { return std::make_unique<Changing>(); };
+  source.isInFolder = [](const std::string&) { return false; };
+  MemoryFolder folder;
+  try {
+    createNewBatch(folder, noStopCleanup(), request, source);
+    ADD_FAILURE() << "not refused";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what()), "'mine.sdm': it changed while it was read");
+  }
+  EXPECT_TRUE(folder.files().empty());
 }
 
 // Standard input through a pipe can be read only once: it is copied into a
