@@ -79,6 +79,95 @@ inline bool isZero(const Line& line) {
 
 }  // namespace pairs
 
+namespace pairs {
+
+/// Lanes a..b (of 0..7) all ones.
+inline __m128i lanesOf(int a, int b) {
+  const auto in = [a, b](int k) -> short { return a <= k && k <= b ? -1 : 0; };
+  return _mm_set_epi16(in(7), in(6), in(5), in(4), in(3), in(2), in(1), in(0));
+}
+
+/// The box at columns left + 1..left + 3 of the three lines `rows`, in
+/// reading order as a line.
+template <int left>
+inline Line boxLineOf(const Line* rows) {
+  __m128i a, b, c, hi;  // the box's first, second and third row in place
+  if constexpr (left == 0) {
+    a = rows[0].lo;
+    b = _mm_slli_si128(rows[1].lo, 6);
+    c = _mm_slli_si128(rows[2].lo, 12);
+    hi = _mm_srli_si128(rows[2].lo, 4);
+  } else if constexpr (left == 3) {
+    a = _mm_srli_si128(rows[0].lo, 6);
+    b = rows[1].lo;
+    c = _mm_slli_si128(rows[2].lo, 6);
+    hi = _mm_srli_si128(rows[2].lo, 10);
+  } else {
+    a = _mm_or_si128(_mm_srli_si128(rows[0].lo, 12), _mm_slli_si128(rows[0].hi, 4));
+    b = _mm_or_si128(_mm_srli_si128(rows[1].lo, 6), _mm_slli_si128(rows[1].hi, 10));
+    c = rows[2].lo;
+    hi = rows[2].hi;
+  }
+  const __m128i lo =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(a, lanesOf(0, 2)), _mm_and_si128(b, lanesOf(3, 5))),
+                   _mm_and_si128(c, lanesOf(6, 7)));
+  return {lo, _mm_and_si128(hi, lanesOf(0, 0))};
+}
+
+/// The marks of a box line (as boxLineOf) added to the marks of its three rows.
+template <int left>
+inline void addBoxMarks(Line* marks, const Line& box) {
+  __m128i lo[3], hi[3] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+  if constexpr (left == 0) {
+    lo[0] = _mm_and_si128(box.lo, lanesOf(0, 2));
+    lo[1] = _mm_and_si128(_mm_srli_si128(box.lo, 6), lanesOf(0, 2));
+    lo[2] = _mm_or_si128(_mm_srli_si128(box.lo, 12), _mm_slli_si128(box.hi, 4));
+  } else if constexpr (left == 3) {
+    lo[0] = _mm_and_si128(_mm_slli_si128(box.lo, 6), lanesOf(3, 5));
+    lo[1] = _mm_and_si128(box.lo, lanesOf(3, 5));
+    lo[2] = _mm_and_si128(_mm_or_si128(_mm_srli_si128(box.lo, 6), _mm_slli_si128(box.hi, 10)),
+                          lanesOf(3, 5));
+  } else {
+    lo[0] = _mm_slli_si128(box.lo, 12);
+    hi[0] = _mm_and_si128(_mm_srli_si128(box.lo, 4), lanesOf(0, 0));
+    lo[1] = _mm_and_si128(_mm_slli_si128(box.lo, 6), lanesOf(6, 7));
+    hi[1] = _mm_and_si128(_mm_srli_si128(box.lo, 10), lanesOf(0, 0));
+    lo[2] = _mm_and_si128(box.lo, lanesOf(6, 7));
+    hi[2] = box.hi;
+  }
+  for (int k = 0; k < 3; ++k) {
+    marks[k].lo = _mm_or_si128(marks[k].lo, lo[k]);
+    marks[k].hi = _mm_or_si128(marks[k].hi, hi[k]);
+  }
+}
+
+/// The box search of the box at `top`, `left + 1..left + 3`: only the pair
+/// whose earlier cell comes last in reading order is marked. `boxPairs`: the
+/// cells with two-digit texts, bit k for cell k in reading order. Returns
+/// whether it marked.
+template <int left>
+inline bool markBox(const Line* rows, Line* marks, unsigned boxPairs) {
+  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
+  const Line box = boxLineOf<left>(rows);
+  alignas(16) CellText line[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(line), box.lo);
+  _mm_store_si128(reinterpret_cast<__m128i*>(line + 8), box.hi);
+  for (unsigned rest = boxPairs; rest != 0;) {
+    const int i = std::bit_width(rest) - 1;
+    rest &= ~(1u << i);
+    const __m128i x = _mm_set1_epi16(static_cast<short>(line[i]));
+    const __m128i sameLo = _mm_cmpeq_epi16(box.lo, x);
+    const __m128i sameHi = _mm_cmpeq_epi16(box.hi, x);
+    if ((laneBits(sameLo, sameHi) >> i) <= 1) continue;  // no later cell with the text
+    addBoxMarks<left>(
+        marks, {_mm_andnot_si128(sameLo, x), _mm_and_si128(_mm_andnot_si128(sameHi, x), word0)});
+    return true;
+  }
+  return false;
+}
+
+}  // namespace pairs
+
 /// The texts at an earlier search, as lines; at first equal to no text.
 struct SeenTexts {
   Line rows[9];
@@ -96,7 +185,6 @@ struct SeenTexts {
 [[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9],
                                                SeenTexts* seen = nullptr) {
   using namespace pairs;
-  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
   Line rows[9];
   unsigned rowPairs[9], differ[9];
   unsigned changedColumns = 0;
@@ -176,31 +264,25 @@ struct SeenTexts {
     for (int r = 0; r < 9; ++r) more[r][c] = static_cast<CellText>(more[r][c] | lanes[r]);
   }
 
-  for (int box = 0; box < 9; ++box) {
-    const int top = box / 3 * 3, left = box % 3 * 3;
-    if (((differ[top] | differ[top + 1] | differ[top + 2]) >> left & 7u) == 0) continue;
-    unsigned boxPairs = 0;
-    for (int k = 0; k < 3; ++k) boxPairs |= (rowPairs[top + k] >> left & 7u) << (3 * k);
-    if ((boxPairs & (boxPairs - 1)) == 0) continue;
-    CellText line[9];
-    for (int k = 0; k < 9; ++k) line[k] = texts[top + k / 3 + 1][left + k % 3 + 1];
-    const Line boxLine = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
-                          _mm_cvtsi32_si128(line[8])};
-    for (unsigned rest = boxPairs; rest != 0;) {
-      const int i = std::bit_width(rest) - 1;
-      rest &= ~(1u << i);
-      const __m128i x = _mm_set1_epi16(static_cast<short>(line[i]));
-      const __m128i sameLo = _mm_cmpeq_epi16(boxLine.lo, x);
-      const __m128i sameHi = _mm_cmpeq_epi16(boxLine.hi, x);
-      if ((laneBits(sameLo, sameHi) >> i) <= 1) continue;  // no later cell with the text
-      clearMore();
-      CellText lanes[16];
-      keep({_mm_andnot_si128(sameLo, x), _mm_and_si128(_mm_andnot_si128(sameHi, x), word0)}, lanes);
-      for (int k = 0; k < 9; ++k) {
-        CellText& cell = more[top + k / 3][left + k % 3];
-        cell = static_cast<CellText>(cell | lanes[k]);
-      }
-      break;
+  // Boxes, band by band, where a text changed and two texts have two digits.
+  const auto boxPairsOf = [&](int top, int left) {
+    return (rowPairs[top] >> left & 7u) | (rowPairs[top + 1] >> left & 7u) << 3 |
+           (rowPairs[top + 2] >> left & 7u) << 6;
+  };
+  const auto busy = [](unsigned cells) { return (cells & (cells - 1)) != 0; };
+  for (int top = 0; top < 9; top += 3) {
+    const unsigned changed = differ[top] | differ[top + 1] | differ[top + 2];
+    if ((changed & 7u) != 0) {
+      const unsigned cells = boxPairsOf(top, 0);
+      if (busy(cells)) any = markBox<0>(rows + top, marks + top, cells) || any;
+    }
+    if ((changed & 070u) != 0) {
+      const unsigned cells = boxPairsOf(top, 3);
+      if (busy(cells)) any = markBox<3>(rows + top, marks + top, cells) || any;
+    }
+    if ((changed & 0700u) != 0) {
+      const unsigned cells = boxPairsOf(top, 6);
+      if (busy(cells)) any = markBox<6>(rows + top, marks + top, cells) || any;
     }
   }
 
