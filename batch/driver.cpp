@@ -294,8 +294,10 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   });
   const auto solved = std::chrono::steady_clock::now();
   behind_->cycleDone();
-  if (gauge_)
-    follow(gauge_->solvedHere(solved - start, std::chrono::steady_clock::now() - cycleStart));
+  if (gauge_) {
+    follow(gauge_->solvedHere(solved - start,
+                              std::chrono::steady_clock::now() - cycleStart - (solved - start)));
+  }
   return CycleEnd::NextPuzzle;
 }
 
@@ -308,10 +310,14 @@ void BatchDriver::commitAhead(AheadKey key) {
     ahead_->queue({std::move(key)});
   }
   queueAhead();
-  ahead_->commitFront(session_, records_,
-                      [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
+  const SolveAhead::Committed committed = ahead_->commitFront(
+      session_, records_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
   behind_->cycleDone();
-  if (gauge_) follow(gauge_->solvedAhead(std::chrono::steady_clock::now() - cycleStart_));
+  if (gauge_) {
+    const auto cycle = std::chrono::steady_clock::now() - cycleStart_;
+    follow(gauge_->solvedAhead(committed.solving + committed.writing,
+                               cycle - committed.waited - committed.writing));
+  }
 }
 
 void BatchDriver::follow(JobsGauge::Advice advice) {

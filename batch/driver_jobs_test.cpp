@@ -76,7 +76,7 @@ class ScriptedGauge : public JobsGauge {
     ++here;
     return here % 4 == 0 ? Advice::StartWorkers : Advice::Keep;
   }
-  Advice solvedAhead(Duration) override {
+  Advice solvedAhead(Duration, Duration) override {
     ++ahead;
     return ahead % 5 == 0 ? Advice::StopWorkers : Advice::Keep;
   }

@@ -1,11 +1,12 @@
 // When solving ahead pays: the batch thread always makes every file call of
-// a cycle, so workers save only the solving. Easy puzzles are bound by the
+// a cycle, so workers save it only the solving. Easy puzzles are bound by the
 // file calls, and handing them across threads costs more than solving them;
-// so the default starts with one job, measures how long the solving takes
-// against the rest of the cycle, tries the workers once the solving is the
-// larger part by far or long in itself, and goes back to one job when the
-// puzzles come no faster with them; now and then one job is measured again.
-// The times only choose the speed: every file is the same either way.
+// so the default starts with one job and measures, over windows of puzzles,
+// how long the solving takes against the rest of the cycle: the workers run
+// while the solving is the larger part by far or long in itself. With the
+// workers the solving is what they measured and the writing of its files, and
+// the rest what the batch thread spends besides without waiting for them. The
+// times only choose the speed: every file is the same either way.
 #pragma once
 
 #include <chrono>
@@ -19,36 +20,36 @@ class JobsGauge {
   enum class Advice { Keep, StartWorkers, StopWorkers };
 
   virtual ~JobsGauge() = default;
-  /// A puzzle solved on the batch thread: `solving` of a cycle of `cycle`.
-  virtual Advice solvedHere(Duration solving, Duration cycle);
-  /// A puzzle taken from the workers in a cycle of `cycle`.
-  virtual Advice solvedAhead(Duration cycle);
+  /// A puzzle solved on the batch thread: `solving` (its files written
+  /// included) and `rest`, the rest of its cycle.
+  virtual Advice solvedHere(Duration solving, Duration rest);
+  /// A puzzle taken from the workers: `solving`, its worker's solving and the
+  /// batch thread's writing of its files, and `rest`, what the batch thread
+  /// spent on the rest of its cycle without waiting for the worker.
+  virtual Advice solvedAhead(Duration solving, Duration rest);
 
   /// Puzzles and time that a measurement takes at least, so that one slow
   /// puzzle or a moment of load decides nothing alone.
   static constexpr int kWindowPuzzles = 16;
   static constexpr Duration kWindowTime = std::chrono::milliseconds(20);
-  /// Workers are tried once the solving is this many times the rest of the
-  /// cycle, or takes this long a puzzle: where the file calls wait for a disk,
-  /// a long solving is worth moving off the batch thread all the same.
-  static constexpr int kSolvingOverFiles = 2;
+  /// The workers start once the solving is this many times the rest of the
+  /// cycle, or takes this long a puzzle (where the file calls wait for a disk,
+  /// a long solving is worth moving off the batch thread all the same); they
+  /// stop when it falls below the smaller share, so that a collection near
+  /// the line does not switch at every window.
+  static constexpr double kStartShare = 2;
+  static constexpr double kStopShare = 1.5;
   static constexpr Duration kLongSolving = std::chrono::microseconds(200);
-  /// The workers stay when a puzzle comes in at most this part of the time it
-  /// took with one job, and one job is measured again after this many windows
-  /// with them, since the puzzles may change.
-  static constexpr double kFaster = 0.9;
-  static constexpr int kRecheckWindows = 32;
 
  private:
-  bool windowFull() const { return puzzles_ >= kWindowPuzzles && cycles_ >= kWindowTime; }
+  /// Adds a puzzle to the window; true when the window is full.
+  bool add(Duration solving, Duration rest);
+  /// Whether the window's solving reaches `share` times the rest; clears it.
+  bool solvingReaches(double share);
 
   int puzzles_ = 0;
   Duration solving_{};
-  Duration cycles_{};
-  double hereEach_ = 0;  // time a puzzle with one job, in the last window before the workers
-  int wait_ = 0;         // windows to let pass before the workers are tried again
-  int nextWait_ = 1;
-  int keptWindows_ = 0;  // windows the workers have paid for since they came
+  Duration rest_{};
 };
 
 }  // namespace sudoku

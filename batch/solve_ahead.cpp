@@ -36,6 +36,7 @@ struct SolveAhead::Job {
   FileLog log;
   std::optional<std::string> workFile;
   FinishedPuzzle result;
+  std::chrono::steady_clock::duration solving{};
   std::unique_ptr<Screen> screen;  // made by the worker, not the batch thread
   std::exception_ptr error;
 };
@@ -92,13 +93,19 @@ void SolveAhead::queue(std::vector<AheadKey> keys) {
 
 size_t SolveAhead::room() { return outstanding_ < window_ ? window_ - outstanding_ : 0; }
 
-void SolveAhead::commitFront(Session& session, RecordWriter& records,
-                             const std::function<void(const FinishedPuzzle&)>& recorded) {
+SolveAhead::Committed SolveAhead::commitFront(
+    Session& session, RecordWriter& records,
+    const std::function<void(const FinishedPuzzle&)>& recorded) {
+  Committed committed;
   if (ready_.empty()) {
     // Every finished puzzle at the front is taken at once, so that quick
     // puzzles cost the batch thread one lock a group.
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return line_.front()->finished; });
+    if (!line_.front()->finished) {
+      const auto start = std::chrono::steady_clock::now();
+      done_.wait(lock, [&] { return line_.front()->finished; });
+      committed.waited = std::chrono::steady_clock::now() - start;
+    }
     while (!line_.empty() && line_.front()->finished) {
       ready_.push_back(std::move(line_.front()));
       line_.pop_front();
@@ -108,6 +115,7 @@ void SolveAhead::commitFront(Session& session, RecordWriter& records,
   ready_.pop_front();
   --outstanding_;
   if (job->error) std::rethrow_exception(job->error);
+  const auto writing = std::chrono::steady_clock::now();
   session.screen.showPicture(*job->screen);
   if (job->workFile) session.workFile.writeFinal(*job->workFile);
   {
@@ -124,6 +132,9 @@ void SolveAhead::commitFront(Session& session, RecordWriter& records,
     recorded(job->result);
   }
   session.screen.present();
+  committed.writing = std::chrono::steady_clock::now() - writing;
+  committed.solving = job->solving;
+  return committed;
 }
 
 void SolveAhead::work() {
@@ -169,6 +180,7 @@ void SolveAhead::work() {
         solveCollectionLine(*puzzle, session, records, display);
       }
       job->workFile = session.workFile.keptFinal();
+      job->solving = std::chrono::steady_clock::now() - start;
       job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start),
                      records.lastReportName(), recordVerdict(records.lastRecordLine())};
     } catch (...) {

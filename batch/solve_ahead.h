@@ -60,8 +60,15 @@ class SolveAhead {
   /// session.folder and its last picture on session.screen; rethrows what
   /// its solving threw. Stops are held back until `recorded` has run too; it
   /// is told what became of the puzzle.
-  void commitFront(Session& session, RecordWriter& records,
-                   const std::function<void(const FinishedPuzzle&)>& recorded);
+  /// Returns how long its worker took to solve it, and how long this call
+  /// waited for it and then wrote its files.
+  struct Committed {
+    std::chrono::steady_clock::duration solving{};
+    std::chrono::steady_clock::duration waited{};
+    std::chrono::steady_clock::duration writing{};
+  };
+  Committed commitFront(Session& session, RecordWriter& records,
+                        const std::function<void(const FinishedPuzzle&)>& recorded);
 
  private:
   struct Job;
