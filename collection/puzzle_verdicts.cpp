@@ -1,7 +1,6 @@
 #include "collection/puzzle_verdicts.h"
 
 #include <algorithm>
-#include <system_error>
 #include <thread>
 
 #include "exact/exact_solver.h"
@@ -80,11 +79,15 @@ void PuzzleJudge::judgeBlock() {
     }
   };
   std::vector<std::thread> started;
+  // Room for every thread first: a thread that started must not be dropped
+  // unjoined, which would abort the program.
+  started.reserve(workers);
   try {
     for (size_t k = 1; k < workers; ++k)
       started.push_back(startWorkerThread([&, k] { work(k, workers); }));
-  } catch (const std::system_error&) {
-    // No more threads to be had: the stretches of the missing ones are done here.
+  } catch (...) {
+    // No more threads to be had (none from the system, or no memory for
+    // one): the stretches of the missing ones are done here.
     for (size_t k = started.size() + 1; k < workers; ++k) work(k, workers);
   }
   work(0, workers);
