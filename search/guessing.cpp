@@ -1,6 +1,6 @@
 #include "search/guessing.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace sudoku {
 
@@ -15,9 +15,10 @@ int drawPick(RandomSource& random, int count) {
 }
 
 // Cells 1..9 of each row as one block: row 0 and column 0 are never copied.
+// A block of fixed size is copied inline, without a library call.
 template <typename T>
 void copyGrid(Grid<T>& to, const Grid<T>& from) {
-  for (int r = 1; r <= 9; ++r) std::copy_n(&from[r][1], 9, &to[r][1]);
+  for (int r = 1; r <= 9; ++r) std::memcpy(&to[r][1], &from[r][1], 9 * sizeof(T));
 }
 
 }  // namespace
