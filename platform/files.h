@@ -4,11 +4,13 @@
 // does with them goes through a Folder: opening a file (platform/file.h) to read,
 // to write anew, to append or to rewrite in place; replacing a file whole;
 // renaming, linking, removing; asking whether a file exists, what kind it is,
-// and its size, time and identity; locking it against a second batch. Three
+// and its size, time and identity; locking it against a second batch. Two
 // implementations exist: DiskFolder (platform/disk_folder.h), the one the
 // program runs on; MemoryFolder (platform/memory_folder.h), for tests, with
 // fault injection. A Folder is also the FileSink (platform/file_sink.h) of
-// its files: the writes that solving a puzzle makes.
+// its files: the writes that solving a puzzle makes. What the batch decides
+// about files stays with the batch: which user files it may change, what a
+// stop by signal removes (platform/stop_cleanup.h).
 //
 // Rules every implementation keeps:
 // - Every failure throws FileError naming the file (by the name the caller
