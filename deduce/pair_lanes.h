@@ -176,42 +176,63 @@ struct SeenTexts {
   }
 };
 
-/// The marks of the naked pairs of `texts` (rows 1..9, columns 1..9), row r
-/// in marks[r - 1]: every pair of a row or a column, and the pair of each
-/// box whose earlier cell comes last in reading order. Returns whether there
-/// is any mark. Given `seen`, the texts of an earlier search whose marks are
-/// all kept, the units whose texts are the same are left out (they can give
-/// no mark that is not kept), and `seen` takes these texts.
-[[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9],
-                                               SeenTexts* seen = nullptr) {
+/// What the scan of the rows leaves for the columns and the boxes.
+struct RowScan {
+  Line rows[9];          ///< the texts
+  unsigned rowPairs[9];  ///< per row, the cells with two-digit texts (bit k for column k + 1)
+  unsigned differ[9];    ///< per row, the cells whose texts changed since `seen`
+  unsigned busyColumns;  ///< changed columns with two or more two-digit texts
+  bool any;              ///< whether a row gave a mark
+};
+
+/// The rows of the naked pair search: their marks in `marks`, and what the
+/// columns and boxes need (see pairMarksOf for `seen`).
+[[gnu::always_inline]] inline void scanRows(const Grid<CellText>& texts, Line (&marks)[9],
+                                            SeenTexts* seen, RowScan& scan) {
   using namespace pairs;
-  Line rows[9];
-  unsigned rowPairs[9], differ[9];
   unsigned changedColumns = 0;
   // Per column, the two-digit texts counted down (a lane mask is -1).
   __m128i countLo = _mm_setzero_si128(), countHi = _mm_setzero_si128();
-  bool any = false;
+  scan.any = false;
   for (int r = 0; r < 9; ++r) {
     const CellText* row = &texts[r + 1][1];
-    rows[r] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), _mm_cvtsi32_si128(row[8])};
-    const __m128i pairLo = pairLanes(rows[r].lo), pairHi = pairLanes(rows[r].hi);
+    Line& line = scan.rows[r];
+    line = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), _mm_cvtsi32_si128(row[8])};
+    const __m128i pairLo = pairLanes(line.lo), pairHi = pairLanes(line.hi);
     countLo = _mm_add_epi16(countLo, pairLo);
     countHi = _mm_add_epi16(countHi, pairHi);
-    rowPairs[r] = laneBits(pairLo, pairHi);
-    differ[r] = 0x1FFu;
+    scan.rowPairs[r] = laneBits(pairLo, pairHi);
+    unsigned& differ = scan.differ[r];
+    differ = 0x1FFu;
     if (seen != nullptr) {
-      differ[r] &= ~laneBits(_mm_cmpeq_epi16(rows[r].lo, seen->rows[r].lo),
-                             _mm_cmpeq_epi16(rows[r].hi, seen->rows[r].hi));
-      seen->rows[r] = rows[r];
+      differ &= ~laneBits(_mm_cmpeq_epi16(line.lo, seen->rows[r].lo),
+                          _mm_cmpeq_epi16(line.hi, seen->rows[r].hi));
+      seen->rows[r] = line;
     }
-    changedColumns |= differ[r];
-    if (differ[r] != 0) {
-      marks[r] = lineMarks(rows[r], rowPairs[r], row);
-      any = any || !isZero(marks[r]);
+    changedColumns |= differ;
+    if (differ != 0) {
+      marks[r] = lineMarks(line, scan.rowPairs[r], row);
+      scan.any = scan.any || !isZero(marks[r]);
     } else {
       marks[r] = {_mm_setzero_si128(), _mm_setzero_si128()};
     }
   }
+  // A column with fewer than two two-digit texts holds no pair.
+  const __m128i minusOne = _mm_set1_epi16(-1);
+  scan.busyColumns =
+      laneBits(_mm_cmpgt_epi16(minusOne, countLo), _mm_cmpgt_epi16(minusOne, countHi)) &
+      changedColumns;
+}
+
+/// The columns and boxes of the naked pair search after scanRows: their
+/// marks added to `marks`. Returns whether there is any mark, the rows' included.
+[[gnu::always_inline]] inline bool marksOfColumnsAndBoxes(const Grid<CellText>& texts,
+                                                          Line (&marks)[9], const RowScan& scan) {
+  using namespace pairs;
+  const Line* rows = scan.rows;
+  const unsigned* rowPairs = scan.rowPairs;
+  const unsigned* differ = scan.differ;
+  bool any = scan.any;
   // Columns and boxes leave their marks here, cell by cell.
   alignas(16) CellText more[9][16];
   bool anyMore = false;
@@ -229,12 +250,8 @@ struct SeenTexts {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 8), line.hi);
   };
 
-  // Columns as lines: the texts turned over, once a column asks for it. A
-  // column with fewer than two two-digit texts holds no pair.
-  const __m128i minusOne = _mm_set1_epi16(-1);
-  unsigned busyColumns =
-      laneBits(_mm_cmpgt_epi16(minusOne, countLo), _mm_cmpgt_epi16(minusOne, countHi)) &
-      changedColumns;
+  // Columns as lines: the texts turned over, once a column asks for it.
+  unsigned busyColumns = scan.busyColumns;
   __m128i columns[8];
   bool turned = false;
   for (; busyColumns != 0; busyColumns &= busyColumns - 1) {
@@ -294,6 +311,19 @@ struct SeenTexts {
     }
   }
   return any || anyMore;
+}
+
+/// The marks of the naked pairs of `texts` (rows 1..9, columns 1..9), row r
+/// in marks[r - 1]: every pair of a row or a column, and the pair of each
+/// box whose earlier cell comes last in reading order. Returns whether there
+/// is any mark. Given `seen`, the texts of an earlier search whose marks are
+/// all kept, the units whose texts are the same are left out (they can give
+/// no mark that is not kept), and `seen` takes these texts.
+[[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9],
+                                               SeenTexts* seen = nullptr) {
+  RowScan scan;
+  scanRows(texts, marks, seen, scan);
+  return marksOfColumnsAndBoxes(texts, marks, scan);
 }
 
 }  // namespace sudoku::simd

@@ -148,7 +148,7 @@ struct LaneSteps {
 struct WideSteps {
   simd::detail::Rows rows;
   wide::Rows lanes;
-  simd::SeenTexts seen;  ///< as LaneSteps::seen
+  wide::SeenTexts seen;  ///< as LaneSteps::seen
   /// Takes the cells; false, having taken nothing of use, as simd::loadRows.
   [[gnu::target("avx2")]] bool load(const CellTable& cells) {
     if (!simd::loadRows(cells, rows)) return false;
@@ -165,7 +165,10 @@ struct WideSteps {
   }
   [[gnu::target("avx2")]] bool pairs(Puzzle& puzzle) {
     simd::Line marks[9];
-    return simd::pairMarksOf(puzzle.cellText, marks, &seen) && wide::addPairMarks(lanes, marks);
+    simd::RowScan scan;
+    wide::scanRows(puzzle.cellText, marks, seen, scan);
+    return simd::marksOfColumnsAndBoxes(puzzle.cellText, marks, scan) &&
+           wide::addPairMarks(lanes, marks);
   }
   [[gnu::target("avx2")]] void finish(Puzzle& puzzle) {
     wide::narrow(lanes, rows);

@@ -269,6 +269,79 @@ SUDOKU_WIDE bool addPairMarks(Rows& w, const simd::Line (&marks)[9]) {
   return detail::anyLane(added);
 }
 
+/// The texts at the loop's last naked pair search, as wide lanes.
+struct SeenTexts {
+  __m256i rows[9];
+  [[gnu::target("avx2")]] SeenTexts() {
+    for (__m256i& row : rows) row = _mm256_set1_epi16(-1);
+  }
+};
+
+namespace detail {
+
+/// Bit k for lane k of a lane mask.
+SUDOKU_WIDE unsigned laneBits(__m256i mask) {
+  const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(mask, mask), 0xD8);
+  return static_cast<unsigned>(_mm256_movemask_epi8(bytes)) & 0xFFFFu;
+}
+
+/// All ones in the lanes holding a two-digit text.
+SUDOKU_WIDE __m256i pairLanes(__m256i x) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1);
+  const __m256i rest = _mm256_and_si256(x, _mm256_sub_epi16(x, one));
+  return _mm256_andnot_si256(
+      _mm256_cmpeq_epi16(rest, zero),
+      _mm256_cmpeq_epi16(_mm256_and_si256(rest, _mm256_sub_epi16(rest, one)), zero));
+}
+
+/// As simd::pairs::lineMarks, on a line in lanes 0..8.
+SUDOKU_WIDE __m256i lineMarks(__m256i line, unsigned pairs, const CellText* texts) {
+  __m256i marks = _mm256_setzero_si256();
+  while ((pairs & (pairs - 1)) != 0) {
+    const __m256i x = _mm256_set1_epi16(static_cast<short>(texts[std::countr_zero(pairs)]));
+    const __m256i same = _mm256_cmpeq_epi16(line, x);
+    const unsigned sameCells = laneBits(same);
+    pairs &= ~sameCells;
+    if ((sameCells & (sameCells - 1)) == 0) continue;
+    marks = _mm256_or_si256(marks, _mm256_andnot_si256(same, x));
+  }
+  return _mm256_and_si256(marks, nineLanes());
+}
+
+}  // namespace detail
+
+/// As simd::scanRows with `seen`, each row in one wide vector.
+SUDOKU_WIDE void scanRows(const Grid<CellText>& texts, simd::Line (&marks)[9], SeenTexts& seen,
+                          simd::RowScan& scan) {
+  using namespace detail;
+  unsigned changedColumns = 0;
+  __m256i count = _mm256_setzero_si256();  // two-digit texts per column, counted down
+  scan.any = false;
+  for (int r = 0; r < 9; ++r) {
+    const CellText* row = &texts[r + 1][1];
+    const simd::Line line = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
+                             _mm_cvtsi32_si128(row[8])};
+    scan.rows[r] = line;
+    const __m256i x = join(line.lo, line.hi);
+    const __m256i pairs = pairLanes(x);
+    count = _mm256_add_epi16(count, pairs);
+    scan.rowPairs[r] = laneBits(pairs) & 0x1FFu;
+    const unsigned differ = ~laneBits(_mm256_cmpeq_epi16(x, seen.rows[r])) & 0x1FFu;
+    seen.rows[r] = x;
+    scan.differ[r] = differ;
+    changedColumns |= differ;
+    if (differ != 0) {
+      const __m256i m = lineMarks(x, scan.rowPairs[r], row);
+      marks[r] = {lowHalf(m), highHalf(m)};
+      scan.any = scan.any || anyLane(m);
+    } else {
+      marks[r] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    }
+  }
+  // A column with fewer than two two-digit texts holds no pair.
+  scan.busyColumns = laneBits(_mm256_cmpgt_epi16(_mm256_set1_epi16(-1), count)) & changedColumns;
+}
+
 }  // namespace sudoku::wide
 
 #undef SUDOKU_WIDE
