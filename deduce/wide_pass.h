@@ -114,6 +114,36 @@ SUDOKU_WIDE unsigned rowSingles(const Rows& w, int r) {
   return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_andnot_si128(t, o))) & 0xFFFFu;
 }
 
+/// rowOr of rows `x` and `y` at once, one in each half.
+SUDOKU_WIDE void rowOrOfTwo(__m256i x, __m256i y, __m256i& orX, __m256i& orY) {
+  __m256i t = join(_mm_or_si128(lowHalf(x), highHalf(x)), _mm_or_si128(lowHalf(y), highHalf(y)));
+  t = _mm256_or_si256(t, _mm256_srli_si256(t, 8));
+  t = _mm256_or_si256(t, _mm256_srli_si256(t, 4));
+  t = _mm256_or_si256(t, _mm256_srli_si256(t, 2));
+  orX = _mm256_broadcastw_epi16(lowHalf(t));
+  orY = _mm256_broadcastw_epi16(highHalf(t));
+}
+
+/// rowSingles of rows `r` and `r + 1` at once, one in each half.
+SUDOKU_WIDE void rowSinglesOfTwo(const Rows& w, int r, unsigned& first, unsigned& second) {
+  __m256i o = join(lowHalf(w.c[r]), lowHalf(w.c[r + 1]));
+  const __m256i nine = join(highHalf(w.c[r]), highHalf(w.c[r + 1]));  // column 9 in lane 0
+  __m256i t = _mm256_and_si256(o, nine);
+  o = _mm256_or_si256(o, nine);
+  fold(o, t, _mm256_srli_si256(o, 8), _mm256_srli_si256(t, 8));
+  fold(o, t, _mm256_srli_si256(o, 4), _mm256_srli_si256(t, 4));
+  fold(o, t, _mm256_srli_si256(o, 2), _mm256_srli_si256(t, 2));
+  const __m256i singles = _mm256_andnot_si256(t, o);
+  first = static_cast<unsigned>(_mm_cvtsi128_si32(lowHalf(singles))) & 0xFFFFu;
+  second = static_cast<unsigned>(_mm256_extract_epi16(singles, 8)) & 0xFFFFu;
+}
+
+/// rowSingles of every row, in `singles`.
+SUDOKU_WIDE void allRowSingles(const Rows& w, unsigned (&singles)[9]) {
+  for (int r = 0; r < 8; r += 2) rowSinglesOfTwo(w, r, singles[r], singles[r + 1]);
+  singles[8] = rowSingles(w, 8);
+}
+
 /// Per lane, the digits that exactly one cell of that column allows.
 SUDOKU_WIDE __m256i columnSingles(const Rows& w) {
   __m256i o = _mm256_setzero_si256(), t = _mm256_setzero_si256();
@@ -136,8 +166,10 @@ SUDOKU_WIDE __m256i boxSingles(const Rows& w, int band) {
 /// Whether some unit of the kind (1 rows, 2 columns, 3 boxes) holds a hidden single.
 SUDOKU_WIDE bool holdsSingle(const Rows& w, int kind) {
   if (kind == 1) {
+    unsigned singles[9];
+    allRowSingles(w, singles);
     unsigned rows = 0;
-    for (int r = 0; r < 9; ++r) rows |= rowSingles(w, r);
+    for (unsigned single : singles) rows |= single;
     return rows != 0;
   }
   if (kind == 2) return anyLane(columnSingles(w));
@@ -177,15 +209,18 @@ SUDOKU_WIDE void sweep(Puzzle& puzzle, Rows& w, simd::Counts& counts) {
   // Candidates: the digits each row, column and box already holds are excluded.
   __m256i column = zero;
   for (int r = 0; r < 9; ++r) column = _mm256_or_si256(column, w.b[r]);
+  __m256i rowHeld[9];
+  for (int r = 0; r < 8; r += 2) rowOrOfTwo(w.b[r], w.b[r + 1], rowHeld[r], rowHeld[r + 1]);
+  rowHeld[8] = rowOr(w.b[8]);
   for (int band = 0; band < 3; ++band) {
     const int r0 = 3 * band;
     const __m256i s = _mm256_or_si256(_mm256_or_si256(w.b[r0], w.b[r0 + 1]), w.b[r0 + 2]);
     const __m256i box = boxSpread(_mm256_and_si256(boxFold(s), boxHeads()));
     const __m256i held = _mm256_or_si256(column, box);
     for (int r = r0; r < r0 + 3; ++r) {
-      const __m256i rowHeld = _mm256_or_si256(held, rowOr(w.b[r]));
+      const __m256i excluded = _mm256_or_si256(held, rowHeld[r]);
       w.c[r] =
-          _mm256_andnot_si256(rowHeld, _mm256_and_si256(all, _mm256_cmpeq_epi16(w.b[r], zero)));
+          _mm256_andnot_si256(excluded, _mm256_and_si256(all, _mm256_cmpeq_epi16(w.b[r], zero)));
     }
   }
 
@@ -194,14 +229,17 @@ SUDOKU_WIDE void sweep(Puzzle& puzzle, Rows& w, simd::Counts& counts) {
   puzzle.passes.hiddenSingleTurn += 1;
   if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
   switch (puzzle.passes.hiddenSingleTurn) {
-    case 1:
+    case 1: {
+      unsigned singles[9];
+      allRowSingles(w, singles);
       for (int r = 0; r < 9; ++r) {
-        const unsigned single = rowSingles(w, r);
+        const unsigned single = singles[r];
         if (single == 0) continue;
         placed = true;
         place(w, r, _mm256_set1_epi16(static_cast<short>(std::bit_floor(single))));
       }
       break;
+    }
     case 2: {
       const __m256i m = highestBit(columnSingles(w));
       if (!anyLane(m)) break;
