@@ -256,23 +256,24 @@ struct RowScan {
   bool turned = false;
   for (; busyColumns != 0; busyColumns &= busyColumns - 1) {
     const int c = std::countr_zero(busyColumns);
-    unsigned columnPairs = 0;
-    for (int r = 0; r < 9; ++r) columnPairs |= (rowPairs[r] >> c & 1u) << r;
-    CellText line[9];
-    for (int r = 0; r < 9; ++r) line[r] = texts[r + 1][c + 1];
-    if (c < 8 && !turned) {
-      __m128i lo[8];
-      for (int r = 0; r < 8; ++r) lo[r] = rows[r].lo;
-      transpose8(lo, columns);
-      turned = true;
+    alignas(16) CellText line[16];
+    Line column;
+    if (c < 8) {
+      if (!turned) {
+        __m128i lo[8];
+        for (int r = 0; r < 8; ++r) lo[r] = rows[r].lo;
+        transpose8(lo, columns);
+        turned = true;
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(line), columns[c]);
+      line[8] = texts[9][c + 1];
+      column = {columns[c], _mm_cvtsi32_si128(line[8])};
+    } else {
+      for (int r = 0; r < 9; ++r) line[r] = texts[r + 1][9];
+      column = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
+                _mm_cvtsi32_si128(line[8])};
     }
-    const Line column = {
-        c < 8 ? columns[c]
-              : _mm_set_epi16(static_cast<short>(line[7]), static_cast<short>(line[6]),
-                              static_cast<short>(line[5]), static_cast<short>(line[4]),
-                              static_cast<short>(line[3]), static_cast<short>(line[2]),
-                              static_cast<short>(line[1]), static_cast<short>(line[0])),
-        _mm_cvtsi32_si128(line[8])};
+    const unsigned columnPairs = laneBits(pairLanes(column.lo), pairLanes(column.hi));
     const Line found = lineMarks(column, columnPairs, line);
     if (isZero(found)) continue;
     clearMore();
