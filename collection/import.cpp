@@ -296,6 +296,19 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
         escapedText(request.source) + " would be lost: the batch writes over or deletes " +
         escapedText(sourceName) + " (" + what + "); move or rename it first");
   }
+  // Nor under a temporary of the new batch: the import's own and those a
+  // start writes over and removes.
+  if (!standardInput && given.isInFolder(sourceName)) {
+    std::vector<std::string> temporaries =
+        batchTemporaryFiles(newBatchControlLines(batch.collectionName, batch.outputName));
+    temporaries.push_back(temporaryFileName(collectionFile));
+    for (const std::string& temporary : temporaries) {
+      if (lowerCase(temporary) != lowerCase(sourceName)) continue;
+      throw std::invalid_argument(
+          escapedText(request.source) + " would be lost: the batch writes over or deletes " +
+          escapedText(sourceName) + " (one of its temporaries); move or rename it first");
+    }
+  }
   if (!request.force) {
     for (const std::string& name : {collectionFile, std::string(kControlFileName)}) {
       if (folder.exists(name)) {

@@ -432,10 +432,14 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
   EXPECT_THROW(createNewBatch(folder, noStopCleanup(), request, source), std::invalid_argument);
   EXPECT_EQ(folder.files(), before);
 
-  // A source that is the collection it would write, or a file the batch deletes.
+  // A source that is the collection it would write, a file the batch deletes,
+  // or one of its temporaries.
   const std::pair<const char*, const char*> refusals[] = {
       {"mine.txt", "mine.txt is the collection it would write"},
-      {"test.txt", "test.txt would be lost"}};
+      {"test.txt", "test.txt would be lost"},
+      {"mine.txt.tmp", "mine.txt.tmp would be lost"},
+      {"contsusc.txt.tmp", "contsusc.txt.tmp would be lost"},
+      {"Mine.txt.1.tmp", "Mine.txt.1.tmp would be lost"}};
   for (const auto& [name, message] : refusals) {
     SCOPED_TRACE(name);
     MemoryFolder empty;

@@ -47,16 +47,6 @@ std::vector<Written> writtenFiles(const ControlLines& control) {
   return files;
 }
 
-// The temporaries the batch creates, renames over its files and removes: a
-// link or a special file in their place must stop the start before anything
-// is written, not halfway through it.
-std::vector<std::string> temporaryFiles(const ControlLines& control) {
-  return {temporaryFileName(kControlFileName), temporaryFileName(control.resultFileName()),
-          collectionVersionFileName(control.collectionName(), 1),
-          collectionVersionFileName(control.collectionName(), 2),
-          temporaryFileName(backupFileName(control.collectionName()))};
-}
-
 // The marks that reports of the output can have: with the output "not" only
 // the reports of puzzles not solved have names of their own.
 std::vector<ReportMark> reportMarks(const ControlLines& control) {
@@ -163,6 +153,15 @@ void checkTemporariesAreOurs(Folder& folder, const ControlLines& control) {
 
 }  // namespace
 
+// A link or a special file in their place must stop the start before
+// anything is written, not halfway through it.
+std::vector<std::string> batchTemporaryFiles(const ControlLines& control) {
+  return {temporaryFileName(kControlFileName), temporaryFileName(control.resultFileName()),
+          collectionVersionFileName(control.collectionName(), 1),
+          collectionVersionFileName(control.collectionName(), 2),
+          temporaryFileName(backupFileName(control.collectionName()))};
+}
+
 void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control, bool everyName) {
   std::vector<Written> written;
   if (everyName) written = writtenFiles(control);
@@ -172,7 +171,7 @@ void ReservedNames::checkIdentities(Folder& folder, const ControlLines& control,
          "the report of number " + control.reportNumber(), "35"});
   }
   if (everyName) {
-    for (const std::string& temporary : temporaryFiles(control))
+    for (const std::string& temporary : batchTemporaryFiles(control))
       folder.checkPlainOrMissing(temporary);
     checkTemporariesAreOurs(folder, control);
   }

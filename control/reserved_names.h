@@ -11,10 +11,17 @@
 // case-insensitive file system and a second name of the same file.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "control/control_file.h"
 #include "platform/files.h"
 
 namespace sudoku {
+
+/// The temporaries the batch of `control` creates, renames over its files
+/// and removes: a file of the user's under one of these names would be lost.
+std::vector<std::string> batchTemporaryFiles(const ControlLines& control);
 
 class ReservedNames {
  public:
