@@ -28,7 +28,8 @@ FileStamp Folder::replaceVersion(const std::string& name, std::string_view conte
   const std::string temporary = temporaryName(name);
   std::unique_ptr<File> file;
   try {
-    file = open(temporary, OpenMode::Create, name);
+    // Not remembered: once renamed, no file of the folder bears its name.
+    file = openChecked(temporary, OpenMode::Create, name, false);
     // The new version keeps the permissions of the one it replaces.
     if (std::optional<unsigned> kept = permissions(name)) {
       std::optional<FileIdentity> made = file->identity();
@@ -82,15 +83,18 @@ std::unique_ptr<File> Folder::openChecked(const std::string& name, OpenMode mode
                                           const std::string& shownName, bool remember) {
   const std::string& shown = shownName.empty() ? name : shownName;
   std::unique_ptr<File> file = openFile(name, mode, shown);
+  const bool creating = mode == OpenMode::Create || mode == OpenMode::CreateTemporary;
+  if (creating && !remember) {
+    // The open made the file anew (or checked what was in the way): a file
+    // not remembered needs no identity, and asking for one costs a call.
+    created_.erase(name);  // what was there before is gone
+    return file;
+  }
   std::optional<FileIdentity> what = file->identity();
   if (!what) return file;
   if ((mode == OpenMode::Append || mode == OpenMode::Update) && what->links > 1)
     throw FileError::hardLink(shown, what->links);
-  if (mode == OpenMode::Create || mode == OpenMode::CreateTemporary) {
-    if (!remember) {
-      created_.erase(name);  // what was there before is gone
-      return file;
-    }
+  if (creating) {
     auto record = std::make_shared<CreatedFile>(CreatedFile{*what, 1});
     created_[name] = record;
     file->recordAtClose(std::move(record));
