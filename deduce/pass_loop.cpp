@@ -151,9 +151,7 @@ struct WideSteps {
   wide::SeenTexts seen;  ///< as LaneSteps::seen
   /// Takes the cells; false, having taken nothing of use, as simd::loadRows.
   [[gnu::target("avx2")]] bool load(const CellTable& cells) {
-    if (!simd::loadRows(cells, rows)) return false;
-    wide::widen(rows, lanes);
-    return true;
+    return wide::loadRows(cells, rows, lanes);
   }
   [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle) {
     simd::Counts counts;

@@ -180,6 +180,54 @@ SUDOKU_WIDE bool holdsSingle(const Rows& w, int kind) {
 
 }  // namespace detail
 
+/// As simd::loadRows, straight into the wide lanes: the loaded cells go to
+/// the SSE2 lanes for storeRows, the value bits and the marks to the wide ones.
+SUDOKU_WIDE bool loadRows(const CellTable& cells, simd::detail::Rows& narrow, Rows& w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);  // first words, then second
+  const __m256i low8 = _mm256_set1_epi32(0xFF);
+  const __m256i digits = _mm256_set1_epi32(kAllDigits);
+  const __m256i nine = _mm256_set1_epi32(9);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i first = _mm256_setr_epi32(-1, 0, 0, 0, 0, 0, 0, 0);
+  __m256i bad = zero;
+  for (int r = 0; r < 9; ++r) {
+    const Cell* row = &cells[r + 1][1];
+    const __m256i x0 = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row)), order);
+    const __m256i x1 = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4)), order);
+    const __m128i last = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8));
+    // Cells 1..8 and cell 9 (in the first of its 32-bit lanes), as word pairs.
+    const __m256i e = _mm256_permute2x128_si256(x0, x1, 0x20);
+    const __m256i f = _mm256_permute2x128_si256(x0, x1, 0x31);
+    const __m256i e9 = _mm256_and_si256(_mm256_inserti128_si256(zero, last, 0), first);
+    const __m256i f9 =
+        _mm256_and_si256(_mm256_inserti128_si256(zero, _mm_srli_si128(last, 4), 0), first);
+    narrow.e[r][0] = detail::lowHalf(e);
+    narrow.e[r][1] = detail::highHalf(e);
+    narrow.e[r][2] = detail::lowHalf(e9);
+    narrow.f[r][0] = detail::lowHalf(f);
+    narrow.f[r][1] = detail::highHalf(f);
+    narrow.f[r][2] = detail::lowHalf(f9);
+    const __m256i v = _mm256_and_si256(e, low8), v9 = _mm256_and_si256(e9, low8);
+    const __m256i bounds = _mm256_and_si256(_mm256_srli_epi32(f, 16), low8);
+    const __m256i bounds9 = _mm256_and_si256(_mm256_srli_epi32(f9, 16), low8);
+    bad = _mm256_or_si256(
+        bad, _mm256_or_si256(_mm256_cmpgt_epi32(v, nine), _mm256_cmpgt_epi32(v9, nine)));
+    bad = _mm256_or_si256(
+        bad, _mm256_or_si256(_mm256_cmpeq_epi32(bounds, zero),
+                             _mm256_and_si256(_mm256_cmpeq_epi32(bounds9, zero), first)));
+    // 2^v, 0 taken away with the bit of 0; then cells 1..8, 9 in one row.
+    const __m256i bits = _mm256_and_si256(_mm256_sllv_epi32(one, v), digits);
+    const __m256i bits9 = _mm256_and_si256(_mm256_sllv_epi32(one, v9), digits);
+    w.b[r] = _mm256_permute4x64_epi64(_mm256_packs_epi32(bits, bits9), 0xD8);
+    w.pm[r] = _mm256_permute4x64_epi64(
+        _mm256_packs_epi32(_mm256_and_si256(f, digits), _mm256_and_si256(f9, digits)), 0xD8);
+  }
+  return _mm256_testz_si256(bad, bad) != 0;
+}
+
 /// The wide lanes from the SSE2 lanes as loadRows left them.
 SUDOKU_WIDE void widen(const simd::detail::Rows& narrow, Rows& w) {
   for (int r = 0; r < 9; ++r) {
