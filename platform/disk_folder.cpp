@@ -22,7 +22,8 @@ FileIdentity identityOf(const struct stat& info) {
       static_cast<unsigned>(info.st_mode),
       static_cast<uint64_t>(info.st_nlink),
       static_cast<uint64_t>(info.st_size),
-      static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+      static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 class DiskFile : public File {
@@ -43,6 +44,11 @@ class DiskFile : public File {
     struct stat info;
     if ((closing_ || !identity_) && ::fstat(fd_, &info) == 0) identity_ = identityOf(info);
     return identity_;
+  }
+  std::optional<FileIdentity> currentIdentity() override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return std::nullopt;
+    return identityOf(info);
   }
 
   void setPermissions(unsigned permissions) override {
@@ -247,9 +253,11 @@ FolderLock DiskFolder::lock() { return FolderLock(directory_.string()); }
 FileStamp DiskFolder::stamp(const std::string& name) {
   struct stat info;
   if (::stat(path(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
-  return FileStamp{static_cast<uint64_t>(info.st_size),
-                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                   static_cast<uint64_t>(info.st_dev) << 48 ^ static_cast<uint64_t>(info.st_ino)};
+  return stampOf(identityOf(info));
+}
+
+FileStamp DiskFolder::stampOf(const FileIdentity& what) const {
+  return FileStamp{what.size, what.modifiedNanoseconds, what.device << 48 ^ what.inode};
 }
 
 void DiskFolder::syncAll() {

@@ -39,6 +39,7 @@ class DiskFolder : public Folder {
   bool exists(const std::string& name) override;
   bool isRegularFile(const std::string& name) override;
   FileStamp stamp(const std::string& name) override;
+  FileStamp stampOf(const FileIdentity& what) const override;
   int writeRefusal(const std::string& name) override;
   std::optional<FileIdentity> identity(const std::string& name) override;
   std::optional<unsigned> permissions(const std::string& name) override;

@@ -24,7 +24,8 @@ struct FileIdentity {
   unsigned mode = 0;   ///< st_mode: the kind of file and its permissions
   uint64_t links = 1;  ///< names of the file, in this folder or elsewhere
   uint64_t size = 0;
-  int64_t changedNanoseconds = 0;  ///< the last change of content or status (st_ctime)
+  int64_t changedNanoseconds = 0;   ///< the last change of content or status (st_ctime)
+  int64_t modifiedNanoseconds = 0;  ///< the last change of content (st_mtime)
   bool sameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
   }
@@ -85,6 +86,9 @@ class File {
   /// The identity of the file this handle has open, whatever name it has
   /// now; std::nullopt where there is none.
   virtual std::optional<FileIdentity> identity() { return std::nullopt; }
+  /// As identity(), looked at afresh: after writes, where identity() may
+  /// still give the file as the open found it.
+  virtual std::optional<FileIdentity> currentIdentity() { return identity(); }
   /// Gives the file the permission bits `permissions` (as chmod takes them),
   /// where files have permissions.
   virtual void setPermissions(unsigned permissions) { (void)permissions; }

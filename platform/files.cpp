@@ -30,11 +30,6 @@ FileStamp Folder::replaceVersion(const std::string& name, std::string_view conte
   try {
     // Not remembered: once renamed, no file of the folder bears its name.
     file = openChecked(temporary, OpenMode::Create, name, false);
-    // The new version keeps the permissions of the one it replaces.
-    if (std::optional<unsigned> kept = permissions(name)) {
-      std::optional<FileIdentity> made = file->identity();
-      if (!made || (made->mode & 07777) != *kept) file->setPermissions(*kept);
-    }
   } catch (const FileError&) {
     // Not created, so not removed: a link or a special file in its place is
     // not ours, and the error names it rather than `name`.
@@ -42,10 +37,19 @@ FileStamp Folder::replaceVersion(const std::string& name, std::string_view conte
     throw;
   }
   try {
+    // The new version keeps the permissions of the one it replaces.
+    const std::optional<unsigned> permitted = permissions(name);
     file->append(content);
     if (flush) file->sync();
+    // One look at the written file gives its permissions and its stamp,
+    // which a change of permissions leaves as it is. Changed after the
+    // writes, the permissions let no one more in: a handle opened before a
+    // change keeps its access to later writes anyway.
+    const std::optional<FileIdentity> made = file->currentIdentity();
+    if (permitted && (!made || (made->mode & 07777) != *permitted))
+      file->setPermissions(*permitted);
     if (!kept) file->close();
-    const FileStamp written = stamp(temporary);
+    const FileStamp written = made ? stampOf(*made) : stamp(temporary);
     rename(temporary, name);
     if (kept) *kept = std::move(file);
     return written;

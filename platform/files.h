@@ -128,6 +128,8 @@ class Folder : public FileSink {
   /// link, directory or device.
   virtual bool isRegularFile(const std::string& name) = 0;
   virtual FileStamp stamp(const std::string& name) = 0;
+  /// The stamp that stamp() gives for a file of identity `what`.
+  virtual FileStamp stampOf(const FileIdentity& what) const = 0;
   /// Whether this process may write `name` (a link is followed), as the
   /// system answers: 0, or the errno value of its refusal (EACCES, EROFS); a
   /// folder without permissions refuses nothing. Throws FileError when `name`

@@ -141,8 +141,13 @@ void MemoryFolder::put(const std::string& name, std::shared_ptr<Node> node) {
 }
 
 FileIdentity MemoryFolder::identityOf(const Node& node) const {
-  return FileIdentity{1,          node.serial,      S_IFREG | node.permissions,
-                      node.names, node.data.size(), node.modified};
+  return FileIdentity{1,
+                      node.serial,
+                      S_IFREG | node.permissions,
+                      node.names,
+                      node.data.size(),
+                      node.modified,
+                      node.modified};
 }
 
 bool MemoryFolder::link(const std::string& from, const std::string& to) {
@@ -193,7 +198,11 @@ bool MemoryFolder::renameIfFree(const std::string& from, const std::string& to) 
 FileStamp MemoryFolder::stamp(const std::string& name) {
   auto found = files_.find(name);
   if (found == files_.end()) throw FileError::cannotOpen(name, ENOENT);
-  return FileStamp{found->second->data.size(), found->second->modified, 0};
+  return stampOf(identityOf(*found->second));
+}
+
+FileStamp MemoryFolder::stampOf(const FileIdentity& what) const {
+  return FileStamp{what.size, what.modifiedNanoseconds, 0};
 }
 
 int MemoryFolder::writeRefusal(const std::string& name) {

@@ -42,6 +42,7 @@ class MemoryFolder : public Folder {
   bool exists(const std::string& name) override { return files_.count(name) != 0; }
   bool isRegularFile(const std::string& name) override { return exists(name); }
   FileStamp stamp(const std::string& name) override;
+  FileStamp stampOf(const FileIdentity& what) const override;
   /// Files in memory are always writable: only a missing file is refused.
   int writeRefusal(const std::string& name) override;
   /// Every file is a regular file; its node tells two names of one file apart.
