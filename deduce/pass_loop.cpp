@@ -169,8 +169,7 @@ struct WideSteps {
            wide::addPairMarks(lanes, marks);
   }
   [[gnu::target("avx2")]] void finish(Puzzle& puzzle) {
-    wide::narrow(lanes, rows);
-    simd::storeRows(rows, puzzle.cells);
+    wide::storeRows(lanes, rows, puzzle.cells);
   }
 };
 

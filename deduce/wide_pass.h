@@ -1,7 +1,7 @@
-// The pass loop's sweep on AVX2 vectors: each row as one vector of sixteen
-// 16-bit lanes, columns 1..9 in lanes 0..8 and nothing in the rest, half the
-// vectors of the SSE2 lanes (simd_pass.h), which still load and store the
-// cells. Only built for x86-64 with GCC or Clang, and only run where the
+// The pass loop on AVX2 vectors: each row as one vector of sixteen 16-bit
+// lanes, columns 1..9 in lanes 0..8 and nothing in the rest, half the vectors
+// of the SSE2 lanes (simd_pass.h), whose Rows keep the cells as loaded for
+// the store. Only built for x86-64 with GCC or Clang, and only run where the
 // processor has AVX2 (wideLanesAvailable).
 #pragma once
 
@@ -228,23 +228,43 @@ SUDOKU_WIDE bool loadRows(const CellTable& cells, simd::detail::Rows& narrow, Ro
   return _mm256_testz_si256(bad, bad) != 0;
 }
 
-/// The wide lanes from the SSE2 lanes as loadRows left them.
-SUDOKU_WIDE void widen(const simd::detail::Rows& narrow, Rows& w) {
-  for (int r = 0; r < 9; ++r) {
-    w.b[r] = detail::join(narrow.b[r][0], narrow.b[r][1]);
-    w.pm[r] = detail::join(narrow.pm[r][0], narrow.pm[r][1]);
-  }
+namespace detail {
+
+/// The digit of a value bit 2^v through the float exponent; 0 stays 0.
+SUDOKU_WIDE __m256i digitOf(__m256i bit32) {
+  const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(bit32)), 23);
+  return _mm256_andnot_si256(_mm256_cmpeq_epi32(bit32, _mm256_setzero_si256()),
+                             _mm256_sub_epi32(exponent, _mm256_set1_epi32(127)));
 }
 
-/// The values, the flags of the last sweep and the marks back into the SSE2 lanes.
-SUDOKU_WIDE void narrow(const Rows& w, simd::detail::Rows& narrow) {
+}  // namespace detail
+
+/// As simd::storeRows, from the wide lanes and the cells as loadRows took them.
+SUDOKU_WIDE void storeRows(const Rows& w, const simd::detail::Rows& narrow, CellTable& cells) {
+  const __m256i keep = _mm256_set1_epi32(0xFF00);
   for (int r = 0; r < 9; ++r) {
-    narrow.b[r][0] = detail::lowHalf(w.b[r]);
-    narrow.b[r][1] = detail::highHalf(w.b[r]);
-    narrow.fl[r][0] = detail::lowHalf(w.fl[r]);
-    narrow.fl[r][1] = detail::highHalf(w.fl[r]);
-    narrow.pm[r][0] = detail::lowHalf(w.pm[r]);
-    narrow.pm[r][1] = detail::highHalf(w.pm[r]);
+    Cell* row = &cells[r + 1][1];
+    const __m256i e = detail::join(narrow.e[r][0], narrow.e[r][1]);
+    const __m256i f = detail::join(narrow.f[r][0], narrow.f[r][1]);
+    // Cells 1..8 in 32-bit lanes, then cell 9 in the first.
+    const __m256i d0 = _mm256_or_si256(
+        _mm256_or_si256(detail::digitOf(_mm256_cvtepu16_epi32(detail::lowHalf(w.b[r]))),
+                        _mm256_slli_epi32(_mm256_cvtepu16_epi32(detail::lowHalf(w.fl[r])), 16)),
+        _mm256_and_si256(e, keep));
+    // Marks only ever add, so the loaded ones stay in.
+    const __m256i d1 = _mm256_or_si256(f, _mm256_cvtepu16_epi32(detail::lowHalf(w.pm[r])));
+    const __m256i lo = _mm256_unpacklo_epi32(d0, d1), hi = _mm256_unpackhi_epi32(d0, d1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 4),
+                        _mm256_permute2x128_si256(lo, hi, 0x31));
+    const __m128i digit9 =
+        detail::lowHalf(detail::digitOf(_mm256_cvtepu16_epi32(detail::highHalf(w.b[r]))));
+    const __m128i nine0 = _mm_or_si128(
+        _mm_or_si128(digit9, _mm_slli_epi32(_mm_cvtepu16_epi32(detail::highHalf(w.fl[r])), 16)),
+        _mm_and_si128(narrow.e[r][2], _mm_set1_epi32(0xFF00)));
+    const __m128i nine1 =
+        _mm_or_si128(narrow.f[r][2], _mm_cvtepu16_epi32(detail::highHalf(w.pm[r])));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + 8), _mm_unpacklo_epi32(nine0, nine1));
   }
 }
 
