@@ -95,22 +95,29 @@ void BatchDriver::startUp() {
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
 }
 
-void BatchDriver::startResultFile(const ControlLines& control) {
+std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLines& control) {
   // A batch that continues keeps the records it has; a new batch starts
-  // anew, but only in its first cycle, right before it saves the advanced
+  // anew, but only in its first cycle, with the save of the advanced
   // position: a start that fails before (no space, memory or permission for
-  // the preparation, a collection that cannot be read) keeps the earlier
-  // results. A result file named anew during the run gets its header too.
+  // the preparation, a collection that cannot be read, a control file that
+  // cannot be saved) keeps the earlier results. The new header is renamed
+  // over them only once the control file's new version is written, and
+  // right before it is renamed: a stop between the two leaves the header
+  // with position 1, which begins the batch anew; the other order would
+  // append the new batch to the old results. A result file named anew
+  // during the run gets its header too.
   const bool first = resultStarted_.empty();
   const bool continuing = !first || numberValue(control.puzzlePosition()) > 1;
   if (first) {
     observer_->startingResults(control, continuing,
                                session_.folder.exists(control.resultFileName()));
   }
-  records_.startResultFile(session_.folder, continuing);
+  std::optional<Folder::NewVersion> header;
+  records_.startResultFile(session_.folder, continuing, continuing ? nullptr : &header);
   if (first && continuing) cutRecordsBeyondPosition();
   resultStarted_ = records_.resultFile();
   if (first) observer_->prepared(figures_, control);
+  return header;
 }
 
 void BatchDriver::cutRecordsBeyondPosition() {
@@ -131,9 +138,10 @@ void BatchDriver::cutRecordsBeyondPosition() {
   }
 }
 
-FileStamp BatchDriver::saveControl() {
+FileStamp BatchDriver::saveControl(Folder::NewVersion* header) {
   std::unique_ptr<File> previous = std::move(controlVersion_);
-  FileStamp written = writeControlFile(session_.folder, control_, controlText_, &controlVersion_);
+  FileStamp written =
+      writeControlFile(session_.folder, control_, controlText_, &controlVersion_, header);
   behind_->closeLater(std::move(previous));
   return written;
 }
@@ -257,13 +265,14 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
       throw;
     }
   }
-  if (records_.resultFile() != resultStarted_) startResultFile(control);
+  std::optional<Folder::NewVersion> header;
+  if (records_.resultFile() != resultStarted_) header = startResultFile(control);
   std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
-    savedControl_ = saveControl();
+    savedControl_ = saveControl(header ? &*header : nullptr);
     setStopPoint(BatchPoint::During, control);
   }
 

@@ -58,8 +58,10 @@ class BatchDriver {
   /// After reading position `wanted` failed: refuses, naming lines 7 and 9,
   /// when the collection holds fewer lines.
   void refuseWhenShorter(const ControlLines& control, uint64_t wanted);
-  /// Starts the result file named by `control` (as read by this cycle).
-  void startResultFile(const ControlLines& control);
+  /// Starts the result file named by `control` (as read by this cycle). The
+  /// header of a new batch's file is returned written beside the old file,
+  /// to be put in place by saveControl().
+  std::optional<Folder::NewVersion> startResultFile(const ControlLines& control);
   /// Starts the workers that solve ahead, when the cycle first wants them.
   void startWorkers();
   /// Takes the cycle's puzzle, for `key`, from the workers.
@@ -74,7 +76,8 @@ class BatchDriver {
   void endBatch();
   /// Saves the control lines, keeping the version written open so that the
   /// rename does not wait for the old one to be freed; its close goes behind.
-  FileStamp saveControl();
+  /// A `header` goes in place right before the control file's new version.
+  FileStamp saveControl(Folder::NewVersion* header = nullptr);
   /// A start after a power cut may find records of the puzzles from the
   /// saved position on, which reached the disk before the control file did:
   /// they are cut, and those puzzles solved again.

@@ -142,12 +142,12 @@ TEST(BatchFaults, AStartThatFailsBeforeItsFirstPuzzleKeepsTheEarlierResults) {
       std::string message = runBatchIn(t);
       std::vector<std::string> control = testing::splitLines(t.scratch.read("contsusc.txt"));
       ASSERT_EQ(control.size(), 10u);
-      // Once the first cycle saved its position (or failed to), the new
-      // batch has begun. Its result file's header is written beside the
-      // earlier results, which a failure there keeps.
-      if (message.empty() || control[6] != "1" ||
-          message.find("'contsusc.txt'") != std::string::npos)
-        continue;
+      // Once the first cycle saved its position, the new batch has begun.
+      // Its result file's header is written beside the earlier results and
+      // renamed over them only once the control file's new version is
+      // written too: a failure at either keeps them. (Only the rename of the
+      // control file could still fail in between, and no fault here does.)
+      if (message.empty() || control[6] != "1") continue;
       ++checked;
       EXPECT_EQ(t.scratch.read("solrun.txt"), results) << message;
       // A failure leaves no copy of the collection behind in the scratch
@@ -155,6 +155,8 @@ TEST(BatchFaults, AStartThatFailsBeforeItsFirstPuzzleKeepsTheEarlierResults) {
       if (std::string(fault.name) != "killed") {
         EXPECT_EQ(t.scratch.read("buffer.txt"), "") << message;
         EXPECT_EQ(t.scratch.read("test.txt"), "") << message;
+        EXPECT_FALSE(t.scratch.exists("solrun.txt.tmp")) << message;
+        EXPECT_FALSE(t.scratch.exists("contsusc.txt.tmp")) << message;
       }
     }
   }

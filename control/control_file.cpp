@@ -111,9 +111,26 @@ void showControlLines(Screen& screen, const ControlLines& control) {
 
 namespace {
 
-FileStamp writeControlText(Folder& folder, const std::string& text, std::unique_ptr<File>* kept) {
-  if (kept) return folder.replaceKeepingOpen(kControlFileName, text, *kept);
-  return folder.replace(kControlFileName, text, false);
+FileStamp writeControlText(Folder& folder, const std::string& text, std::unique_ptr<File>* kept,
+                           Folder::NewVersion* first = nullptr) {
+  if (!first) {
+    if (kept) return folder.replaceKeepingOpen(kControlFileName, text, *kept);
+    return folder.replace(kControlFileName, text, false);
+  }
+  Folder::NewVersion version;
+  try {
+    version = folder.writeNewVersion(kControlFileName, text, false, kept != nullptr);
+  } catch (const FileError&) {
+    folder.discard(*first);
+    throw;
+  }
+  try {
+    folder.putInPlace(*first);
+  } catch (const FileError&) {
+    folder.discard(version);
+    throw;
+  }
+  return folder.putInPlace(version, kept);
 }
 
 }  // namespace
@@ -124,8 +141,8 @@ FileStamp writeControlFile(Folder& folder, const ControlLines& control,
 }
 
 FileStamp writeControlFile(Folder& folder, const ControlLines& control, ControlText& text,
-                           std::unique_ptr<File>* kept) {
-  return writeControlText(folder, text.of(control), kept);
+                           std::unique_ptr<File>* kept, Folder::NewVersion* first) {
+  return writeControlText(folder, text.of(control), kept, first);
 }
 
 const std::string& ControlText::of(const ControlLines& control) {

@@ -74,9 +74,14 @@ class ControlText {
   std::string text_;
 };
 
-/// writeControlFile with the text kept in `text`.
+/// writeControlFile with the text kept in `text`. With `first`, the new
+/// version of another file written beside it is put in place after the
+/// control file's new version is written and before it is renamed, so that
+/// a failure before either rename leaves both files as they were; a failure
+/// removes both temporaries.
 FileStamp writeControlFile(Folder& folder, const ControlLines& control, ControlText& text,
-                           std::unique_ptr<File>* kept = nullptr);
+                           std::unique_ptr<File>* kept = nullptr,
+                           Folder::NewVersion* first = nullptr);
 
 /// The lines as the next cycle reads them back after writeControlFile saved
 /// `control` (the field reader normalises blanks), checked as

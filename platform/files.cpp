@@ -15,21 +15,23 @@ constexpr size_t kReadChunk = 1 << 16;
 }  // namespace
 
 FileStamp Folder::replace(const std::string& name, std::string_view content, bool flush) {
-  return replaceVersion(name, content, flush, nullptr);
+  NewVersion version = writeNewVersion(name, content, flush, false);
+  return putInPlace(version);
 }
 
 FileStamp Folder::replaceKeepingOpen(const std::string& name, std::string_view content,
                                      std::unique_ptr<File>& kept) {
-  return replaceVersion(name, content, false, &kept);
+  NewVersion version = writeNewVersion(name, content, false, true);
+  return putInPlace(version, &kept);
 }
 
-FileStamp Folder::replaceVersion(const std::string& name, std::string_view content, bool flush,
-                                 std::unique_ptr<File>* kept) {
+Folder::NewVersion Folder::writeNewVersion(const std::string& name, std::string_view content,
+                                           bool flush, bool keepOpen) {
+  NewVersion version{name, nullptr, {}};
   const std::string temporary = temporaryName(name);
-  std::unique_ptr<File> file;
   try {
     // Not remembered: once renamed, no file of the folder bears its name.
-    file = openChecked(temporary, OpenMode::Create, name, false);
+    version.file = openChecked(temporary, OpenMode::Create, name, false);
   } catch (const FileError&) {
     // Not created, so not removed: a link or a special file in its place is
     // not ours, and the error names it rather than `name`.
@@ -39,27 +41,40 @@ FileStamp Folder::replaceVersion(const std::string& name, std::string_view conte
   try {
     // The new version keeps the permissions of the one it replaces.
     const std::optional<unsigned> permitted = permissions(name);
-    file->append(content);
-    if (flush) file->sync();
+    version.file->append(content);
+    if (flush) version.file->sync();
     // One look at the written file gives its permissions and its stamp,
     // which a change of permissions leaves as it is. Changed after the
     // writes, the permissions let no one more in: a handle opened before a
     // change keeps its access to later writes anyway.
-    const std::optional<FileIdentity> made = file->currentIdentity();
+    const std::optional<FileIdentity> made = version.file->currentIdentity();
     if (permitted && (!made || (made->mode & 07777) != *permitted))
-      file->setPermissions(*permitted);
-    if (!kept) file->close();
-    const FileStamp written = made ? stampOf(*made) : stamp(temporary);
-    rename(temporary, name);
-    if (kept) *kept = std::move(file);
-    return written;
+      version.file->setPermissions(*permitted);
+    if (!keepOpen) version.file->close();
+    version.stamp = made ? stampOf(*made) : stamp(temporary);
+    return version;
   } catch (const FileError&) {
-    try {
-      remove(temporary);
-    } catch (const FileError&) {
-      // The first failure is the one to report; a stray temporary is rewritten next time.
-    }
+    discard(version);
     throw;
+  }
+}
+
+FileStamp Folder::putInPlace(NewVersion& version, std::unique_ptr<File>* kept) {
+  try {
+    rename(temporaryName(version.name), version.name);
+  } catch (const FileError&) {
+    discard(version);
+    throw;
+  }
+  if (kept) *kept = std::move(version.file);
+  return version.stamp;
+}
+
+void Folder::discard(NewVersion& version) {
+  try {
+    remove(temporaryName(version.name));
+  } catch (const FileError&) {
+    // The first failure is the one to report; a stray temporary is rewritten next time.
   }
 }
 

@@ -115,6 +115,24 @@ class Folder : public FileSink {
   /// of its File, which the caller may make elsewhere (see FileWorkBehind).
   FileStamp replaceKeepingOpen(const std::string& name, std::string_view content,
                                std::unique_ptr<File>& kept);
+  /// A new version of a file written beside it, as replace() writes it, and
+  /// not yet put in place: so that two files can be replaced with every step
+  /// that can fail made before the first rename.
+  struct NewVersion {
+    std::string name;            ///< the file it replaces
+    std::unique_ptr<File> file;  ///< still open when written to be kept open
+    FileStamp stamp;             ///< as written
+  };
+  /// The first half of replace(): writes and closes (unless `keepOpen`) the
+  /// temporary of `name`, which a failure removes.
+  NewVersion writeNewVersion(const std::string& name, std::string_view content, bool flush,
+                             bool keepOpen);
+  /// The second half: renames `version` over its file and returns its stamp;
+  /// a version kept open goes to `kept`. A failure removes the temporary.
+  FileStamp putInPlace(NewVersion& version, std::unique_ptr<File>* kept = nullptr);
+  /// Removes the temporary of a version that is not to be put in place; a
+  /// failure is not reported (a stray temporary is rewritten next time).
+  void discard(NewVersion& version);
   /// Renames `from` over `to` in one step; errors name `to`.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   /// Gives the regular file `from` the second name `to`, which must not
@@ -192,8 +210,6 @@ class Folder : public FileSink {
  private:
   std::unique_ptr<File> openChecked(const std::string& name, OpenMode mode,
                                     const std::string& shownName, bool remember);
-  FileStamp replaceVersion(const std::string& name, std::string_view content, bool flush,
-                           std::unique_ptr<File>* kept);
   // The files this folder created, by name, to know them again.
   std::map<std::string, std::shared_ptr<CreatedFile>> created_;
 };

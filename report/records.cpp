@@ -60,7 +60,8 @@ constexpr size_t kTail = 1 << 16;
 
 }  // namespace
 
-void RecordWriter::startResultFile(Folder& folder, bool continuing) {
+void RecordWriter::startResultFile(Folder& folder, bool continuing,
+                                   std::optional<Folder::NewVersion>* header) {
   if (result_) result_->close();
   result_.reset();
   if (continuing && folder.exists(resultFile())) {
@@ -74,8 +75,12 @@ void RecordWriter::startResultFile(Folder& folder, bool continuing) {
   }
   // Written beside the earlier results and renamed over them: a start that
   // fails while writing it (a full disk, an I/O error) keeps them.
-  folder.replace(resultFile(), std::string(kVersionDate) + "\r\n" + kClassLegend + "\r\n\r\n",
-                 false);
+  const std::string text = std::string(kVersionDate) + "\r\n" + kClassLegend + "\r\n\r\n";
+  if (header) {
+    *header = folder.writeNewVersion(resultFile(), text, false, false);
+  } else {
+    folder.replace(resultFile(), text, false);
+  }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,8 +48,12 @@ class RecordWriter {
   /// when `continuing` a batch and the file is there, keeps it for
   /// appending: a record that a kill or a full disk left incomplete is cut
   /// off, and a file that lost its header is started anew. The batch's work
-  /// at its start: `folder` is the one the records go to.
-  void startResultFile(Folder& folder, bool continuing = false);
+  /// at its start: `folder` is the one the records go to. With `header`, a
+  /// new file is only written beside the old one and left there, for the
+  /// caller to put in place (Folder::putInPlace) together with what must
+  /// change with it.
+  void startResultFile(Folder& folder, bool continuing = false,
+                       std::optional<Folder::NewVersion>* header = nullptr);
 
   /// Cuts the result file in `folder` just before the record of `puzzle` (a
   /// collection line), when one of the last records is of it; else changes
