@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -140,6 +141,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colours,
                                            ColourCase{"DumbNoColor", "dumb", "1", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a child process that `body` ends by a stop left: its wait status and
+// what it wrote on standard error. `body` never returns: the stop ends it.
+struct StoppedChild {
+  int status = 0;
+  std::string errors;
+};
+
+StoppedChild runUntilStopped(const std::function<void()>& body) {
+  StoppedChild stopped;
+  int error[2];
+  if (::pipe(error) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return stopped;
+  }
+  std::fflush(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(error[0]);
+    ::dup2(error[1], STDERR_FILENO);
+    body();
+    ::_exit(0);  // not reached: the stop ends the program with the signal
+  }
+  ::close(error[1]);
+  char buffer[256];
+  for (ssize_t got; child > 0 && (got = ::read(error[0], buffer, sizeof buffer)) > 0;)
+    stopped.errors.append(buffer, got);
+  ::close(error[0]);
+  EXPECT_GT(child, 0);
+  if (child > 0) {
+    EXPECT_EQ(::waitpid(child, &stopped.status, 0), child);
+  }
+  return stopped;
+}
+
 // A stop by signal removes the files named for it, and only those: a name
 // kept again, or never named, stays. In a child process, which the signal ends.
 TEST(StopBySignal, RemovesTheFilesNamedForItAndNoOther) {
@@ -153,21 +188,14 @@ TEST(StopBySignal, RemovesTheFilesNamedForItAndNoOther) {
     ASSERT_NE(file, nullptr);
     std::fclose(file);
   }
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int devNull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devNull, STDERR_FILENO);
+  const StoppedChild stopped = runUntilStopped([&] {
     terminal::installSignalHandlers();
     terminal::removeOnStop(removed);
     terminal::keepOnStop(terminal::removeOnStop(kept));
     ::raise(SIGINT);
-    ::_exit(0);  // not reached: the stop ends the program with the signal
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  });
+  EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGINT) << stopped.status;
+  EXPECT_EQ(stopped.errors, "");
   EXPECT_FALSE(std::filesystem::exists(removed));
   EXPECT_TRUE(std::filesystem::exists(kept));
   EXPECT_TRUE(std::filesystem::exists(other));
@@ -178,14 +206,7 @@ TEST(StopBySignal, RemovesTheFilesNamedForItAndNoOther) {
 // the message set meanwhile; a second stop neither ends the program sooner
 // nor replaces the first. In a child process, which the stop ends.
 TEST(StopBySignal, DuringADeferralIsCarriedOutWhenTheOutermostEnds) {
-  int error[2];
-  ASSERT_EQ(::pipe(error), 0);
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(error[0]);
-    ::dup2(error[1], STDERR_FILENO);
+  const StoppedChild stopped = runUntilStopped([] {
     terminal::installSignalHandlers();
     terminal::setStopMessage("stopped before");
     {
@@ -199,31 +220,16 @@ TEST(StopBySignal, DuringADeferralIsCarriedOutWhenTheOutermostEnds) {
       if (::write(STDERR_FILENO, "alive\n", 6) != 6) ::_exit(1);
       terminal::setStopMessage("stopped after");
     }
-    ::_exit(0);  // not reached: the stop ends the program with the signal
-  }
-  ::close(error[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(error[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  ::close(error[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  EXPECT_EQ(text, "alive\nstopped after\n");
+  });
+  EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGINT) << stopped.status;
+  EXPECT_EQ(stopped.errors, "alive\nstopped after\n");
 }
 
 // A message that changes with every step is written by its writer when the
 // stop comes; a later fixed message takes its place.
 TEST(StopBySignal, PrintsTheMessageItsWriterMakesAtTheStop) {
   for (bool replaced : {false, true}) {
-    int error[2];
-    ASSERT_EQ(::pipe(error), 0);
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(error[0]);
-      ::dup2(error[1], STDERR_FILENO);
+    const StoppedChild stopped = runUntilStopped([replaced] {
       terminal::installSignalHandlers();
       terminal::setStopMessage("fixed before");
       terminal::setStopMessageWriter([](char* buffer, size_t size) -> size_t {
@@ -234,18 +240,10 @@ TEST(StopBySignal, PrintsTheMessageItsWriterMakesAtTheStop) {
       });
       if (replaced) terminal::setStopMessage("fixed after");
       ::raise(SIGTERM);
-      ::_exit(0);  // not reached
-    }
-    ::close(error[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(error[0], buffer, sizeof buffer)) > 0;)
-      text.append(buffer, got);
-    ::close(error[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(text, replaced ? "fixed after\n" : "made at the stop\n");
+    });
+    EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGTERM)
+        << stopped.status;
+    EXPECT_EQ(stopped.errors, replaced ? "fixed after\n" : "made at the stop\n");
   }
 }
 
