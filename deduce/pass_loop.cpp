@@ -212,8 +212,24 @@ void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
   }
 }
 
+/// Tells the display that the passes are over, also when a drawing throws.
+class PassesEnd {
+ public:
+  PassesEnd(const Puzzle& puzzle, PassDisplay* display) : puzzle_(puzzle), display_(display) {}
+  ~PassesEnd() {
+    if (display_ != nullptr) display_->endPasses(puzzle_);
+  }
+  PassesEnd(const PassesEnd&) = delete;
+  PassesEnd& operator=(const PassesEnd&) = delete;
+
+ private:
+  const Puzzle& puzzle_;
+  PassDisplay* display_;
+};
+
 template <typename Steps>
 PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
+  const PassesEnd passesEnd(puzzle, display);
   const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
   for (;;) {
     bool repeats = false;
@@ -234,6 +250,7 @@ PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
 void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_order_relaxed); }
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
+  const PassesEnd passesEnd(puzzle, display);
   bool repeats = false;
 #if defined(SUDOKU_SIMD_PASS)
   LaneSteps lanes;

@@ -22,6 +22,11 @@ class PassDisplay {
   /// A pass that repeats the one drawn last: the same texts and highlights,
   /// only its counters differ.
   virtual void drawRepeatedPass(Puzzle& puzzle) { drawPass(puzzle); }
+  /// The passes are over: from now on the texts and colours of `puzzle` may
+  /// change. Until this call they stand as the last pass drew them and only
+  /// the texts and counters change from pass to pass, so a display may read
+  /// them then instead of copying them at every pass.
+  virtual void endPasses(const Puzzle& puzzle) { (void)puzzle; }
 };
 
 enum class PassOutcome { Solved, Stalled };

@@ -58,7 +58,14 @@ class Screen {
   /// picture every pass and writes its result over the last one, most of
   /// which nobody would ever see.
   void defer(DeferredPaint* paint) {
-    if (deferred_ != nullptr) dropDeferred();
+    if (deferred_ != nullptr) {
+      // Nothing written after the paint: only its plain colour to leave.
+      if (kept_.empty()) {
+        colour_ = kPlainColour;
+      } else {
+        dropDeferred();
+      }
+    }
     deferred_ = paint;
   }
   /// Does a deferred paint now, and what was written after it.

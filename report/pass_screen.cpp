@@ -137,9 +137,12 @@ void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
     progress_.swap(nextProgress_);
     progressChanged_ = false;
   }
-  applyPassHighlights(puzzle);
-  view_.cellText = puzzle.cellText;
-  view_.cellColour = puzzle.cellColour;
+  // Within the passes only the texts and counters change: the highlights
+  // set at the first pass still stand.
+  if (drawn_ != &puzzle) {
+    applyPassHighlights(puzzle);
+    drawn_ = &puzzle;
+  }
   takeCounters(puzzle, view_);
   session_.screen.defer(this);
   session_.screen.present();
@@ -152,6 +155,19 @@ void ScreenPassDisplay::drawRepeatedPass(Puzzle& puzzle) {
   session_.screen.present();
 }
 
-void ScreenPassDisplay::paint(Screen&) { paintPassScreen(view_, progress_, session_); }
+void ScreenPassDisplay::endPasses(const Puzzle& puzzle) {
+  if (drawn_ != &puzzle) return;
+  view_.cellText = puzzle.cellText;
+  view_.cellColour = puzzle.cellColour;
+  drawn_ = nullptr;
+}
+
+void ScreenPassDisplay::paint(Screen&) {
+  if (drawn_ != nullptr) {
+    view_.cellText = drawn_->cellText;
+    view_.cellColour = drawn_->cellColour;
+  }
+  paintPassScreen(view_, progress_, session_);
+}
 
 }  // namespace sudoku

@@ -46,9 +46,12 @@ void showSolvedLines(Puzzle& puzzle, PuzzleSession& session);
 
 /// Draws each pass on the session's screen and presents it. The painting is
 /// deferred: it happens only when the picture is shown or read, so the
-/// passes nobody sees cost a copy of the view, not a drawing. One display
-/// can serve puzzle after puzzle, so that the last picture of a puzzle is
-/// painted only when someone looks before the next puzzle's first pass.
+/// passes nobody sees cost their counters, not a drawing. While the passes
+/// run, the picture reads the texts and colours from the puzzle itself; they
+/// are copied once, at endPasses, as the puzzle may change after it. One
+/// display can serve puzzle after puzzle, so that the last picture of a
+/// puzzle is painted only when someone looks before the next puzzle's first
+/// pass.
 class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
  public:
   ScreenPassDisplay(PuzzleSession& session, std::string progress)
@@ -62,6 +65,7 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
   }
   void drawPass(Puzzle& puzzle) override;
   void drawRepeatedPass(Puzzle& puzzle) override;
+  void endPasses(const Puzzle& puzzle) override;
 
  private:
   void paint(Screen& screen) override;
@@ -71,6 +75,9 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
   std::string nextProgress_;
   bool progressChanged_ = false;
   PassView view_;
+  /// The puzzle whose texts and colours the picture shows until endPasses;
+  /// null once they are in view_.
+  const Puzzle* drawn_ = nullptr;
 };
 
 }  // namespace sudoku
