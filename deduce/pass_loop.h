@@ -23,9 +23,10 @@ class PassDisplay {
   /// only its counters differ.
   virtual void drawRepeatedPass(Puzzle& puzzle) { drawPass(puzzle); }
   /// The passes are over: from now on the texts and colours of `puzzle` may
-  /// change. Until this call they stand as the last pass drew them and only
-  /// the texts and counters change from pass to pass, so a display may read
-  /// them then instead of copying them at every pass.
+  /// change. Until this call they stand as the last pass drew them, and
+  /// from pass to pass only the texts, the count of passes and of filled
+  /// cells change, so a display may read them then instead of copying them
+  /// at every pass.
   virtual void endPasses(const Puzzle& puzzle) { (void)puzzle; }
 };
 

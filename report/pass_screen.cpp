@@ -137,22 +137,30 @@ void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
     progress_.swap(nextProgress_);
     progressChanged_ = false;
   }
-  // Within the passes only the texts and counters change: the highlights
-  // set at the first pass still stand.
-  if (drawn_ != &puzzle) {
-    applyPassHighlights(puzzle);
-    drawn_ = &puzzle;
-  }
-  takeCounters(puzzle, view_);
+  takePassCounters(puzzle);
   session_.screen.defer(this);
   session_.screen.present();
 }
 
 void ScreenPassDisplay::drawRepeatedPass(Puzzle& puzzle) {
   // The texts and the highlights are those of the picture kept.
-  takeCounters(puzzle, view_);
+  takePassCounters(puzzle);
   session_.screen.defer(this);
   session_.screen.present();
+}
+
+void ScreenPassDisplay::takePassCounters(Puzzle& puzzle) {
+  // Within the passes only the texts, the count of passes and of filled
+  // cells change: the highlights and the other counters of the first pass
+  // still stand.
+  if (drawn_ == &puzzle) {
+    view_.actualCells = puzzle.passes.actualCells;
+    view_.passCount = puzzle.passes.count;
+    return;
+  }
+  applyPassHighlights(puzzle);
+  drawn_ = &puzzle;
+  takeCounters(puzzle, view_);
 }
 
 void ScreenPassDisplay::endPasses(const Puzzle& puzzle) {

@@ -69,6 +69,8 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
 
  private:
   void paint(Screen& screen) override;
+  // The highlights and counters of a pass, all of them at the first pass.
+  void takePassCounters(Puzzle& puzzle);
 
   PuzzleSession& session_;
   std::string progress_;
