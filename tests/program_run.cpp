@@ -6,11 +6,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace sudoku::testing {
 
@@ -172,6 +174,16 @@ bool readUntil(int fd, std::string& out, const std::function<bool(const std::str
     out.append(chunk, static_cast<size_t>(got));
   }
   return true;
+}
+
+bool waitsForKey(int terminal) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  struct termios mode;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 }  // namespace sudoku::testing

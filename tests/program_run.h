@@ -114,4 +114,8 @@ bool runStoppedAfter(const std::filesystem::path& folder, const std::vector<std:
 bool readUntil(int fd, std::string& out, const std::function<bool(const std::string&)>& done,
                std::chrono::steady_clock::duration patience = std::chrono::seconds(60));
 
+/// Waits until the pseudo-terminal `terminal` reads keys one at a time: the
+/// program waits for its key. False after a minute, which only bounds a fault.
+bool waitsForKey(int terminal);
+
 }  // namespace sudoku::testing

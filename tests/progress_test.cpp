@@ -41,18 +41,6 @@ const std::string kEndMessage = "sudokus have been elaborated, hit any key to st
 const std::string kSummary =
     "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0 | a key ends the program";
 
-// Waits until the terminal reads keys one at a time: the program waits for
-// its key. The limit only bounds a fault.
-bool waitsForKey(int terminal) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  struct termios mode;
-  while (std::chrono::steady_clock::now() < until) {
-    if (::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 // A folder with the three easy puzzles as its batch.
 class Progress : public ::testing::Test {
  protected:

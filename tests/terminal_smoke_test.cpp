@@ -33,18 +33,6 @@ bool sameModes(const struct termios& a, const struct termios& b) {
          a.c_cc[VINTR] == b.c_cc[VINTR];
 }
 
-// Waits until the terminal reads keys one at a time (the program waits for
-// its key); false after the limit, which only bounds a fault.
-bool waitForKeyMode(int master) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  struct termios mode;
-  while (std::chrono::steady_clock::now() < until) {
-    if (::tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
-}
-
 TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTerminalAsItWas) {
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
@@ -72,7 +60,7 @@ TEST(Console, ABatchOnAnEightyByTwentyFiveTerminalLeavesItsFinalFrameAndTheTermi
   EXPECT_TRUE(run.readUntil([&](const std::string& out) {
     return out.find(endMessage) != std::string::npos;
   })) << run.shown();
-  EXPECT_TRUE(waitForKeyMode(run.terminal())) << "the program never waited for a key";
+  EXPECT_TRUE(waitsForKey(run.terminal())) << "the program never waited for a key";
   const size_t beforeKey = run.shown().size();
   ASSERT_TRUE(run.type("@"));
   const ProgramEnd end = run.finish();
