@@ -1,37 +1,49 @@
 #include "report/framed_grid.h"
 
-#include <string_view>
+#include <cstring>
 
 namespace sudoku {
 
 namespace {
 
-// Rows 1..9 of a grid of values as the 13 framed lines.
+constexpr size_t kLineSize = 25 + 2;  // with its CR LF
+constexpr size_t kGridSize = 13 * kLineSize;
+
+// Rows 1..9 of a grid of values as the 13 framed lines, built in place and
+// appended at once.
 template <typename ValueOf>
-void printFramed(TextWriter& out, ValueOf valueOf) {
-  // "|", then per box three " d" and " |": 25 characters, built in place.
-  char line[25];
-  out.writeLine(kGridFrameLine);
+void printFramed(std::string& out, ValueOf valueOf) {
+  char grid[kGridSize];
+  char* at = grid;
+  auto frame = [&] {
+    std::memcpy(at, kGridFrameLine, 25);
+    at[25] = '\r';
+    at[26] = '\n';
+    at += kLineSize;
+  };
+  frame();
   for (int r = 1; r <= 9; ++r) {
-    size_t length = 0;
-    line[length++] = '|';
+    // "|", then per box three " d" and " |".
+    *at++ = '|';
     for (int c = 1; c <= 9; ++c) {
       int value = valueOf(r, c);
-      line[length++] = ' ';
-      line[length++] = value == 0 ? '.' : static_cast<char>('0' + value);
+      *at++ = ' ';
+      *at++ = value == 0 ? '.' : static_cast<char>('0' + value);
       if (c % 3 == 0) {
-        line[length++] = ' ';
-        line[length++] = '|';
+        *at++ = ' ';
+        *at++ = '|';
       }
     }
-    out.writeLine(std::string_view(line, length));
-    if (r % 3 == 0) out.writeLine(kGridFrameLine);
+    *at++ = '\r';
+    *at++ = '\n';
+    if (r % 3 == 0) frame();
   }
+  out.append(grid, kGridSize);
 }
 
 }  // namespace
 
-void printGivenGrid(Puzzle& puzzle, TextWriter& out) {
+void printGivenGrid(Puzzle& puzzle, std::string& out) {
   const std::string& line = puzzle.load.puzzleLine;
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
@@ -43,7 +55,7 @@ void printGivenGrid(Puzzle& puzzle, TextWriter& out) {
   printFramed(out, [&](int r, int c) { return puzzle.load.givenValues[r][c]; });
 }
 
-void printCellGrid(const Puzzle& puzzle, TextWriter& out) {
+void printCellGrid(const Puzzle& puzzle, std::string& out) {
   printFramed(out, [&](int r, int c) { return puzzle.cells[r][c].value; });
 }
 

@@ -1,18 +1,20 @@
 // Framed 9x9 grids of the solution report: 13 lines of 25 characters.
 #pragma once
 
+#include <string>
+
 #include "board/puzzle.h"
-#include "platform/files.h"
 
 namespace sudoku {
 
 /// Frame line of a grid.
 constexpr const char* kGridFrameLine = "+-------+-------+-------+";
 
-/// Refills load.givenValues from load.puzzleLine and prints it.
-void printGivenGrid(Puzzle& puzzle, TextWriter& out);
+/// Refills load.givenValues from load.puzzleLine and appends its grid to
+/// `out`, each line ended by CR LF.
+void printGivenGrid(Puzzle& puzzle, std::string& out);
 
-/// Prints the values of the cell table.
-void printCellGrid(const Puzzle& puzzle, TextWriter& out);
+/// Appends the grid of the values of the cell table to `out`.
+void printCellGrid(const Puzzle& puzzle, std::string& out);
 
 }  // namespace sudoku

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_folder.h"
+#include <string>
+#include <vector>
 
 namespace sudoku {
 namespace {
@@ -19,11 +20,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 template <typename Print>
 std::vector<std::string> printed(Print print) {
-  MemoryFolder folder;
-  TextWriter out = folder.create("grid.txt");
+  // Appended after what the buffer holds already, which stays.
+  std::string out = "kept\r\n";
   print(out);
-  out.close();
-  return linesOf(folder.read("grid.txt"));
+  EXPECT_EQ(out.substr(0, 6), "kept\r\n");
+  return linesOf(out.substr(6));
 }
 
 void expectFramed(const std::vector<std::string>& lines) {
@@ -49,7 +50,7 @@ TEST(FramedGrid, GivenGridComesFromThePuzzleLine) {
       "123456789";
   // Loading a built-in puzzle adds its solution's first row; it must not show.
   for (int c = 1; c <= 9; ++c) puzzle.load.givenValues[1][c] = static_cast<uint8_t>(c);
-  auto lines = printed([&](TextWriter& out) { printGivenGrid(puzzle, out); });
+  auto lines = printed([&](std::string& out) { printGivenGrid(puzzle, out); });
   expectFramed(lines);
   EXPECT_EQ(lines[1], "| . 4 . | . . 9 | 1 . . |");
   EXPECT_EQ(lines[2], "| . . . | . . . | . . . |");
@@ -61,14 +62,14 @@ TEST(FramedGrid, GivenGridComesFromThePuzzleLine) {
 
 TEST(FramedGrid, CellGridShowsTheValues) {
   Puzzle puzzle;
-  auto empty = printed([&](TextWriter& out) { printCellGrid(puzzle, out); });
+  auto empty = printed([&](std::string& out) { printCellGrid(puzzle, out); });
   expectFramed(empty);
   for (int i : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(empty[i], "| . . . | . . . | . . . |");
 
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) puzzle.cells[r][c].value = static_cast<uint8_t>((r + c) % 9 + 1);
   }
-  auto full = printed([&](TextWriter& out) { printCellGrid(puzzle, out); });
+  auto full = printed([&](std::string& out) { printCellGrid(puzzle, out); });
   expectFramed(full);
   EXPECT_EQ(full[1], "| 3 4 5 | 6 7 8 | 9 1 2 |");
   EXPECT_EQ(full[11], "| 2 3 4 | 5 6 7 | 8 9 1 |");

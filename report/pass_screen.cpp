@@ -113,12 +113,17 @@ void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSe
 
 void showSolvedLines(Puzzle& puzzle, PuzzleSession& session) {
   Screen& screen = session.screen;
+  std::string line;
+  line.reserve(96);  // both lines, without growing
   screen.moveTo(kCountersRow, 1);
-  screen.write(solvedCountersLine(puzzle));
+  appendSolvedCountersLine(line, puzzle);
+  screen.write(line);
   screen.endLine();
 
   screen.moveTo(kSolvedRow, 1);
-  screen.write(solvedLine(puzzle, elapsedCentiseconds(puzzle, session.clock), 3));
+  line.clear();
+  appendSolvedLine(line, puzzle, elapsedCentiseconds(puzzle, session.clock), 3);
+  screen.write(line);
   screen.endLine();
   screen.endLine();
   if (puzzle.crusher.extraCellCol != 0) {

@@ -1,5 +1,6 @@
 #include "report/records.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "board/file_names.h"
@@ -21,37 +22,45 @@ constexpr const char* kSixteenFiller =
 constexpr const char* kNines =
     "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
 
-std::string solvedDigits(const Puzzle& puzzle) {
-  std::string digits(kCellCount, '0');
+// The solution's 81 digits, row by row.
+void solvedDigits(const Puzzle& puzzle, char (&digits)[kCellCount]) {
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
-      digits[static_cast<size_t>(9 * (r - 1) + c - 1)] =
-          static_cast<char>('0' + puzzle.cells[r][c].value);
+      digits[9 * (r - 1) + c - 1] = static_cast<char>('0' + puzzle.cells[r][c].value);
     }
   }
-  return digits;
+}
+
+void appendLine(std::string& out, std::string_view text) {
+  out.append(text);
+  out.append("\r\n", 2);
+}
+
+// `count` (1 to 3) line ends: the end of a line and the empty lines after it.
+void endLines(std::string& out, int count) {
+  out.append("\r\n\r\n\r\n", static_cast<size_t>(2 * count));
 }
 
 // A given digit takes four columns and an empty cell five, so the layout is
 // not a grid of equal columns; it is meant to be copied by hand.
-void writePaintRow(TextWriter& out, const std::string& row) {
-  char line[3 + 9 * 5];
-  size_t length = 0;
-  line[length++] = '-';
-  line[length++] = ' ';
-  line[length++] = ' ';
+void appendPaintRow(std::string& out, const std::string& row) {
+  constexpr size_t kWidest = 3 + 9 * 5;
+  char line[kWidest + 2];
+  std::memset(line, ' ', kWidest);
+  line[0] = '-';
+  size_t length = 3;
   for (size_t i = 0; i < 9; ++i) {
     char ch = i < row.size() ? row[i] : '0';
     const bool given = ch >= '1' && ch <= '9';
-    line[length++] = given ? ch : ' ';
-    for (int k = given ? 3 : 4; k > 0; --k) line[length++] = ' ';
+    if (given) line[length] = ch;
+    length += given ? 4 : 5;
   }
-  out.writeLine(std::string_view(line, length));
+  line[length++] = '\r';
+  line[length++] = '\n';
+  out.append(line, length);
 }
 
 }  // namespace
-
-std::string RecordWriter::resultFile() const { return resultFileName(outputName_); }
 
 namespace {
 
@@ -102,9 +111,11 @@ void RecordWriter::cutFromRecordOf(Folder& folder, const std::string& puzzle) {
   folder.truncate(resultFile(), size - tail.size() + found + 1);
 }
 
-void RecordWriter::appendRecord(const std::string& first, const std::string& second) {
-  lastRecordLine_ = first;
-  appendToResultFile(first + "\r\n" + second + "\r\n");
+void RecordWriter::appendRecord(std::string_view first, std::string_view second) {
+  std::string& text = recordText_;
+  text.assign(first).append("\r\n", 2).append(second).append("\r\n", 2);
+  lastRecordLine_.assign(first);
+  appendToResultFile(text);
 }
 
 void RecordWriter::appendToResultFile(std::string_view text) {
@@ -176,41 +187,59 @@ std::string solvedReportName(const Puzzle& puzzle) {
 }  // namespace
 
 std::string RecordWriter::solvedReportFile(const Puzzle& puzzle) const {
-  if (outputName_ == kNoPrintOutput) return kNoPrintFileName;
-  return solvedReportName(puzzle);
+  return reportFileFor(solvedReportName(puzzle));
+}
+
+std::string RecordWriter::reportFileFor(const std::string& reportName) const {
+  return outputName_ == kNoPrintOutput ? std::string(kNoPrintFileName) : reportName;
 }
 
 void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   lastReportName_ = solvedReportName(puzzle);
-  const std::string reportFile = solvedReportFile(puzzle);
-  TextWriter report = files_.create(reportFile);
-  report.writeLine("HELLO").writeLine(puzzle.parse.text);
+  std::unique_ptr<File> report = files_.openNew(reportFileFor(lastReportName_));
+  // The whole report is built in one buffer kept from puzzle to puzzle and
+  // written at once.
+  std::string& text = reportText_;
+  text.clear();
+  appendLine(text, "HELLO");
+  appendLine(text, puzzle.parse.text);
   puzzle.result.classCode = classCodeFor(puzzle);
-  const std::string digits = solvedDigits(puzzle);
+  char digits[kCellCount];
+  solvedDigits(puzzle, digits);
+  const std::string_view solution(digits, kCellCount);
   lastClassCode_ = puzzle.result.classCode;
-  report.write(digits).writeLine().writeLine();
+  text.append(solution);
+  endLines(text, 2);
 
-  printGivenGrid(puzzle, report);
-  report.writeLine().writeLine();
+  printGivenGrid(puzzle, text);
+  endLines(text, 2);
   if (!puzzle.load.knownSolution.empty()) puzzle.result.statusText = "   SUPER CRUSH REQUIRED";
-  report.writeLine(solvedLine(puzzle, elapsedCentiseconds(puzzle, clock), 4));
-  report.writeLine().writeLine();
-  printCellGrid(puzzle, report);
-  report.writeLine();
+  appendSolvedLine(text, puzzle, elapsedCentiseconds(puzzle, clock), 4);
+  endLines(text, 3);
+  printCellGrid(puzzle, text);
+  endLines(text, 1);
 
-  report.writeLine(solvedCountersLine(puzzle)).writeLine();
-  if (puzzle.crusher.extraCellCol != 0) report.writeLine(additionalCellLine(puzzle));
-  if (puzzle.guess.count > 0) report.writeLine(guessLine(puzzle));
-  report.writeLine();
-  report.writeLine("date: " + clock.dateText() + "   time: " + clock.timeText());
-  report.writeLine().writeLine(puzzle.versionText);
+  appendSolvedCountersLine(text, puzzle);
+  endLines(text, 2);
+  if (puzzle.crusher.extraCellCol != 0) appendLine(text, additionalCellLine(puzzle));
+  if (puzzle.guess.count > 0) appendLine(text, guessLine(puzzle));
+  endLines(text, 1);
+  text.append("date: ");
+  text.append(clock.dateText());
+  text.append("   time: ");
+  text.append(clock.timeText());
+  endLines(text, 2);
+  appendLine(text, puzzle.versionText);
   // The paint layout closes the report, in the same write.
-  report.writeLine().writeLine("lay out for paint grid");
-  for (int r = 1; r <= 9; ++r) writePaintRow(report, puzzle.parse.rows[r]);
-  report.close();
+  text.append("\r\nlay out for paint grid\r\n");
+  for (int r = 1; r <= 9; ++r) appendPaintRow(text, puzzle.parse.rows[r]);
+  report->append(text);
+  report->close();
   // The record only once the report is whole: a stop in between leaves the
   // report of the puzzle cut short, never a record without its report.
-  appendRecord(puzzle.parse.text + puzzle.result.classCode, digits);
+  std::string& first = recordFirst_;
+  first.assign(puzzle.parse.text).append(puzzle.result.classCode);
+  appendRecord(first, solution);
 }
 
 }  // namespace sudoku

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/file_names.h"
 #include "board/puzzle.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -36,12 +37,16 @@ class RecordWriter {
   /// from the first record on; without, every record opens and closes it
   /// (for a sink that takes a file when it is closed).
   explicit RecordWriter(FileSink& files, bool keepResultOpen = true)
-      : files_(files), keepResultOpen_(keepResultOpen) {}
+      : files_(files), keepResultOpen_(keepResultOpen), resultFile_(resultFileName("")) {}
 
   /// The output name of control line 3, read anew in every cycle.
-  void setOutputName(const std::string& outputName) { outputName_ = outputName; }
+  void setOutputName(const std::string& outputName) {
+    if (outputName == outputName_) return;
+    outputName_ = outputName;
+    resultFile_ = resultFileName(outputName);
+  }
   /// "sol<output>.txt".
-  std::string resultFile() const;
+  const std::string& resultFile() const { return resultFile_; }
 
   /// Makes the result file in `folder` anew with its header lines, written
   /// beside the old file and renamed over it (Folder::replace); or,
@@ -92,17 +97,25 @@ class RecordWriter {
   std::string solvedReportFile(const Puzzle& puzzle) const;
 
  private:
+  /// The file a solved puzzle's report named `reportName` goes to.
+  std::string reportFileFor(const std::string& reportName) const;
   /// Appends the two lines of a puzzle's record to the result file.
-  void appendRecord(const std::string& first, const std::string& second);
+  void appendRecord(std::string_view first, std::string_view second);
 
   FileSink& files_;
   bool keepResultOpen_;
   std::unique_ptr<File> result_;  // open for appending, named resultName_
   std::string resultName_;
   std::string outputName_;
+  std::string resultFile_;  // of outputName_
   std::string lastClassCode_;
   std::string lastReportName_;
   std::string lastRecordLine_;
+  // Buffers kept from puzzle to puzzle, so that their texts take no new
+  // memory: the solution report, the record and its first line.
+  std::string reportText_;
+  std::string recordText_;
+  std::string recordFirst_;
 };
 
 }  // namespace sudoku

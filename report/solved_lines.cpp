@@ -27,15 +27,29 @@ int valueAt(const Puzzle& puzzle, int row, int column) {
 }  // namespace
 
 std::string countFormat(int64_t value) {
+  std::string text;
+  appendCountFormat(text, value);
+  return text;
+}
+
+void appendCountFormat(std::string& out, int64_t value) {
   // Counts stay far below the seven significant digits of the number format,
   // so the exact integer text is the same and much cheaper per pass.
-  if (value > -10000000 && value < 10000000) {
-    std::string text = value < 0 ? "-" : " ";
-    text += std::to_string(value < 0 ? -value : value);
-    text += ' ';
-    return text;
+  if (value <= -10000000 || value >= 10000000) {
+    out += numberFormat(static_cast<double>(value));
+    return;
   }
-  return numberFormat(static_cast<double>(value));
+  char text[10];
+  char* end = text + sizeof text;
+  char* at = end;
+  *--at = ' ';
+  uint64_t magnitude = value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    *--at = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  *--at = value < 0 ? '-' : ' ';
+  out.append(at, static_cast<size_t>(end - at));
 }
 
 std::string statusTextFor(const Puzzle& puzzle) {
@@ -64,18 +78,40 @@ std::string classCodeFor(const Puzzle& puzzle) {
 }
 
 std::string solvedCountersLine(const Puzzle& puzzle) {
+  std::string text;
+  appendSolvedCountersLine(text, puzzle);
+  return text;
+}
+
+void appendSolvedCountersLine(std::string& out, const Puzzle& puzzle) {
   // "trials" on the screen and in the report count the passes; "power
   // trials" are the crusher's.
-  return "known cells " + countFormat(puzzle.load.knownCells) + " actual cells " +
-         countFormat(puzzle.passes.actualCells) + " trials:" + countFormat(puzzle.passes.count) +
-         " power trials " + countFormat(puzzle.crusher.powerTrials) + " guess " +
-         countFormat(puzzle.guess.count);
+  out += "known cells ";
+  appendCountFormat(out, puzzle.load.knownCells);
+  out += " actual cells ";
+  appendCountFormat(out, puzzle.passes.actualCells);
+  out += " trials:";
+  appendCountFormat(out, puzzle.passes.count);
+  out += " power trials ";
+  appendCountFormat(out, puzzle.crusher.powerTrials);
+  out += " guess ";
+  appendCountFormat(out, puzzle.guess.count);
 }
 
 std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy) {
-  return "SOLVED by" + std::string(static_cast<size_t>(blanksAfterBy), ' ') +
-         "ZORVALDINE QUIBTORP in " + centisecondsFormat(elapsedCentiseconds) + " s" +
-         puzzle.result.statusText;
+  std::string text;
+  appendSolvedLine(text, puzzle, elapsedCentiseconds, blanksAfterBy);
+  return text;
+}
+
+void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCentiseconds,
+                      int blanksAfterBy) {
+  out += "SOLVED by";
+  out.append(static_cast<size_t>(blanksAfterBy), ' ');
+  out += "ZORVALDINE QUIBTORP in ";
+  out += centisecondsFormat(elapsedCentiseconds);
+  out += " s";
+  out += puzzle.result.statusText;
 }
 
 std::string additionalCellLine(const Puzzle& puzzle) {

@@ -33,4 +33,11 @@ std::string guessLine(const Puzzle& puzzle);
 /// Number format of a whole number, as numberFormat gives it.
 std::string countFormat(int64_t value);
 
+/// The texts above appended to `out`, for a caller that builds a whole file
+/// or line in one buffer: no text of its own is made for them.
+void appendCountFormat(std::string& out, int64_t value);
+void appendSolvedCountersLine(std::string& out, const Puzzle& puzzle);
+void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCentiseconds,
+                      int blanksAfterBy);
+
 }  // namespace sudoku

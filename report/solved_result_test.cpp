@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/number_text.h"
 #include "report/solved_lines.h"
 #include "tests/test_data.h"
 #include "tests/test_session.h"
@@ -291,6 +292,53 @@ TEST(WriteSolvedResult, PaintRowsTakeNineCharactersOfTheParsedRows) {
   EXPECT_EQ(report.substr(at, tail.size()), tail);
   size_t rowStart = report.find("\r\n", at) + 2;
   EXPECT_EQ(report.find("\r\n", rowStart) - rowStart, 45u);  // clues 5, 3, 7 in columns 1, 2, 5
+}
+
+// One writer serves puzzle after puzzle: each report and record is what a
+// fresh writer makes of it, whatever was written before, also after the
+// output name changed between them.
+TEST(WriteSolvedResult, OneWriterForPuzzleAfterPuzzle) {
+  auto guessed = [](Puzzle& p) {
+    p.guess.entered = true;
+    p.guess.count = 2;
+    p.guess.first = {8, 7, 6};
+    p.guess.second = {3, 6, 4};
+    p.crusher.extraCellRow = 1, p.crusher.extraCellCol = 4;
+  };
+  auto plain = [](Puzzle&) {};
+  struct Step {
+    const char* output;
+    std::function<void(Puzzle&)> setUp;
+  } steps[] = {{"run", guessed}, {"run", plain}, {"two", plain}, {"two", guessed}};
+  Solved shared;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.output);
+    Solved fresh(step.output);
+    step.setUp(fresh.puzzle);
+    fresh.run();
+    shared.records.setOutputName(step.output);
+    shared.puzzle = Puzzle();
+    fillSolved(shared.puzzle, kPuzzle, kSolution);
+    step.setUp(shared.puzzle);
+    shared.run();
+    EXPECT_EQ(shared.t.scratch.read("run1.txt"), fresh.t.scratch.read("run1.txt"));
+    EXPECT_EQ(shared.records.resultFile(), fresh.records.resultFile());
+    EXPECT_EQ(shared.records.lastRecordLine(), kPuzzle + fresh.puzzle.result.classCode);
+  }
+  const std::string simple = kPuzzle + " s\r\n" + kSolution + "\r\n";
+  const std::string guess = kPuzzle + " d\r\n" + kSolution + "\r\n";
+  EXPECT_EQ(shared.t.scratch.read("solrun.txt"), guess + simple);
+  EXPECT_EQ(shared.t.scratch.read("soltwo.txt"), simple + guess);
+}
+
+TEST(SolvedLines, CountsInTheNumberFormat) {
+  for (int64_t value : {0, 7, -3, 21, 9999999, -9999999, 10000000, -10000000, 123456789}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(countFormat(value), numberFormat(static_cast<double>(value)));
+    std::string text = "kept";
+    appendCountFormat(text, value);
+    EXPECT_EQ(text, "kept" + numberFormat(static_cast<double>(value)));
+  }
 }
 
 TEST(SolvedLines, OuterCellNoteAndAdditionalCell) {
