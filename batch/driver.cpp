@@ -27,6 +27,12 @@ constexpr int kEndMessageRow = 10;
 /// Puzzles queued, being solved or finished ahead, beyond one per worker: room
 /// for the quick puzzles that follow a slow one.
 constexpr size_t kAheadWindow = 64;
+/// While the batch waits for a slow puzzle (longer than kAheadPatience), the
+/// workers go on up to kAheadReach puzzles further; and none is queued while
+/// those held hold kAheadBytes, so that the memory stays small.
+constexpr size_t kAheadReach = 1024;
+constexpr size_t kAheadBytes = size_t{3} << 20;
+constexpr std::chrono::microseconds kAheadPatience{1000};
 /// Puzzles queued at once, so that quick puzzles do not wake a worker each.
 constexpr size_t kQueueBatch = 16;
 }  // namespace
@@ -320,7 +326,8 @@ void BatchDriver::commitAhead(AheadKey key) {
   }
   queueAhead();
   const SolveAhead::Committed committed = ahead_->commitFront(
-      session_, records_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); });
+      session_, records_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); },
+      [this] { queueAhead(); });
   behind_->cycleDone();
   if (gauge_) {
     const auto cycle = std::chrono::steady_clock::now() - cycleStart_;
@@ -348,8 +355,10 @@ void BatchDriver::startWorkers() {
   workersOn_ = workersLeft_ = false;
   if (workers < 2) return;
   try {
-    ahead_ = std::make_unique<SolveAhead>(workers, static_cast<size_t>(workers) + kAheadWindow,
-                                          session_.clock);
+    const size_t window = static_cast<size_t>(workers) + kAheadWindow;
+    ahead_ = std::make_unique<SolveAhead>(
+        workers, SolveAhead::Bounds{window, window + kAheadReach, kAheadBytes, kAheadPatience},
+        session_.clock);
     workersOn_ = workersLeft_ = true;
   } catch (const std::system_error&) {
     // No thread to be had: the batch thread solves every puzzle itself.

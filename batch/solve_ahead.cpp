@@ -1,5 +1,6 @@
 #include "batch/solve_ahead.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "batch/puzzle_solve.h"
@@ -30,8 +31,9 @@ int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
 
 struct SolveAhead::Job {
   AheadKey key;
-  bool started = false;
   bool finished = false;
+  bool dropped = false;  // taken out of line before it finished
+  size_t bytes = 0;      // counted in held_: a guess until it finishes
   // Written by the worker before `finished`, read by the batch thread after.
   FileLog log;
   std::optional<std::string> workFile;
@@ -41,7 +43,27 @@ struct SolveAhead::Job {
   std::exception_ptr error;
 };
 
-SolveAhead::SolveAhead(int workers, size_t window, Clock& clock) : clock_(clock), window_(window) {
+namespace {
+
+// What a piece of memory costs beyond its bytes, about.
+constexpr size_t kPerAllocation = 32;
+
+/// About what a job finished holds: its key, its picture and its files.
+size_t bytesFinished(const AheadKey& key, const FileLog& log,
+                     const std::optional<std::string>& workFile) {
+  size_t bytes = 3 * kPerAllocation + sizeof(Screen) + key.line.size() + key.reportName.size();
+  for (const std::string& line : key.control.line) bytes += line.size();
+  for (const FileLog::Entry& entry : log.entries) {
+    bytes += entry.name.size() + entry.content.size() + 2 * kPerAllocation;
+  }
+  if (workFile) bytes += workFile->size() + kPerAllocation;
+  return bytes;
+}
+
+}  // namespace
+
+SolveAhead::SolveAhead(int workers, Bounds bounds, Clock& clock)
+    : clock_(clock), bounds_(bounds), workers_(static_cast<size_t>(workers)) {
   for (int k = 0; k < workers; ++k) {
     try {
       threads_.push_back(startWorkerThread([this] { work(); }));
@@ -57,6 +79,7 @@ SolveAhead::~SolveAhead() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
     line_.clear();
+    unstarted_ = 0;
   }
   wake_.notify_all();
   for (std::thread& thread : threads_) thread.join();
@@ -72,30 +95,45 @@ void SolveAhead::dropAll() {
   ready_.clear();
   outstanding_ = 0;
   std::lock_guard lock(mutex_);
+  // Those being solved count for nothing when they finish.
+  for (const auto& job : line_) job->dropped = true;
   line_.clear();
+  unstarted_ = 0;
+  held_.store(0, std::memory_order_relaxed);
 }
 
 void SolveAhead::queue(std::vector<AheadKey> keys) {
   if (keys.empty()) return;
   outstanding_ += keys.size();
+  // Until they finish, the jobs count for what a puzzle's files take about.
+  held_.fetch_add(static_cast<int64_t>(keys.size() * kPuzzleBytes), std::memory_order_relaxed);
   {
     std::lock_guard lock(mutex_);
     for (AheadKey& key : keys) {
       auto job = std::make_shared<Job>();
       job->key = std::move(key);
+      job->bytes = kPuzzleBytes;
       line_.push_back(std::move(job));
     }
+    unstarted_ += keys.size();
   }
   // One worker is woken; each worker that takes a job wakes the next while
   // jobs are waiting, so the batch thread pays for one wake-up only.
   wake_.notify_one();
 }
 
-size_t SolveAhead::room() { return outstanding_ < window_ ? window_ - outstanding_ : 0; }
+size_t SolveAhead::room() {
+  // waiting_ is only set on this thread, within commitFront.
+  const size_t limit = waiting_ ? bounds_.reach : bounds_.window;
+  const size_t held = heldBytes();
+  if (held >= bounds_.bytes || outstanding_ >= limit) return 0;
+  return std::min(limit - outstanding_, (bounds_.bytes - held) / kPuzzleBytes);
+}
 
 SolveAhead::Committed SolveAhead::commitFront(
     Session& session, RecordWriter& records,
-    const std::function<void(const FinishedPuzzle&)>& recorded) {
+    const std::function<void(const FinishedPuzzle&)>& recorded,
+    const std::function<void()>& refill) {
   Committed committed;
   if (ready_.empty()) {
     // Every finished puzzle at the front is taken at once, so that quick
@@ -103,7 +141,25 @@ SolveAhead::Committed SolveAhead::commitFront(
     std::unique_lock lock(mutex_);
     if (!line_.front()->finished) {
       const auto start = std::chrono::steady_clock::now();
-      done_.wait(lock, [&] { return line_.front()->finished; });
+      auto finished = [&] { return line_.front()->finished; };
+      // A puzzle that keeps the batch waiting longer than the patience is a
+      // slow one: the workers may then run further ahead.
+      if (!done_.wait_for(lock, bounds_.patience, finished)) {
+        waiting_ = true;
+        hungry_ = unstarted_ < workers_;
+      }
+      while (!finished()) {
+        done_.wait(lock, [&] { return finished() || hungry_; });
+        if (finished()) break;
+        // The workers run short while the first puzzle takes long: they
+        // go on further ahead, so that no core stands idle behind it.
+        hungry_ = false;
+        if (!refill) continue;
+        lock.unlock();
+        refill();
+        lock.lock();
+      }
+      waiting_ = hungry_ = false;
       committed.waited = std::chrono::steady_clock::now() - start;
     }
     while (!line_.empty() && line_.front()->finished) {
@@ -114,6 +170,7 @@ SolveAhead::Committed SolveAhead::commitFront(
   std::shared_ptr<Job> job = std::move(ready_.front());
   ready_.pop_front();
   --outstanding_;
+  held_.fetch_sub(static_cast<int64_t>(job->bytes), std::memory_order_relaxed);
   if (job->error) std::rethrow_exception(job->error);
   const auto writing = std::chrono::steady_clock::now();
   session.screen.showPicture(*job->screen);
@@ -144,21 +201,20 @@ void SolveAhead::work() {
   while (true) {
     std::shared_ptr<Job> job;
     bool more = false;
+    bool hungry = false;
     {
       std::unique_lock lock(mutex_);
-      auto waiting = [&]() -> std::shared_ptr<Job> {
-        for (const auto& queued : line_) {
-          if (!queued->started) return queued;
-        }
-        return nullptr;
-      };
-      wake_.wait(lock, [&] { return stopping_ || waiting() != nullptr; });
+      wake_.wait(lock, [&] { return stopping_ || unstarted_ > 0; });
       if (stopping_) return;
-      job = waiting();
-      job->started = true;
-      more = waiting() != nullptr;
+      job = line_[line_.size() - unstarted_];
+      --unstarted_;
+      more = unstarted_ > 0;
+      // Fewer jobs waiting than workers, behind a first one still being
+      // solved: the batch thread may queue more.
+      if (waiting_ && !hungry_ && unstarted_ < workers_) hungry = hungry_ = true;
     }
     if (more) wake_.notify_one();
+    if (hungry) done_.notify_one();
     try {
       RecordingSink sink(job->log);
       // The work file's last version is kept for the batch thread to write.
@@ -186,10 +242,16 @@ void SolveAhead::work() {
     } catch (...) {
       job->error = std::current_exception();
     }
+    const size_t bytes = sizeof(Job) + bytesFinished(job->key, job->log, job->workFile);
     bool awaited = false;
     {
       std::lock_guard lock(mutex_);
       job->finished = true;
+      if (!job->dropped) {
+        held_.fetch_add(static_cast<int64_t>(bytes) - static_cast<int64_t>(job->bytes),
+                        std::memory_order_relaxed);
+        job->bytes = bytes;
+      }
       // Only the first in line is ever waited for.
       awaited = !line_.empty() && line_.front() == job;
     }

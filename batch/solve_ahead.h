@@ -9,10 +9,16 @@
 // the batch thread touches the folder: it writes the puzzle's work file,
 // result record and report as the single-threaded cycle would have, right
 // after that cycle's save of the position. At most `window` puzzles are
-// queued, being solved or finished and waiting. Every member but the
-// constructor is called on the batch thread.
+// queued, being solved or finished and waiting, except while the batch thread
+// has waited for the first in line longer than `patience`: then the workers
+// are kept busy with up to `reach` puzzles, so that one slow puzzle does not
+// leave every other worker idle. None is queued while the puzzles held hold
+// `bytes` or more. Every member
+// but the constructor is called on the batch thread.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -39,10 +45,17 @@ int64_t millisecondsSince(std::chrono::steady_clock::time_point start);
 
 class SolveAhead {
  public:
+  /// How far ahead puzzles are solved (see above).
+  struct Bounds {
+    size_t window = 0;
+    size_t reach = 0;
+    size_t bytes = 0;
+    std::chrono::microseconds patience{};
+  };
   /// Starts `workers` threads (fewer when the system gives no more; throws
   /// std::system_error when it gives none); `clock` must be safe to read
   /// from all of them.
-  SolveAhead(int workers, size_t window, Clock& clock);
+  SolveAhead(int workers, Bounds bounds, Clock& clock);
   ~SolveAhead();
   SolveAhead(const SolveAhead&) = delete;
   SolveAhead& operator=(const SolveAhead&) = delete;
@@ -56,10 +69,18 @@ class SolveAhead {
   void queue(std::vector<AheadKey> keys);
   /// How many more puzzles may be queued.
   size_t room();
+  /// What a finished puzzle holds until it is committed, about: a queued
+  /// one counts for as much until it finishes.
+  static constexpr size_t kPuzzleBytes = 8 << 10;
+  /// About how many bytes the puzzles queued and not committed hold.
+  size_t heldBytes() const {
+    return static_cast<size_t>(std::max<int64_t>(0, held_.load(std::memory_order_relaxed)));
+  }
   /// Waits for the first puzzle in line and puts its files into
   /// session.folder and its last picture on session.screen; rethrows what
   /// its solving threw. Stops are held back until `recorded` has run too; it
-  /// is told what became of the puzzle.
+  /// is told what became of the puzzle. While it waits, `refill` is called
+  /// whenever the workers are about to run out of puzzles, to queue more.
   /// Returns how long its worker took to solve it, and how long this call
   /// waited for it and then wrote its files.
   struct Committed {
@@ -68,18 +89,27 @@ class SolveAhead {
     std::chrono::steady_clock::duration writing{};
   };
   Committed commitFront(Session& session, RecordWriter& records,
-                        const std::function<void(const FinishedPuzzle&)>& recorded);
+                        const std::function<void(const FinishedPuzzle&)>& recorded,
+                        const std::function<void()>& refill = {});
 
  private:
   struct Job;
   void work();
 
   Clock& clock_;
-  size_t window_;
+  Bounds bounds_;
+  size_t workers_;  // as asked for; the low-water mark of jobs waiting
   std::mutex mutex_;
   std::condition_variable wake_;  // for workers: a job was queued, or stop
-  std::condition_variable done_;  // for the batch thread: a job finished
+  // For the batch thread: the first job finished, or the workers run short.
+  std::condition_variable done_;
   std::deque<std::shared_ptr<Job>> line_;
+  // The jobs not started yet: always the last ones of line_.
+  size_t unstarted_ = 0;
+  bool waiting_ = false;  // the batch thread waits for the first job
+  bool hungry_ = false;   // ... and the workers are running out of jobs
+  // Bytes of the jobs queued and not committed: a guess until each finishes.
+  std::atomic<int64_t> held_ = 0;
   // Only the batch thread's: finished puzzles taken from the front of line_,
   // and the puzzles queued and not yet committed or dropped.
   std::deque<std::shared_ptr<Job>> ready_;
