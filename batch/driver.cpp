@@ -53,6 +53,33 @@ std::string missingCollectionHint(const std::string& name) {
 
 }  // namespace
 
+// The passes of a puzzle solved on the batch thread, drawn as always, with a
+// look at the gauge every few passes.
+class BatchDriver::PassWatch : public PassDisplay {
+ public:
+  PassWatch(PassDisplay& display, BatchDriver& driver) : display_(display), driver_(driver) {}
+  void startPuzzle() { passes_ = 0; }
+  void drawPass(Puzzle& puzzle) override {
+    display_.drawPass(puzzle);
+    counted();
+  }
+  void drawRepeatedPass(Puzzle& puzzle) override {
+    display_.drawRepeatedPass(puzzle);
+    counted();
+  }
+  void endPasses(const Puzzle& puzzle) override { display_.endPasses(puzzle); }
+
+ private:
+  // A look costs a clock reading: a few hundred passes cost far more.
+  static constexpr int64_t kPassesBetweenLooks = 256;
+  void counted() {
+    if (++passes_ % kPassesBetweenLooks == 0) driver_.watchPuzzleInHand(passes_);
+  }
+  PassDisplay& display_;
+  BatchDriver& driver_;
+  int64_t passes_ = 0;
+};
+
 BatchDriver::BatchDriver(Session& session, int jobs, JobsGauge* gauge)
     : session_(session),
       jobs_(jobs),
@@ -303,13 +330,24 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   auto start = std::chrono::steady_clock::now();
   if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
   display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
-  solveCollectionLine(puzzle_, session_, records_, *display_, [&] {
+  PassDisplay* display = display_.get();
+  startedInHand_ = false;
+  if (gauge_ && workersLeft_) {
+    // The workers may start while this puzzle is solved.
+    if (!watch_) watch_ = std::make_unique<PassWatch>(*display_, *this);
+    watch_->startPuzzle();
+    inHand_ = wanted;
+    inHandStart_ = start;
+    display = watch_.get();
+  }
+  solveCollectionLine(puzzle_, session_, records_, *display, [&] {
     puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
                 records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
   });
   const auto solved = std::chrono::steady_clock::now();
   behind_->cycleDone();
-  if (gauge_) {
+  // A puzzle that started the workers is not of their window.
+  if (gauge_ && !startedInHand_) {
     follow(gauge_->solvedHere(solved - start,
                               std::chrono::steady_clock::now() - cycleStart - (solved - start)));
   }
@@ -343,6 +381,21 @@ void BatchDriver::follow(JobsGauge::Advice advice) {
     workersOn_ = false;
     if (ahead_) ahead_->dropAll();
   }
+}
+
+void BatchDriver::watchPuzzleInHand(int64_t passes) {
+  if (workersOn_ || !workersLeft_) return;
+  const auto solving = std::chrono::steady_clock::now() - inHandStart_;
+  if (gauge_->solvingHere(solving, passes) != JobsGauge::Advice::StartWorkers) return;
+  startedInHand_ = true;
+  workersOn_ = true;
+  if (!ahead_) startWorkers();
+  if (!workersOn_) return;
+  // The next cycle reads back the control lines this one saved and takes
+  // its puzzle from the workers.
+  ahead_->dropAll();
+  lastQueued_ = AheadKey{inHand_, std::string(), std::string(), control_};
+  queueAhead();
 }
 
 void BatchDriver::startWorkers() {

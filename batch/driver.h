@@ -68,6 +68,9 @@ class BatchDriver {
   void commitAhead(AheadKey key);
   /// Turns the workers on or off as the gauge advises.
   void follow(JobsGauge::Advice advice);
+  /// Called now and then while the batch thread solves a puzzle: when the
+  /// gauge finds it slow, the workers start on the puzzles after it.
+  void watchPuzzleInHand(int64_t passes);
   /// Queues the cycles after the last one queued while there is room.
   void queueAhead();
   /// The record of the cycle's puzzle is written: a stop from now on says so.
@@ -98,6 +101,13 @@ class BatchDriver {
   // Draws the passes of the puzzles solved on this thread; kept from puzzle
   // to puzzle, so that a last picture nobody looks at is never painted.
   std::unique_ptr<ScreenPassDisplay> display_;
+  class PassWatch;
+  std::unique_ptr<PassWatch> watch_;  // over display_, while a gauge may start workers
+  // The puzzle solved on this thread: its position, when its solving began,
+  // and whether the gauge started the workers during it.
+  uint64_t inHand_ = 0;
+  std::chrono::steady_clock::time_point inHandStart_;
+  bool startedInHand_ = false;
   CollectionIndex index_;
   CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
   std::unique_ptr<SolveAhead> ahead_;

@@ -108,5 +108,45 @@ TEST(SolvedAhead, WorkersTurnedOnAndOffDuringTheBatchLeaveTheFilesOfOneJob) {
   }
 }
 
+// A gauge that starts the workers during every puzzle solved here, at its
+// first look, and stops them after every third puzzle taken from them.
+class SlowInHandGauge : public JobsGauge {
+ public:
+  Advice solvedHere(Duration, Duration) override { return Advice::Keep; }
+  Advice solvedAhead(Duration, Duration) override {
+    return ++ahead % 3 == 0 ? Advice::StopWorkers : Advice::Keep;
+  }
+  Advice solvingHere(Duration, int64_t) override {
+    ++inHand;
+    return Advice::StartWorkers;
+  }
+  int ahead = 0;
+  int inHand = 0;
+};
+
+TEST(SolvedAhead, WorkersStartedDuringAPuzzleSolvedHereLeaveTheFilesOfOneJob) {
+  // Hard puzzles, so that each draws enough passes to be looked at.
+  const std::vector<std::string> lines = testing::dataPuzzles("top95.txt", 12);
+  std::map<std::string, std::string> single;
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    testing::TestSession t;
+    t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+    t.scratch.write("coll.txt", testing::collectionText(lines));
+    SlowInHandGauge gauge;
+    BatchDriver(t.session, jobs, &gauge).run();
+    EXPECT_EQ(testing::readRecords(t.scratch.read("solrun.txt")).size(), lines.size());
+    if (jobs == 1) {
+      single = t.scratch.files();
+      EXPECT_EQ(gauge.inHand, 0);
+    } else {
+      EXPECT_EQ(t.scratch.files(), single);
+      // Started three times over, each time for the puzzles after the one in hand.
+      EXPECT_GE(gauge.inHand, 3);
+      EXPECT_GE(gauge.ahead, 9);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sudoku

@@ -69,5 +69,21 @@ TEST(JobsGauge, ALongSolvingRunsTheWorkersWhileTheCyclesWaitForTheDisk) {
               }).empty());
 }
 
+TEST(JobsGauge, APuzzleLongInHandStartsTheWorkersAndTheirWindowAnew) {
+  using std::chrono::milliseconds;
+  JobsGauge gauge;
+  EXPECT_TRUE(advisedAt(10, [&] {
+                return gauge.solvedHere(microseconds(900), microseconds(100));
+              }).empty());
+  // Not long enough, or too few passes for its time (a moment of load).
+  EXPECT_EQ(gauge.solvingHere(microseconds(1999), 100000), Advice::Keep);
+  EXPECT_EQ(gauge.solvingHere(milliseconds(50), 2047), Advice::Keep);
+  EXPECT_EQ(gauge.solvingHere(milliseconds(2), 2048), Advice::StartWorkers);
+  // The ten slow puzzles before are not in the workers' window: easy puzzles
+  // stop them at the end of a window of their own.
+  EXPECT_EQ(advisedAt(200, [&] { return gauge.solvedAhead(microseconds(60), microseconds(60)); }),
+            std::vector<int>{167});
+}
+
 }  // namespace
 }  // namespace sudoku
