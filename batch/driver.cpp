@@ -26,7 +26,7 @@ namespace {
 constexpr int kEndMessageRow = 10;
 /// Puzzles queued, being solved or finished ahead, beyond one per worker: room
 /// for the quick puzzles that follow a slow one.
-constexpr size_t kAheadWindow = 64;
+constexpr size_t kAheadWindow = 256;
 /// While the batch waits for a slow puzzle (longer than kAheadPatience), the
 /// workers go on up to kAheadReach puzzles further; and none is queued while
 /// those held hold kAheadBytes, so that the memory stays small.
@@ -346,6 +346,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   });
   const auto solved = std::chrono::steady_clock::now();
   behind_->cycleDone();
+  if (startedInHand_ && ahead_) ahead_->reachFurther(false);
   // A puzzle that started the workers is not of their window.
   if (gauge_ && !startedInHand_) {
     follow(gauge_->solvedHere(solved - start,
@@ -384,6 +385,11 @@ void BatchDriver::follow(JobsGauge::Advice advice) {
 }
 
 void BatchDriver::watchPuzzleInHand(int64_t passes) {
+  if (startedInHand_) {
+    // The workers keep going while this puzzle takes long.
+    if (workersOn_) queueAhead();
+    return;
+  }
   if (workersOn_ || !workersLeft_) return;
   const auto solving = std::chrono::steady_clock::now() - inHandStart_;
   if (gauge_->solvingHere(solving, passes) != JobsGauge::Advice::StartWorkers) return;
@@ -394,6 +400,7 @@ void BatchDriver::watchPuzzleInHand(int64_t passes) {
   // The next cycle reads back the control lines this one saved and takes
   // its puzzle from the workers.
   ahead_->dropAll();
+  ahead_->reachFurther(true);
   lastQueued_ = AheadKey{inHand_, std::string(), std::string(), control_};
   queueAhead();
 }

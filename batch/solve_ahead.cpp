@@ -124,7 +124,7 @@ void SolveAhead::queue(std::vector<AheadKey> keys) {
 
 size_t SolveAhead::room() {
   // waiting_ is only set on this thread, within commitFront.
-  const size_t limit = waiting_ ? bounds_.reach : bounds_.window;
+  const size_t limit = waiting_ || reaching_ ? bounds_.reach : bounds_.window;
   const size_t held = heldBytes();
   if (held >= bounds_.bytes || outstanding_ >= limit) return 0;
   return std::min(limit - outstanding_, (bounds_.bytes - held) / kPuzzleBytes);

@@ -10,11 +10,10 @@
 // result record and report as the single-threaded cycle would have, right
 // after that cycle's save of the position. At most `window` puzzles are
 // queued, being solved or finished and waiting, except while the batch thread
-// has waited for the first in line longer than `patience`: then the workers
-// are kept busy with up to `reach` puzzles, so that one slow puzzle does not
-// leave every other worker idle. None is queued while the puzzles held hold
-// `bytes` or more. Every member
-// but the constructor is called on the batch thread.
+// has waited for the first in line longer than `patience`, or solves a slow
+// puzzle of its own: then the workers are kept busy with up to `reach` puzzles, so that one slow
+// puzzle does not leave every other worker idle. None is queued while the puzzles held hold `bytes`
+// or more. Every member but the constructor is called on the batch thread.
 #pragma once
 
 #include <algorithm>
@@ -69,6 +68,9 @@ class SolveAhead {
   void queue(std::vector<AheadKey> keys);
   /// How many more puzzles may be queued.
   size_t room();
+  /// While `on`, the batch thread is busy with a slow puzzle of its own: the
+  /// workers may go as far ahead as while it waits for one of theirs.
+  void reachFurther(bool on) { reaching_ = on; }
   /// What a finished puzzle holds until it is committed, about: a queued
   /// one counts for as much until it finishes.
   static constexpr size_t kPuzzleBytes = 8 << 10;
@@ -106,8 +108,9 @@ class SolveAhead {
   std::deque<std::shared_ptr<Job>> line_;
   // The jobs not started yet: always the last ones of line_.
   size_t unstarted_ = 0;
-  bool waiting_ = false;  // the batch thread waits for the first job
-  bool hungry_ = false;   // ... and the workers are running out of jobs
+  bool waiting_ = false;   // the batch thread waits for the first job
+  bool reaching_ = false;  // only the batch thread's (see reachFurther)
+  bool hungry_ = false;    // ... and the workers are running out of jobs
   // Bytes of the jobs queued and not committed: a guess until each finishes.
   std::atomic<int64_t> held_ = 0;
   // Only the batch thread's: finished puzzles taken from the front of line_,
