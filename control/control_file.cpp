@@ -103,10 +103,7 @@ void readControlFile(Folder& folder, ControlLines& control) {
 }
 
 void showControlLines(Screen& screen, const ControlLines& control) {
-  for (int i = 1; i <= ControlLines::kCount; ++i) {
-    screen.write(control.line[i]);
-    screen.endLine();
-  }
+  for (int i = 1; i <= ControlLines::kCount; ++i) screen.writeLine(control.line[i]);
 }
 
 namespace {

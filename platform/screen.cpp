@@ -51,6 +51,9 @@ void Screen::paintDeferred() {
       case Kept::EndLine:
         endLine();
         break;
+      case Kept::Line:
+        writeLine(std::string_view(text).substr(operation.offset, operation.length));
+        break;
     }
   }
   // The buffers are reused for the next picture.
@@ -63,8 +66,13 @@ void Screen::paintDeferred() {
 void Screen::clear() {
   // A picture that would be wiped at once is never painted.
   if (deferred_ != nullptr) dropDeferred();
-  for (auto& row : characters_) row.fill(' ');
-  for (auto& row : colours_) row.fill(colour_);
+  if (blankIn_ != colour_) {
+    // The rows lie one after another: one fill each for the whole screen.
+    static_assert(sizeof characters_ == kRows * kColumns && sizeof colours_ == kRows * kColumns);
+    std::memset(characters_.data(), ' ', sizeof characters_);
+    std::memset(colours_.data(), colour_, sizeof colours_);
+    blankIn_ = colour_;
+  }
   top_ = 0;
   row_ = 0;
   column_ = 0;
@@ -80,6 +88,7 @@ void Screen::scrollUp() {
   // The old top row becomes the new, blank bottom row.
   characters_[top_].fill(' ');
   colours_[top_].fill(colour_);
+  if (blankIn_ != colour_) blankIn_ = -1;
   top_ = (top_ + 1) % kRows;
 }
 
@@ -93,6 +102,16 @@ void Screen::endLine() {
   }
 }
 
+void Screen::writeLine(std::string_view text) {
+  if (deferred_ != nullptr) {
+    const size_t offset = keptText_.size();
+    keptText_.append(text);
+    return keep({Kept::Line, 0, 0, offset, text.size()});
+  }
+  write(text);
+  endLine();
+}
+
 void Screen::write(std::string_view text) {
   if (deferred_ != nullptr) {
     const size_t offset = keptText_.size();
@@ -104,6 +123,7 @@ void Screen::write(std::string_view text) {
     size_t room = static_cast<size_t>(kColumns - column_);
     size_t count = text.size() < room ? text.size() : room;
     int row = physical(row_);
+    blankIn_ = -1;
     std::memcpy(characters_[row].data() + column_, text.data(), count);
     std::memset(colours_[row].data() + column_, colour_, count);
     column_ += static_cast<int>(count);

@@ -86,6 +86,9 @@ class Screen {
   void write(std::string_view text);
   /// Cursor to column 1 of the next row.
   void endLine();
+  /// write(text), then endLine(): one operation where both are kept after a
+  /// deferred paint.
+  void writeLine(std::string_view text);
   /// Sounds the bell (counted; the sink passes it on).
   void beep() { ++beeps_; }
 
@@ -98,6 +101,7 @@ class Screen {
     keptText_.clear();
     characters_ = other.characters_;
     colours_ = other.colours_;
+    blankIn_ = other.blankIn_;
     top_ = other.top_;
     row_ = other.row_;
     column_ = other.column_;
@@ -147,7 +151,7 @@ class Screen {
 
   // An operation that came after a deferred paint.
   struct Kept {
-    enum Kind : uint8_t { Move, Colour, Write, EndLine } kind;
+    enum Kind : uint8_t { Move, Colour, Write, EndLine, Line } kind;
     int first;  // row, or colour
     int column;
     size_t offset;  // of the written text in keptText_
@@ -161,6 +165,9 @@ class Screen {
 
   std::array<std::array<char, kColumns>, kRows> characters_;
   std::array<std::array<uint8_t, kColumns>, kRows> colours_;
+  // The colour the whole screen is blank in, or -1 once anything was put on
+  // it: clearing a blank screen again needs no fill.
+  int blankIn_ = -1;
   int top_ = 0;
   int row_ = 0;
   int column_ = 0;

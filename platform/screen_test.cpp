@@ -53,6 +53,39 @@ TEST(Screen, EndingTheLastRowScrollsUp) {
 namespace sudoku {
 namespace {
 
+// A clear leaves every cell blank in the colour of the clear, whatever came
+// before it: text, rows scrolled in in another colour, another clear.
+TEST(Screen, ClearingLeavesEveryCellBlankInItsColour) {
+  auto expectBlank = [](const Screen& screen, int colour) {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      ASSERT_EQ(screen.trimmedRow(row), "") << row;
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        ASSERT_EQ(screen.colourAt(row, column), colour) << row << "," << column;
+      }
+    }
+  };
+  Screen screen;
+  expectBlank(screen, Screen::kPlainColour);
+  screen.setColour(Screen::kLightRed);
+  screen.clear();
+  expectBlank(screen, Screen::kLightRed);
+  for (int row = 0; row < 3; ++row) screen.endLine();  // no scroll yet: still blank
+  screen.setColour(Screen::kPlainColour);
+  screen.clear();
+  expectBlank(screen, Screen::kPlainColour);
+  screen.setColour(Screen::kLightGreen);
+  for (int row = 0; row < Screen::kRows + 2; ++row) screen.endLine();  // rows scrolled in green
+  screen.setColour(Screen::kPlainColour);
+  screen.clear();
+  expectBlank(screen, Screen::kPlainColour);
+  screen.moveTo(25, 80);
+  screen.write("x");
+  screen.clear();
+  expectBlank(screen, Screen::kPlainColour);
+  EXPECT_EQ(screen.cursorRow(), 1);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
 class CountingPaint : public DeferredPaint {
  public:
   void paint(Screen& screen) override {
@@ -93,6 +126,10 @@ TEST(Screen, WritingOverADeferredPaintIsDoneAfterItInOrder) {
     screen.write("XY");
     screen.endLine();
     screen.write(std::string(85, 'w'));  // on past the row's end
+    screen.writeLine("line");
+    screen.writeLine(std::string(81, 'z'));
+    for (int row = 0; row < Screen::kRows; ++row) screen.writeLine("scrolled");
+    screen.write("end");
   };
   CountingPaint direct, deferred;
   Screen eager, lazy;

@@ -117,24 +117,18 @@ void showSolvedLines(Puzzle& puzzle, PuzzleSession& session) {
   line.reserve(96);  // both lines, without growing
   screen.moveTo(kCountersRow, 1);
   appendSolvedCountersLine(line, puzzle);
-  screen.write(line);
-  screen.endLine();
+  screen.writeLine(line);
 
   screen.moveTo(kSolvedRow, 1);
   line.clear();
   appendSolvedLine(line, puzzle, elapsedCentiseconds(puzzle, session.clock), 3);
-  screen.write(line);
-  screen.endLine();
+  screen.writeLine(line);
   screen.endLine();
   if (puzzle.crusher.extraCellCol != 0) {
     // The blanks wipe part of the crusher banner left on this row.
-    screen.write(additionalCellLine(puzzle) + "               ");
-    screen.endLine();
+    screen.writeLine(additionalCellLine(puzzle) + "               ");
   }
-  if (puzzle.guess.count > 0) {
-    screen.write(guessLine(puzzle));
-    screen.endLine();
-  }
+  if (puzzle.guess.count > 0) screen.writeLine(guessLine(puzzle));
 }
 
 void ScreenPassDisplay::drawPass(Puzzle& puzzle) {
