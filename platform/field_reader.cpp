@@ -1,5 +1,11 @@
 #include "platform/field_reader.h"
 
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/file_error.h"
 #include "platform/files.h"
 
@@ -25,8 +31,26 @@ constexpr RunEnds makeRunEnds() {
 }
 constexpr RunEnds kRunEnds = makeRunEnds();
 
-// The position of the first byte from `position` on that ends a run, or `length`.
-size_t endOfRun(const bool (&ends)[256], const char* data, size_t position, size_t length) {
+// The position of the first byte from `position` on that ends a run, or
+// `length`. Where there is SSE2 sixteen bytes are looked at in one step: a
+// collection line is 81 of them.
+template <bool kQuoted>
+size_t endOfRun(const char* data, size_t position, size_t length) {
+  const bool(&ends)[256] = kQuoted ? kRunEnds.quoted : kRunEnds.unquoted;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i first = _mm_set1_epi8(kQuoted ? '"' : ',');
+  const __m128i second = _mm_set1_epi8(kQuoted ? '"' : '\r');
+  for (; position + 16 <= length; position += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, tab)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return position + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
   while (position < length && !ends[static_cast<unsigned char>(data[position])]) ++position;
   return position;
 }
@@ -115,7 +139,7 @@ void FieldReader::readInto(Sink& sink) {
     while (true) {
       // Runs of kept bytes at once; line feeds and tabs are dropped.
       size_t start = position_;
-      position_ = endOfRun(kRunEnds.quoted, data_, position_, length_);
+      position_ = endOfRun<true>(data_, position_, length_);
       sink.take(data_ + start, position_ - start);
       c = peek();
       if (c < 0) break;
@@ -128,7 +152,7 @@ void FieldReader::readInto(Sink& sink) {
     while (true) {
       // Scan a run of ordinary bytes at once: this loop reads whole collections.
       size_t start = position_;
-      position_ = endOfRun(kRunEnds.unquoted, data_, position_, length_);
+      position_ = endOfRun<false>(data_, position_, length_);
       sink.take(data_ + start, position_ - start);
       c = peek();
       if (c == '\t') {

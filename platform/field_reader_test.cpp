@@ -43,6 +43,29 @@ TEST(FieldReader, SplitsFieldsLikeTheBatchExpects) {
   for (const Case& c : cases) EXPECT_EQ(allFields(c.text), c.fields) << c.name;
 }
 
+// Long runs are looked at many bytes at a time: every byte that ends a run
+// is found wherever it stands in the run, near its start, its end or neither.
+TEST(FieldReader, RunsEndAtEveryPosition) {
+  for (size_t length = 0; length <= 50; ++length) {
+    const std::string run(length, 'a');
+    struct Case {
+      std::string text;
+      Fields fields;
+    } cases[] = {
+        {run + ",b", {run, "b"}},
+        {run + "\r\nb", {run, "b"}},
+        {run + "\nb", {run, "b"}},
+        {run + "\rb", {run, "b"}},
+        {run + "\tb", {run + "b"}},
+        {"\"" + run + "\"x,b", {run, "b"}},
+        {"\"" + run + "\n,\rb", {run + ",\rb"}},
+        {"\"" + run + "\t\",b", {run, "b"}},
+        {"\"" + run + "\"" + run + "\nb", {run, "b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(allFields(c.text), c.fields) << length << ": " << c.text;
+  }
+}
+
 TEST(FieldReader, ReadingPastTheEndNamesTheFile) {
   FieldReader reader = FieldReader::fromText("x\r\n", "mypuzzles.txt");
   reader.readField();
