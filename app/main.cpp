@@ -226,6 +226,7 @@ class AroundStatusLine : public sudoku::FrameSink {
   AroundStatusLine(sudoku::FrameSink& sink, sudoku::ErrorStreamStatusLine& line)
       : sink_(sink), line_(line) {}
   bool wantsFrame(bool final) override { return sink_.wantsFrame(final); }
+  bool showsPassingFrames() const override { return sink_.showsPassingFrames(); }
   void frame(const sudoku::Screen& screen, bool final) override {
     if (!final) return sink_.frame(screen, final);
     line_.clearStatus();

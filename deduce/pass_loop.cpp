@@ -178,19 +178,67 @@ std::atomic<bool> wideLanesAllowed{true};
 
 }  // namespace
 
+void PassDisplay::drawLastPass(Puzzle& puzzle, int passCount, int actualCells) {
+  const PassState now = puzzle.passes;
+  puzzle.passes.count = passCount;
+  puzzle.passes.actualCells = actualCells;
+  drawPass(puzzle);
+  puzzle.passes = now;
+}
+
 namespace {
 
 std::atomic<bool> skipUnchangedPasses{true};
+
+/// The drawings of one loop's passes. Where the display shows no picture
+/// while the passes run, only the first pass and the last one are drawn.
+class PassDrawings {
+ public:
+  explicit PassDrawings(PassDisplay* display)
+      : display_(display), every_(display == nullptr || display->showsEveryPass()) {}
+  void pass(Puzzle& puzzle) {
+    if (display_ == nullptr) return;
+    if (every_ || !drawn_) {
+      display_->drawPass(puzzle);
+      drawn_ = true;
+      return;
+    }
+    note(puzzle);
+  }
+  void repeatedPass(Puzzle& puzzle) {
+    if (display_ == nullptr) return;
+    if (every_) return display_->drawRepeatedPass(puzzle);
+    note(puzzle);
+  }
+  /// Draws the last pass left out, before the display hears that the passes end.
+  void end(Puzzle& puzzle) {
+    if (left_) display_->drawLastPass(puzzle, passCount_, actualCells_);
+    left_ = false;
+  }
+
+ private:
+  void note(const Puzzle& puzzle) {
+    left_ = true;
+    passCount_ = puzzle.passes.count;
+    actualCells_ = puzzle.passes.actualCells;
+  }
+  PassDisplay* display_;
+  bool every_;
+  bool drawn_ = false;
+  bool left_ = false;
+  int passCount_ = 0;
+  int actualCells_ = 0;
+};
 
 /// One pass. `repeats`: it placed no value and set no new pair mark, and no
 /// unit kind holds a hidden single in its flags, so that every later pass
 /// marks the same flags and repeats it, but for the unit kind it examines.
 template <typename Steps>
-PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repeats) {
+PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDrawings& drawings, bool& repeats) {
   const SweepCounts counts = steps.sweep(puzzle);
   // The screen shows the texts as they stood before the naked singles were
   // placed, and the counters of the previous pass: the sweep leaves both so.
-  if (display != nullptr) display->drawPass(puzzle);
+  drawings.pass(puzzle);
   puzzle.passes.nakedSinglesFound = counts.singles;
   repeats = false;
   if (counts.singles != 0) return PassEnd::Restarted;
@@ -204,10 +252,10 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, bool& repea
 
 /// The passes left up to the limit, each as it would end: the turn advanced,
 /// the same picture with the counters of its pass, nothing placed.
-void countRepeatedPasses(Puzzle& puzzle, PassDisplay* display) {
+void countRepeatedPasses(Puzzle& puzzle, PassDrawings& drawings) {
   while (puzzle.passes.count < puzzle.passes.limit) {
     puzzle.passes.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn % 3 + 1;
-    if (display != nullptr) display->drawRepeatedPass(puzzle);
+    drawings.repeatedPass(puzzle);
     puzzle.passes.count += 1;
   }
 }
@@ -231,15 +279,17 @@ template <typename Steps>
 PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
   const PassesEnd passesEnd(puzzle, display);
   const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
+  PassDrawings drawings(display);
   for (;;) {
     bool repeats = false;
-    if (passWith(steps, puzzle, display, repeats) == PassEnd::Restarted) continue;
+    if (passWith(steps, puzzle, drawings, repeats) == PassEnd::Restarted) continue;
     if (puzzle.passes.actualCells != 81 && puzzle.passes.count < puzzle.passes.limit) {
       if (!repeats || !skip) continue;
-      countRepeatedPasses(puzzle, display);
+      countRepeatedPasses(puzzle, drawings);
     }
     break;
   }
+  drawings.end(puzzle);
   steps.finish(puzzle);
   if (puzzle.passes.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
   return PassOutcome::Stalled;
@@ -251,17 +301,18 @@ void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_o
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   const PassesEnd passesEnd(puzzle, display);
+  PassDrawings drawings(display);
   bool repeats = false;
 #if defined(SUDOKU_SIMD_PASS)
   LaneSteps lanes;
   if (simd::loadRows(puzzle.cells, lanes.rows)) {
-    const PassEnd end = passWith(lanes, puzzle, display, repeats);
+    const PassEnd end = passWith(lanes, puzzle, drawings, repeats);
     lanes.finish(puzzle);
     return end;
   }
 #endif
   CellSteps cells;
-  return passWith(cells, puzzle, display, repeats);
+  return passWith(cells, puzzle, drawings, repeats);
 }
 
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {

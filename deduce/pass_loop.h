@@ -28,6 +28,14 @@ class PassDisplay {
   /// cells change, so a display may read them then instead of copying them
   /// at every pass.
   virtual void endPasses(const Puzzle& puzzle) { (void)puzzle; }
+  /// Whether the picture of each pass may be shown while the passes run.
+  /// When not, a pass loop draws its first pass, leaves out the ones after it
+  /// and draws its last one with drawLastPass: nobody sees the pictures in
+  /// between, and the last drawing leaves the display as all of them would.
+  virtual bool showsEveryPass() { return true; }
+  /// The last pass of a loop that left out the drawings before it, drawn
+  /// with the count of passes and of filled cells it had when it was drawn.
+  virtual void drawLastPass(Puzzle& puzzle, int passCount, int actualCells);
 };
 
 enum class PassOutcome { Solved, Stalled };

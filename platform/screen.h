@@ -24,6 +24,10 @@ class FrameSink {
   /// Whether a picture presented now would be shown; when not, a deferred
   /// paint need not be done for it.
   virtual bool wantsFrame(bool final) = 0;
+  /// Whether a picture presented without `final` may ever be shown. When
+  /// not, such a present shows nothing, and only the picture that stands at
+  /// a final present or when the screen is read counts.
+  virtual bool showsPassingFrames() const { return true; }
   /// A complete picture stands. `final` frames come right before the program
   /// waits for a key or exits and must always be shown.
   virtual void frame(const Screen& screen, bool final) = 0;
@@ -116,6 +120,8 @@ class Screen {
     }
   }
   void setSink(FrameSink* sink) { sink_ = sink; }
+  /// Whether present() without `final` may show anything.
+  bool showsPassingFrames() const { return sink_ != nullptr && sink_->showsPassingFrames(); }
 
   /// Row `row` (from 1) as 80 characters.
   std::string_view rowText(int row) const {

@@ -100,6 +100,8 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   ~TerminalPresenter() override;
 
   bool wantsFrame(bool final) override;
+  /// Only on a terminal: elsewhere only the final pictures are written.
+  bool showsPassingFrames() const override { return terminal_; }
   void frame(const Screen& screen, bool final) override;
   /// Shown with the next picture, or within a tenth of a second.
   void showStatus(std::string_view text) override;

@@ -141,6 +141,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, Colours,
                                            ColourCase{"DumbNoColor", "dumb", "1", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Off a terminal, and on a dumb one, only final pictures are written, so the
+// pictures between them need not be drawn at all.
+TEST(PassingFrames, ShownOnlyOnATerminalThatDraws) {
+  PseudoTerminal pty;
+  ASSERT_GE(pty.master, 0) << "no pseudo-terminal";
+  {
+    ScopedVariable term("TERM", "xterm");
+    TerminalPresenter presenter(pty.slave);
+    EXPECT_TRUE(presenter.showsPassingFrames());
+    presenter.restore();
+  }
+  {
+    ScopedVariable term("TERM", "dumb");
+    TerminalPresenter presenter(pty.slave);
+    EXPECT_FALSE(presenter.showsPassingFrames());
+  }
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  {
+    TerminalPresenter presenter(pipe[1]);
+    EXPECT_FALSE(presenter.showsPassingFrames());
+  }
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  Screen screen;
+  EXPECT_FALSE(screen.showsPassingFrames());  // no sink: nothing is shown
+}
+
 // What a child process that `body` ends by a stop left: its wait status and
 // what it wrote on standard error. `body` never returns: the stop ends it.
 struct StoppedChild {

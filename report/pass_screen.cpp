@@ -148,6 +148,14 @@ void ScreenPassDisplay::drawRepeatedPass(Puzzle& puzzle) {
   session_.screen.present();
 }
 
+void ScreenPassDisplay::drawLastPass(Puzzle& puzzle, int passCount, int actualCells) {
+  takePassCounters(puzzle);
+  view_.passCount = passCount;
+  view_.actualCells = actualCells;
+  session_.screen.defer(this);
+  session_.screen.present();
+}
+
 void ScreenPassDisplay::takePassCounters(Puzzle& puzzle) {
   // Within the passes only the texts, the count of passes and of filled
   // cells change: the highlights and the other counters of the first pass

@@ -66,6 +66,9 @@ class ScreenPassDisplay : public PassDisplay, private DeferredPaint {
   void drawPass(Puzzle& puzzle) override;
   void drawRepeatedPass(Puzzle& puzzle) override;
   void endPasses(const Puzzle& puzzle) override;
+  /// Only while the screen may show a picture that is not final.
+  bool showsEveryPass() override { return session_.screen.showsPassingFrames(); }
+  void drawLastPass(Puzzle& puzzle, int passCount, int actualCells) override;
 
  private:
   void paint(Screen& screen) override;

@@ -4,17 +4,12 @@
 // every file.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <map>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "batch/puzzle_solve.h"
-#include "deduce/test_grid.h"
 #include "report/pass_screen.h"
 #include "tests/test_seed.h"
-#include "tests/test_session.h"
+#include "tests/whole_solve.h"
 
 namespace sudoku::testing {
 namespace {
@@ -47,66 +42,20 @@ class PassWatch : public PassDisplay {
   void fold(uint64_t n) { digest = (digest ^ n) * 1099511628211u; }
 };
 
-/// What a whole solve leaves: the passes drawn, the counters, the cell table,
-/// the screen and every file.
+/// What a whole solve leaves, with the passes drawn.
 struct Solve {
   uint64_t digest = 0;
   int64_t passes = 0;
-  std::vector<int> counters;
-  std::vector<int> layers;
-  std::vector<std::string> screen;
-  std::map<std::string, std::string> files;
+  SolveTrace trace;
 };
 
 Solve solve(const std::string& line, bool skipping) {
   setUnchangedPassSkip(skipping);
-  TestSession t;
-  RecordWriter records(t.session.folder);
-  records.setOutputName("run");
-  records.startResultFile(t.session.folder);
-  auto puzzle = std::make_unique<Puzzle>();
-  startPuzzle(*puzzle, t.clock);
-  puzzle->collectionLine = line;
-  puzzle->reportName = "run1.txt";
+  WholeSolve whole;
   PassWatch watch;
-  solveCollectionLine(*puzzle, t.session, records, watch);
+  whole.run(line, watch);
   setUnchangedPassSkip(true);
-
-  const Puzzle& p = *puzzle;
-  Solve result;
-  result.digest = watch.digest;
-  result.passes = watch.passes;
-  result.counters = {p.passes.count,
-                     p.passes.limit,
-                     p.passes.actualCells,
-                     p.passes.hiddenSingleTurn,
-                     p.passes.nakedSinglesFound,
-                     p.guess.count,
-                     p.guess.limit,
-                     p.guess.comboStep,
-                     p.guess.pickFirst,
-                     p.guess.pickSecond,
-                     p.guess.pairCellCount,
-                     p.crusher.powerTrials,
-                     p.crusher.outerDigitPos,
-                     p.crusher.trialCellIndex,
-                     p.crusher.trialDigitPos,
-                     p.crusher.outerCellIndex,
-                     p.crusher.extraCellRow,
-                     p.crusher.extraCellCol,
-                     p.guess.savedActualCells};
-  for (int r = 0; r <= 9; ++r) {
-    for (int c = 0; c <= 9; ++c) {
-      for (int layer = 0; layer <= 14; ++layer) {
-        for (int d = 0; d <= 9; ++d) result.layers.push_back(layerValue(p.cells, r, c, layer, d));
-      }
-      result.layers.push_back(p.cellText[r][c]);
-      result.layers.push_back(p.guess.savedCellText[r][c]);
-    }
-  }
-  for (int r = 1; r <= Screen::kRows; ++r) result.screen.push_back(t.screen.trimmedRow(r));
-  result.files = t.scratch.files();
-  return result;
+  return {watch.digest, watch.passes, whole.trace()};
 }
 
 void expectSameBothWays(const std::vector<std::string>& lines) {
@@ -116,33 +65,21 @@ void expectSameBothWays(const std::vector<std::string>& lines) {
     const Solve skipping = solve(line, true);
     EXPECT_EQ(skipping.passes, every.passes);
     EXPECT_EQ(skipping.digest, every.digest);
-    EXPECT_EQ(skipping.counters, every.counters);
-    EXPECT_EQ(skipping.layers, every.layers);
-    EXPECT_EQ(skipping.screen, every.screen);
-    EXPECT_EQ(skipping.files, every.files);
+    expectSameTrace(skipping.trace, every.trace);
   }
-}
-
-std::vector<std::string> head(const std::string& name, size_t count) {
-  std::vector<std::string> lines = readCollection(name);
-  lines.resize(std::min(count, lines.size()));
-  return lines;
 }
 
 TEST(RepeatedPasses, Top95SolvesAlikeBothWays) { expectSameBothWays(readCollection("top95.txt")); }
 
 TEST(RepeatedPasses, HardestPuzzlesSolveAlikeBothWays) {
-  expectSameBothWays(head("HardestDatabase110626.txt", 12));
+  expectSameBothWays(headOf("HardestDatabase110626.txt", 12));
 }
 
 // A different sample of the larger collection in every run.
 TEST(RepeatedPasses, SampleOfTop1465SolvesAlikeBothWays) {
   const unsigned seed = testSeed();
   SCOPED_TRACE(seedTrace(seed));
-  std::vector<std::string> lines = readCollection("top1465.txt");
-  std::shuffle(lines.begin(), lines.end(), std::mt19937(seed));
-  lines.resize(300);
-  expectSameBothWays(lines);
+  expectSameBothWays(sampleOf("top1465.txt", 300, seed));
 }
 
 }  // namespace
