@@ -9,6 +9,11 @@ namespace {
 constexpr size_t kLineSize = 25 + 2;  // with its CR LF
 constexpr size_t kGridSize = 13 * kLineSize;
 
+// A row of the grid with its line end: "|", then per box three " d" and
+// " |". The digits go in at kDigitAt.
+constexpr char kRowTemplate[kLineSize + 1] = "| . . . | . . . | . . . |\r\n";
+constexpr int kDigitAt[9] = {2, 4, 6, 10, 12, 14, 18, 20, 22};
+
 // Rows 1..9 of a grid of values as the 13 framed lines, built in place and
 // appended at once.
 template <typename ValueOf>
@@ -23,19 +28,12 @@ void printFramed(std::string& out, ValueOf valueOf) {
   };
   frame();
   for (int r = 1; r <= 9; ++r) {
-    // "|", then per box three " d" and " |".
-    *at++ = '|';
+    std::memcpy(at, kRowTemplate, kLineSize);
     for (int c = 1; c <= 9; ++c) {
       int value = valueOf(r, c);
-      *at++ = ' ';
-      *at++ = value == 0 ? '.' : static_cast<char>('0' + value);
-      if (c % 3 == 0) {
-        *at++ = ' ';
-        *at++ = '|';
-      }
+      if (value != 0) at[kDigitAt[c - 1]] = static_cast<char>('0' + value);
     }
-    *at++ = '\r';
-    *at++ = '\n';
+    at += kLineSize;
     if (r % 3 == 0) frame();
   }
   out.append(grid, kGridSize);
@@ -45,11 +43,13 @@ void printFramed(std::string& out, ValueOf valueOf) {
 
 void printGivenGrid(Puzzle& puzzle, std::string& out) {
   const std::string& line = puzzle.load.puzzleLine;
+  // Past the end of a short line every cell is empty.
+  const size_t known = line.size() < 81 ? line.size() : 81;
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
       size_t at = static_cast<size_t>(9 * (r - 1) + c - 1);
-      char ch = at < line.size() ? line[at] : '0';
-      puzzle.load.givenValues[r][c] = ch >= '0' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
+      const unsigned digit = at < known ? static_cast<unsigned char>(line[at]) - '0' : 0;
+      puzzle.load.givenValues[r][c] = digit <= 9 ? static_cast<uint8_t>(digit) : 0;
     }
   }
   printFramed(out, [&](int r, int c) { return puzzle.load.givenValues[r][c]; });
