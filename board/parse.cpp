@@ -5,13 +5,13 @@ namespace sudoku {
 namespace {
 
 void parseOneLine(Puzzle& puzzle, const std::string& field) {
-  int row = 0;
-  for (size_t start = 1; start <= 73; start += 9) {
-    ++row;
-    for (size_t k = start; k <= start + 8; ++k) {
-      if (k > field.size()) continue;
-      char ch = field[k - 1];
-      puzzle.parse.rows[row] += ch == '.' ? '0' : ch;
+  // Nine characters a row, as far as the field reaches; a dot is an empty cell.
+  for (size_t row = 1, start = 0; row <= 9; ++row, start += 9) {
+    std::string& text = puzzle.parse.rows[row];
+    const size_t from = text.size();
+    if (start < field.size()) text.append(field, start, 9);
+    for (size_t k = from; k < text.size(); ++k) {
+      if (text[k] == '.') text[k] = '0';
     }
   }
 }
