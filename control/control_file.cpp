@@ -32,8 +32,8 @@ void checkFileName(const std::string& name, int line) {
 // Lines 5, 7 and 9 are read as numbers; anything but digits would be read as
 // 0 or as its leading digits and send the batch to the wrong place or name.
 void checkWholeNumber(const std::string& text, int line) {
-  bool digits = !text.empty() && text.size() <= kLongestNumber &&
-                text.find_first_not_of("0123456789") == std::string::npos;
+  bool digits = !text.empty() && text.size() <= kLongestNumber;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
   if (!digits) {
     throw FileError::invalid(kControlFileName, lineText(line) + " " + quotedLine(text) +
                                                    " must be a whole number of at most " +

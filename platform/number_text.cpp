@@ -33,9 +33,16 @@ std::string numberText(double value, int significantDigits) {
   // rounding.
   double magnitude = std::fabs(value);
   if (magnitude < 1e6 && magnitude == std::floor(magnitude)) {
-    std::string text = std::to_string(static_cast<int64_t>(magnitude));
-    text.insert(text.begin(), value < 0 ? '-' : ' ');
-    return text;
+    char text[8];
+    char* const end = text + sizeof text;
+    char* at = end;
+    auto whole = static_cast<unsigned>(magnitude);
+    do {
+      *--at = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    *--at = value < 0 ? '-' : ' ';
+    return std::string(at, end);
   }
   std::string digits = magnitudeDigits(magnitude, significantDigits);
   bool negative = value < 0 && digits != "0";
