@@ -33,6 +33,8 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
   lookUpKnownPuzzle(puzzle, puzzle.collectionLine);
   session.workFile.writeTransient(puzzle.collectionLine + "\r\n");
 
+  // The work file's version that stays changes at every load; it goes to
+  // disk once, with the puzzle's other files.
   while (true) {
     clearTables(puzzle, session);
     bool firstLoad = !puzzle.guess.entered;
@@ -42,6 +44,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
     }
     if (loadPuzzle(puzzle, session, firstLoad) == LoadOutcome::Rejected) {
       terminal::StopsDeferred stops;
+      session.workFile.flush();
       records.writeRejected(puzzle);
       if (recorded) recorded();
       return;
@@ -53,6 +56,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
     while (true) {
       if (runPassLoop(puzzle, &display) == PassOutcome::Solved) {
         terminal::StopsDeferred stops;
+        session.workFile.flush();
         writeSolvedResult(puzzle, session, records);
         if (recorded) recorded();
         return;
@@ -63,6 +67,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
     }
     if (crusher == CrusherOutcome::GaveUp) {
       terminal::StopsDeferred stops;
+      session.workFile.flush();
       records.writeUnsolvable(puzzle);
       if (recorded) recorded();
       return;

@@ -1,5 +1,7 @@
 #include "board/loader.h"
 
+#include <atomic>
+
 #include "board/file_names.h"
 #include "platform/number_text.h"
 
@@ -13,7 +15,25 @@ int digitValue(const std::string& text, int position) {
   return ch >= '0' && ch <= '9' ? ch - '0' : 0;
 }
 
+std::atomic<bool> rowsTakenDirectly{true};
+
+/// Row `r` of the table from its text as read.
+void loadRow(Puzzle& puzzle, int r) {
+  const std::string& text = puzzle.load.rows[r];
+  for (int c = 1; c <= 9; ++c) {
+    Cell& cell = puzzle.cells[r][c];
+    cell.value = static_cast<uint8_t>(digitValue(text, c));
+    if (cell.value != 0) {
+      ++puzzle.load.clues;
+      puzzle.cellColour[r][c] = kClueColour;
+    }
+    cell.boxBoundsSet = true;
+  }
+}
+
 }  // namespace
+
+void setDirectRowLoads(bool on) { rowsTakenDirectly.store(on, std::memory_order_relaxed); }
 
 void clearTables(Puzzle& puzzle, PuzzleSession& session) {
   for (int r = 1; r <= 9; ++r) {
@@ -33,19 +53,21 @@ void clearTables(Puzzle& puzzle, PuzzleSession& session) {
 }
 
 LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
-  {
+  // A trial grid's rows are nine digits each, which is what the field
+  // reader would make of their text.
+  const char* digits = rowsTakenDirectly.load(std::memory_order_relaxed)
+                           ? session.workFile.transientRows()
+                           : nullptr;
+  if (digits != nullptr) {
+    for (int r = 1; r <= 9; ++r) {
+      puzzle.load.rows[r].assign(digits + 9 * (r - 1), 9);
+      loadRow(puzzle, r);
+    }
+  } else {
     FieldReader reader = session.workFile.open();
     for (int r = 1; r <= 9; ++r) {
       reader.readField(puzzle.load.rows[r]);
-      for (int c = 1; c <= 9; ++c) {
-        Cell& cell = puzzle.cells[r][c];
-        cell.value = static_cast<uint8_t>(digitValue(puzzle.load.rows[r], c));
-        if (cell.value != 0) {
-          ++puzzle.load.clues;
-          puzzle.cellColour[r][c] = kClueColour;
-        }
-        cell.boxBoundsSet = true;
-      }
+      loadRow(puzzle, r);
     }
   }
   if (firstLoad) {
@@ -64,8 +86,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   }
   if (firstLoad) puzzle.load.knownCells = puzzle.load.clues;
 
-  std::string work;
-  work.reserve(512);
+  std::string& work = session.workFile.replaceFinal();
   for (int r = 1; r <= 9; ++r) work.append(puzzle.load.rows[r]).append("\r\n");
   work.append("\r\n").append(kWorkFileName).append("\r\n");
   for (int r = 1; r <= 9; ++r) {
@@ -82,7 +103,6 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
     row[28] = '\n';
     work.append(row, sizeof row);
   }
-  session.workFile.writeFinal(work);
 
   if (puzzle.load.knownCells < kFewestClues) return LoadOutcome::Rejected;
 

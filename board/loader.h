@@ -16,10 +16,15 @@ enum class LoadOutcome { Loaded, Rejected };
 /// A puzzle with fewer clues is turned away unsolved: no valid one is known.
 constexpr int kFewestClues = 17;
 
-/// Reads the nine rows of the work file into the table, rewrites the work file
-/// with its 20 lines and turns away a puzzle with fewer than kFewestClues clues, whose
-/// record and report the solve of the puzzle (batch/puzzle_solve.h) then writes. `firstLoad` is
-/// true for the load that follows parsing.
+/// Reads the nine rows of the work file into the table, replaces the work
+/// file's version that stays with its 20 lines (WorkFile::replaceFinal) and turns away a puzzle
+/// with fewer than kFewestClues clues, whose record and report the solve of the puzzle
+/// (batch/puzzle_solve.h) then writes. `firstLoad` is true for the load that follows parsing.
 LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad);
+
+/// Whether loadPuzzle takes the rows of a trial grid (WorkFile::writeTransientRows)
+/// as they are (on by default); off, it reads their text like any other, for
+/// comparing both.
+void setDirectRowLoads(bool on);
 
 }  // namespace sudoku

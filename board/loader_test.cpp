@@ -28,6 +28,8 @@ struct Loaded {
     clearTables(puzzle, t.session);
     t.session.workFile.writeTransient(workText);
     outcome = loadPuzzle(puzzle, t.session, true);
+    // The version that stays goes to disk with the puzzle's files.
+    t.session.workFile.flush();
   }
 };
 

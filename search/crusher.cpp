@@ -58,11 +58,13 @@ void nextVisitCell(Puzzle& puzzle) {
 
 CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
   CrusherState& crusher = puzzle.crusher;
+  // Back to the givens; a skipped cell starts the step again, but only the
+  // step's end sets any value.
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) puzzle.cells[r][c].value = puzzle.load.givenValues[r][c];
+  }
   bool firstEntry = true;
-  while (true) {  // a skipped cell starts the step again
-    for (int r = 1; r <= 9; ++r) {
-      for (int c = 1; c <= 9; ++c) puzzle.cells[r][c].value = puzzle.load.givenValues[r][c];
-    }
+  while (true) {
     if (!crusher.entered && firstEntry) {
       int64_t before = session.clock.centisecondsSinceMidnight();
       showBanner(session.screen);
@@ -126,13 +128,14 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
     crusher.extraCellRow = crusher.trialRow;
     crusher.extraCellCol = crusher.trialCol;
 
-    std::string grid;
-    grid.reserve(99);
+    std::array<char, 81> grid;
     for (int r = 1; r <= 9; ++r) {
-      for (int c = 1; c <= 9; ++c) grid += static_cast<char>('0' + puzzle.cells[r][c].value);
-      grid += "\r\n";
+      for (int c = 1; c <= 9; ++c) {
+        grid[static_cast<size_t>(9 * (r - 1) + c - 1)] =
+            static_cast<char>('0' + puzzle.cells[r][c].value);
+      }
     }
-    session.workFile.writeTransient(std::move(grid));
+    session.workFile.writeTransientRows(grid);
     puzzle.guess.limit = kCrusherGuessLimit;
     puzzle.passes.limit = kCrusherPassLimit;
     ++crusher.powerTrials;
