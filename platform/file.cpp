@@ -86,9 +86,13 @@ TextWriter& TextWriter::writeLine(std::string_view text) {
 
 void TextWriter::flush() {
   if (buffer_.empty()) return;
-  std::string pending;
-  pending.swap(buffer_);
-  file_->append(pending);
+  // Taken out of the buffer before the write, so that a failed write is not
+  // tried again when the writer is destroyed; both keep their storage, so
+  // that a long file is not written through ever-regrown buffers.
+  pending_.swap(buffer_);
+  buffer_.clear();
+  file_->append(pending_);
+  pending_.clear();
 }
 
 void TextWriter::close() {

@@ -133,6 +133,7 @@ class TextWriter {
   void flush();
   std::unique_ptr<File> file_;
   std::string buffer_;
+  std::string pending_;  // what flush() is writing
 };
 
 }  // namespace sudoku
