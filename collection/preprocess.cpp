@@ -11,6 +11,7 @@
 #include "board/file_names.h"
 #include "collection/collection_files.h"
 #include "control/control_file.h"
+#include "platform/byte_scan.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
@@ -85,12 +86,7 @@ void showChecked(Screen& screen, uint64_t line, int duplicateCount) {
 // What a round keeps of one field: "" when it is dropped.
 std::string_view keptPart(const std::string& field) {
   if (field.size() < kPuzzleLength) return {};
-  if (field.size() == kPuzzleLength) {
-    for (char c : field) {
-      if (c < '0' || c > '9') return {};
-    }
-    return field;
-  }
+  if (field.size() == kPuzzleLength) return allDigits(field) ? std::string_view(field) : "";
   // The first run of 81 characters without a blank.
   size_t runStart = 0;
   for (size_t k = 0; k < field.size(); ++k) {
@@ -165,14 +161,7 @@ class FieldScan : public FieldReader::Pieces {
 // exactly one field equal to it.
 bool readsBackUnchanged(std::string_view line) {
   if (!line.empty() && (line.front() == ' ' || line.front() == '"')) return false;
-  for (char c : line) {
-    if (c == ',' || c == '\r' || c == '\n' || c == '\t') return false;
-  }
-  return true;
-}
-
-bool allDigits(std::string_view text) {
-  return text.find_first_not_of("0123456789") == std::string_view::npos;
+  return findAnyOf(line.data(), 0, line.size(), ',', '\r', '\n', '\t') == line.size();
 }
 
 // True when `field` starts with a UTF-8 byte-order mark and is a puzzle lost
@@ -214,11 +203,7 @@ void showRoundHeading(Screen& screen, int round) {
   screen.present();
 }
 
-void turnDotsIntoZeros(std::string& line) {
-  for (char& c : line) {
-    if (c == '.') c = '0';
-  }
-}
+void turnDotsIntoZeros(std::string& line) { replaceBytes(line, '.', '0'); }
 
 // `field` with every byte that would not read back as the same one field
 // (control bytes, DEL, commas, a double quote at its start) as \xHH; the

@@ -1,11 +1,6 @@
 #include "platform/field_reader.h"
 
-#include <bit>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "platform/byte_scan.h"
 #include "platform/file_error.h"
 #include "platform/files.h"
 
@@ -17,42 +12,13 @@ namespace {
 constexpr size_t kFirstRead = 1 << 12;
 constexpr size_t kBufferSize = 1 << 16;
 
-// The bytes that end a run of kept bytes, in a quoted and in an unquoted
-// field, looked up in one step: the runs are most of what is read.
-struct RunEnds {
-  bool quoted[256] = {};
-  bool unquoted[256] = {};
-};
-constexpr RunEnds makeRunEnds() {
-  RunEnds ends;
-  for (unsigned char b : {'"', '\n', '\t'}) ends.quoted[b] = true;
-  for (unsigned char b : {',', '\r', '\n', '\t'}) ends.unquoted[b] = true;
-  return ends;
-}
-constexpr RunEnds kRunEnds = makeRunEnds();
-
 // The position of the first byte from `position` on that ends a run, or
-// `length`. Where there is SSE2 sixteen bytes are looked at in one step: a
-// collection line is 81 of them.
+// `length`: sixteen bytes a step where there is SSE2, as a collection line
+// is 81 of them.
 template <bool kQuoted>
 size_t endOfRun(const char* data, size_t position, size_t length) {
-  const bool(&ends)[256] = kQuoted ? kRunEnds.quoted : kRunEnds.unquoted;
-#if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i first = _mm_set1_epi8(kQuoted ? '"' : ',');
-  const __m128i second = _mm_set1_epi8(kQuoted ? '"' : '\r');
-  for (; position + 16 <= length; position += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + position));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, tab)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return position + static_cast<size_t>(std::countr_zero(mask));
-  }
-#endif
-  while (position < length && !ends[static_cast<unsigned char>(data[position])]) ++position;
-  return position;
+  if (kQuoted) return findAnyOf(data, position, length, '"', '"', '\n', '\t');
+  return findAnyOf(data, position, length, ',', '\r', '\n', '\t');
 }
 }  // namespace
 
