@@ -54,7 +54,12 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
     // stage takes over.
     CrusherOutcome crusher;
     while (true) {
-      if (runPassLoop(puzzle, &display) == PassOutcome::Solved) {
+      // Once the snapshot is taken and holds two pairs, a stall sets up the
+      // next guess, which puts the snapshot over every cell.
+      const StalledCells stalled = puzzle.guess.snapshotTaken && puzzle.guess.pairCellCount >= 2
+                                       ? StalledCells::Replaced
+                                       : StalledCells::Read;
+      if (runPassLoop(puzzle, &display, stalled) == PassOutcome::Solved) {
         terminal::StopsDeferred stops;
         session.workFile.flush();
         writeSolvedResult(puzzle, session, records);

@@ -189,6 +189,7 @@ void PassDisplay::drawLastPass(Puzzle& puzzle, int passCount, int actualCells) {
 namespace {
 
 std::atomic<bool> skipUnchangedPasses{true};
+std::atomic<bool> leaveReplacedCells{true};
 
 /// The drawings of one loop's passes. Where the display shows no picture
 /// while the passes run, only the first pass and the last one are drawn.
@@ -276,7 +277,8 @@ class PassesEnd {
 };
 
 template <typename Steps>
-PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
+PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display,
+                     StalledCells stalled = StalledCells::Read) {
   const PassesEnd passesEnd(puzzle, display);
   const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
   PassDrawings drawings(display);
@@ -290,14 +292,23 @@ PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display) {
     break;
   }
   drawings.end(puzzle);
-  steps.finish(puzzle);
-  if (puzzle.passes.actualCells == 81 && isConsistent(puzzle)) return PassOutcome::Solved;
+  // The consistency check reads the texts alone, so the cells can wait.
+  if (puzzle.passes.actualCells == 81 && isConsistent(puzzle)) {
+    steps.finish(puzzle);
+    return PassOutcome::Solved;
+  }
+  // Cells the caller puts a snapshot over need not be stored.
+  if (stalled == StalledCells::Read || !leaveReplacedCells.load(std::memory_order_relaxed)) {
+    steps.finish(puzzle);
+  }
   return PassOutcome::Stalled;
 }
 
 }  // namespace
 
 void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_order_relaxed); }
+
+void setReplacedCellsLeft(bool on) { leaveReplacedCells.store(on, std::memory_order_relaxed); }
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   const PassesEnd passesEnd(puzzle, display);
@@ -315,19 +326,19 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   return passWith(cells, puzzle, drawings, repeats);
 }
 
-PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display) {
+PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display, StalledCells stalled) {
 #if defined(SUDOKU_SIMD_PASS)
   // Grids with a value above 9 or a cell without box bounds are left to the
   // scalar steps, so every quirk of those stays theirs.
 #if defined(SUDOKU_WIDE_PASS)
   if (wide::wideLanesAvailable() && wideLanesAllowed.load(std::memory_order_relaxed)) {
     WideSteps steps;
-    if (steps.load(puzzle.cells)) return loopWith(steps, puzzle, display);
+    if (steps.load(puzzle.cells)) return loopWith(steps, puzzle, display, stalled);
     return runPassLoopOnCells(puzzle, display);
   }
 #endif
   LaneSteps lanes;
-  if (simd::loadRows(puzzle.cells, lanes.rows)) return loopWith(lanes, puzzle, display);
+  if (simd::loadRows(puzzle.cells, lanes.rows)) return loopWith(lanes, puzzle, display, stalled);
 #endif
   return runPassLoopOnCells(puzzle, display);
 }

@@ -40,6 +40,12 @@ class PassDisplay {
 
 enum class PassOutcome { Solved, Stalled };
 
+/// What the caller does with the cells when the loop stalls: reads them, or
+/// puts a snapshot over all of them at once (then a stalled loop may leave
+/// the cells as they were at its start, or as the passes left them; its
+/// texts and counters are its own either way).
+enum class StalledCells { Read, Replaced };
+
 /// How one pass ended: restarted by naked singles (uncounted) or counted.
 enum class PassEnd { Restarted, Counted };
 
@@ -51,7 +57,8 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
 /// (no drawing). Once a counted pass changed nothing and no hidden single of
 /// any unit kind is left, the passes up to the limit can only repeat it: they
 /// are counted and drawn without being run, to the same end.
-PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display);
+PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display,
+                        StalledCells stalled = StalledCells::Read);
 
 /// runPassLoop on the cells themselves, without vectors: the same passes,
 /// drawings and end. The path of the grids the vector steps leave alone (a
@@ -67,6 +74,11 @@ bool setWideLanes(bool on);
 /// Whether runPassLoop counts repeated passes without running them (on by
 /// default); off, it runs every one, for comparing both ways.
 void setUnchangedPassSkip(bool on);
+
+/// Whether a stalled runPassLoop whose cells are StalledCells::Replaced
+/// leaves them unstored (on by default); off, it stores them as for Read,
+/// for comparing both ways.
+void setReplacedCellsLeft(bool on);
 
 /// Rebuilds cellText for all 81 cells from the values and candidate flags.
 void refreshCellTexts(Puzzle& puzzle);
