@@ -103,7 +103,7 @@ void readControlFile(Folder& folder, ControlLines& control) {
 }
 
 void showControlLines(Screen& screen, const ControlLines& control) {
-  for (int i = 1; i <= ControlLines::kCount; ++i) screen.writeLine(control.line[i]);
+  screen.writeLines(std::span(control.line).subspan(1, ControlLines::kCount));
 }
 
 namespace {

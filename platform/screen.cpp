@@ -54,6 +54,16 @@ void Screen::paintDeferred() {
       case Kept::Line:
         writeLine(std::string_view(text).substr(operation.offset, operation.length));
         break;
+      case Kept::Lines:
+        // Each line's length, then its text.
+        for (size_t at = operation.offset, n = 0; n < static_cast<size_t>(operation.first); ++n) {
+          size_t length;
+          std::memcpy(&length, text.data() + at, sizeof length);
+          at += sizeof length;
+          writeLine(std::string_view(text).substr(at, length));
+          at += length;
+        }
+        break;
     }
   }
   // The buffers are reused for the next picture.
@@ -110,6 +120,25 @@ void Screen::writeLine(std::string_view text) {
   }
   write(text);
   endLine();
+}
+
+void Screen::writeLines(std::span<const std::string> lines) {
+  if (deferred_ == nullptr) {
+    for (const std::string& line : lines) writeLine(line);
+    return;
+  }
+  const size_t offset = keptText_.size();
+  size_t size = 0;
+  for (const std::string& line : lines) size += sizeof(size_t) + line.size();
+  keptText_.resize(offset + size);
+  char* at = keptText_.data() + offset;
+  for (const std::string& line : lines) {
+    const size_t length = line.size();
+    std::memcpy(at, &length, sizeof length);
+    std::memcpy(at + sizeof length, line.data(), length);
+    at += sizeof length + length;
+  }
+  keep({Kept::Lines, static_cast<int>(lines.size()), 0, offset, size});
 }
 
 void Screen::write(std::string_view text) {

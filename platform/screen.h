@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,8 @@ class Screen {
   /// write(text), then endLine(): one operation where both are kept after a
   /// deferred paint.
   void writeLine(std::string_view text);
+  /// writeLine of each of `lines` in turn, kept as one operation.
+  void writeLines(std::span<const std::string> lines);
   /// Sounds the bell (counted; the sink passes it on).
   void beep() { ++beeps_; }
 
@@ -157,8 +160,8 @@ class Screen {
 
   // An operation that came after a deferred paint.
   struct Kept {
-    enum Kind : uint8_t { Move, Colour, Write, EndLine, Line } kind;
-    int first;  // row, or colour
+    enum Kind : uint8_t { Move, Colour, Write, EndLine, Line, Lines } kind;
+    int first;  // row, colour, or the count of Lines
     int column;
     size_t offset;  // of the written text in keptText_
     size_t length;

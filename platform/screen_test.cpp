@@ -129,6 +129,9 @@ TEST(Screen, WritingOverADeferredPaintIsDoneAfterItInOrder) {
     screen.writeLine("line");
     screen.writeLine(std::string(81, 'z'));
     for (int row = 0; row < Screen::kRows; ++row) screen.writeLine("scrolled");
+    const std::string lines[] = {"first", "", std::string(90, 'y'), "last"};
+    screen.writeLines(lines);
+    screen.writeLines({});
     screen.write("end");
   };
   CountingPaint direct, deferred;
