@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_error.h"
 #include "platform/system_call.h"
@@ -135,9 +136,28 @@ DiskFolder::DiskFolder(std::filesystem::path directory) : directory_(std::move(d
   if (!prefix_.empty() && prefix_.back() != '/') prefix_ += '/';
 }
 
+DiskFolder::FullPath::FullPath(const DiskFolder& folder, const std::string& name) {
+  // A plain name needs no path arithmetic.
+  if (name.empty() || name.front() == '/') {
+    large_ = (folder.directory_ / name).string();
+    text_ = large_.c_str();
+    return;
+  }
+  const std::string& prefix = folder.prefix_;
+  if (prefix.size() + name.size() < sizeof small_) {
+    std::memcpy(small_, prefix.data(), prefix.size());
+    std::memcpy(small_ + prefix.size(), name.data(), name.size());
+    small_[prefix.size() + name.size()] = '\0';
+    text_ = small_;
+    return;
+  }
+  large_ = prefix + name;
+  text_ = large_.c_str();
+}
+
 std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mode,
                                            const std::string& shownName) {
-  const std::string full = path(name);
+  const FullPath full = fullPath(name);
   const bool creating = mode == OpenMode::Create || mode == OpenMode::CreateTemporary;
   const bool writing = creating || mode == OpenMode::Append;
   const mode_t permissions = mode == OpenMode::CreateTemporary ? kTemporaryPermissions : 0666;
@@ -186,30 +206,31 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
 }
 
 void DiskFolder::rename(const std::string& from, const std::string& to) {
-  if (::rename(path(from).c_str(), path(to).c_str()) != 0) throw FileError::cannotWrite(to, errno);
+  if (::rename(fullPath(from).c_str(), fullPath(to).c_str()) != 0)
+    throw FileError::cannotWrite(to, errno);
 }
 
 bool DiskFolder::link(const std::string& from, const std::string& to) {
-  return isRegularFile(from) && ::link(path(from).c_str(), path(to).c_str()) == 0;
+  return isRegularFile(from) && ::link(fullPath(from).c_str(), fullPath(to).c_str()) == 0;
 }
 
 void DiskFolder::remove(const std::string& name) {
-  if (::unlink(path(name).c_str()) != 0 && errno != ENOENT)
+  if (::unlink(fullPath(name).c_str()) != 0 && errno != ENOENT)
     throw FileError::cannotWrite(name, errno);
 }
 
 bool DiskFolder::exists(const std::string& name) {
   struct stat info;
-  return ::stat(path(name).c_str(), &info) == 0;
+  return ::stat(fullPath(name).c_str(), &info) == 0;
 }
 
 bool DiskFolder::isRegularFile(const std::string& name) {
   struct stat info;
-  return ::lstat(path(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return ::lstat(fullPath(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 int DiskFolder::writeRefusal(const std::string& name) {
-  std::string full = path(name);
+  const FullPath full = fullPath(name);
   struct stat info;
   if (::stat(full.c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
   if (::access(full.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS)) return errno;
@@ -218,19 +239,19 @@ int DiskFolder::writeRefusal(const std::string& name) {
 
 std::optional<FileIdentity> DiskFolder::identity(const std::string& name) {
   struct stat info;
-  if (::lstat(path(name).c_str(), &info) != 0) return std::nullopt;
+  if (::lstat(fullPath(name).c_str(), &info) != 0) return std::nullopt;
   return identityOf(info);
 }
 
 std::optional<unsigned> DiskFolder::permissions(const std::string& name) {
   struct stat info;
-  if (::stat(path(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::stat(fullPath(name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<unsigned>(info.st_mode & 07777);
 }
 
 bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
-  const std::string source = path(from);
-  const std::string target = path(to);
+  const FullPath source = fullPath(from);
+  const FullPath target = fullPath(to);
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno == EEXIST) return false;
@@ -244,7 +265,7 @@ bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
 
 bool DiskFolder::holds(const std::string& name, const std::filesystem::path& other) const {
   struct stat mine, theirs;
-  return ::stat(path(name).c_str(), &mine) == 0 && ::stat(other.c_str(), &theirs) == 0 &&
+  return ::stat(fullPath(name).c_str(), &mine) == 0 && ::stat(other.c_str(), &theirs) == 0 &&
          mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
@@ -252,7 +273,7 @@ FolderLock DiskFolder::lock() { return FolderLock(directory_.string()); }
 
 FileStamp DiskFolder::stamp(const std::string& name) {
   struct stat info;
-  if (::stat(path(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
+  if (::stat(fullPath(name).c_str(), &info) != 0) throw FileError::cannotOpen(name, errno);
   return stampOf(identityOf(info));
 }
 

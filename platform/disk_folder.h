@@ -26,12 +26,23 @@ class DiskFolder : public Folder {
   /// The directory it was made for.
   const std::filesystem::path& directory() const { return directory_; }
 
-  /// Full path of `name` inside the folder.
-  std::string path(const std::string& name) const {
-    // Every file call passes here; a plain name needs no path arithmetic.
-    if (name.empty() || name.front() == '/') return (directory_ / name).string();
-    return prefix_ + name;
-  }
+  /// Full path of `name` inside the folder, for a system call: held in the
+  /// object itself when short, so that the usual file call takes no memory.
+  class FullPath {
+   public:
+    FullPath(const DiskFolder& folder, const std::string& name);
+    FullPath(const FullPath&) = delete;
+    FullPath& operator=(const FullPath&) = delete;
+    const char* c_str() const { return text_; }
+
+   private:
+    char small_[256];
+    std::string large_;
+    const char* text_;
+  };
+  FullPath fullPath(const std::string& name) const { return FullPath(*this, name); }
+  /// The same as a string.
+  std::string path(const std::string& name) const { return fullPath(name).c_str(); }
 
   void rename(const std::string& from, const std::string& to) override;
   bool link(const std::string& from, const std::string& to) override;

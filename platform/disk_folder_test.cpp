@@ -15,7 +15,10 @@ namespace {
 TEST(DiskFolder, PathJoinsANameAsThePathLibraryDoes) {
   for (const char* directory : {".", "", "/", "dir", "dir/", "/a/b", "a//"}) {
     DiskFolder folder(directory);
-    for (const char* name : {"contsusc.txt", "", "/abs.txt", "x"}) {
+    // A name too long to be held in the path object itself takes memory.
+    const std::string longName(300, 'n');
+    for (const std::string& name : {std::string("contsusc.txt"), std::string(),
+                                    std::string("/abs.txt"), std::string("x"), longName}) {
       EXPECT_EQ(folder.path(name), (std::filesystem::path(directory) / name).string())
           << "'" << directory << "' and '" << name << "'";
     }
