@@ -1,6 +1,7 @@
 #include "batch/verdict.h"
 
 #include "exact/exact_solver.h"
+#include "platform/byte_scan.h"
 #include "report/class_codes.h"
 
 namespace sudoku {
@@ -39,8 +40,12 @@ Verdict verdictOn(const RecordPuzzle& puzzle) {
 
 Verdict recordVerdict(std::string_view firstLine) {
   if (firstLine.size() <= kCells) return Verdict::Unknown;
-  std::optional<RecordPuzzle> puzzle =
-      recordPuzzle(firstLine.substr(0, kCells), classCodeIndex(firstLine.substr(kCells)));
+  const std::string_view cells = firstLine.substr(0, kCells);
+  const int classIndex = classCodeIndex(firstLine.substr(kCells));
+  // Most records: a puzzle that takes no search needs no grid either, only
+  // the look that it is one.
+  if (classIndex == kSimple) return allDigits(cells) ? Verdict::One : Verdict::Unknown;
+  std::optional<RecordPuzzle> puzzle = recordPuzzle(cells, classIndex);
   return puzzle ? verdictOn(*puzzle) : Verdict::Unknown;
 }
 

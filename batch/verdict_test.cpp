@@ -35,7 +35,9 @@ TEST(RecordVerdict, IsUnknownForARecordWithoutAPuzzleOf81Digits) {
   for (char& c : dotted) c = c == '0' ? '.' : c;
   const std::string lines[] = {
       dotted + " n",                // dots for empty cells
+      dotted + " s",                // also for the class that needs no search
       "x" + easy.substr(1) + " n",  // a letter
+      easy.substr(0, 80) + "x s",   // the last one of a class-s record
       easy.substr(1) + " n",        // 80 characters
       easy,                         // no class code
       easy + " x",                  // not a class code
