@@ -93,6 +93,7 @@ bool SolveAhead::frontIs(const AheadKey& key) {
 
 void SolveAhead::dropAll() {
   ready_.clear();
+  spent_.clear();
   outstanding_ = 0;
   std::lock_guard lock(mutex_);
   // Those being solved count for nothing when they finish.
@@ -109,6 +110,7 @@ void SolveAhead::queue(std::vector<AheadKey> keys) {
   held_.fetch_add(static_cast<int64_t>(keys.size() * kPuzzleBytes), std::memory_order_relaxed);
   {
     std::lock_guard lock(mutex_);
+    if (toFree_.empty()) toFree_.swap(spent_);
     for (AheadKey& key : keys) {
       auto job = std::make_shared<Job>();
       job->key = std::move(key);
@@ -162,6 +164,7 @@ SolveAhead::Committed SolveAhead::commitFront(
       waiting_ = hungry_ = false;
       committed.waited = std::chrono::steady_clock::now() - start;
     }
+    if (toFree_.empty()) toFree_.swap(spent_);
     while (!line_.empty() && line_.front()->finished) {
       ready_.push_back(std::move(line_.front()));
       line_.pop_front();
@@ -191,6 +194,7 @@ SolveAhead::Committed SolveAhead::commitFront(
   session.screen.present();
   committed.writing = std::chrono::steady_clock::now() - writing;
   committed.solving = job->solving;
+  spent_.push_back(std::move(job));
   return committed;
 }
 
@@ -200,12 +204,14 @@ void SolveAhead::work() {
   auto puzzle = std::make_unique<Puzzle>();
   while (true) {
     std::shared_ptr<Job> job;
+    std::vector<std::shared_ptr<Job>> spent;
     bool more = false;
     bool hungry = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || unstarted_ > 0; });
       if (stopping_) return;
+      spent.swap(toFree_);
       job = line_[line_.size() - unstarted_];
       --unstarted_;
       more = unstarted_ > 0;
@@ -215,6 +221,7 @@ void SolveAhead::work() {
     }
     if (more) wake_.notify_one();
     if (hungry) done_.notify_one();
+    spent.clear();
     try {
       RecordingSink sink(job->log);
       // The work file's last version is kept for the batch thread to write.

@@ -106,6 +106,7 @@ class SolveAhead {
   // For the batch thread: the first job finished, or the workers run short.
   std::condition_variable done_;
   std::deque<std::shared_ptr<Job>> line_;
+  std::vector<std::shared_ptr<Job>> toFree_;  // spent_, for a worker to free
   // The jobs not started yet: always the last ones of line_.
   size_t unstarted_ = 0;
   bool waiting_ = false;   // the batch thread waits for the first job
@@ -116,6 +117,9 @@ class SolveAhead {
   // Only the batch thread's: finished puzzles taken from the front of line_,
   // and the puzzles queued and not yet committed or dropped.
   std::deque<std::shared_ptr<Job>> ready_;
+  // Committed jobs: handed to the workers whenever this thread takes the lock,
+  // so that it does not spend its time freeing what they allocated.
+  std::vector<std::shared_ptr<Job>> spent_;
   size_t outstanding_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
