@@ -55,6 +55,7 @@ void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session) {
   }
   puzzle.parse.text.clear();
   std::string work;
+  work.reserve(9 * 11 + 16);  // nine rows and their line ends, without growing
   for (int r = 1; r <= 9; ++r) {
     work.append(puzzle.parse.rows[r]).append("\r\n");
     puzzle.parse.text += puzzle.parse.rows[r];
