@@ -1,10 +1,14 @@
 // How far the workers solve ahead: the bounds on the puzzles queued and on
-// the memory they hold.
+// the memory they hold, and the further reach behind a slow puzzle.
 #include "batch/solve_ahead.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/test_data.h"
@@ -58,6 +62,63 @@ TEST(SolveAhead, QueuesNoMoreThanTheWindowNorWhatTheMemoryBoundHolds) {
   }
   EXPECT_TRUE(t.scratch.exists("run1.txt"));
   EXPECT_FALSE(t.scratch.exists("run3.txt"));
+}
+
+// A clock that holds up every reading until the test lets it go: the first
+// puzzle's worker stops at its first reading, so the puzzle stays unfinished.
+class HeldClock : public FixedClock {
+ public:
+  int64_t centisecondsSinceMidnight() override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return free_; });
+    return FixedClock::centisecondsSinceMidnight();
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      free_ = true;
+    }
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool free_ = false;
+};
+
+TEST(SolveAhead, BehindAPuzzleThatKeepsTheBatchWaitingTheWorkersReachFurther) {
+  const std::vector<std::string> lines = testing::dataPuzzles("easy50_oneline.txt", 3);
+  testing::TestSession t;
+  auto held = std::make_shared<HeldClock>();
+  HeldClock& clock = *held;
+  // Should the batch thread never ask, the test fails instead of hanging.
+  std::thread([held] {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    held->release();
+  }).detach();
+  // One worker, a window of one and a reach of three.
+  SolveAhead ahead(1, {1, 3, 100 * SolveAhead::kPuzzleBytes}, clock);
+  ahead.queue(keysFor({lines[0]}, 1));
+  EXPECT_EQ(ahead.room(), 0u);
+  RecordWriter records(t.scratch);
+  std::vector<size_t> rooms;
+  // The worker is held in the first puzzle, so the batch thread waits and
+  // the worker runs out of puzzles: the room is asked for while it waits.
+  ahead.commitFront(
+      t.session, records, [](const FinishedPuzzle&) {},
+      [&] {
+        rooms.push_back(ahead.room());
+        if (rooms.size() == 1) ahead.queue(keysFor({lines[1], lines[2]}, 2));
+        clock.release();
+      });
+  ASSERT_FALSE(rooms.empty());
+  EXPECT_EQ(rooms.front(), 2u);
+  // Once the first is taken, the window holds again.
+  EXPECT_EQ(ahead.room(), 0u);
+  commitAll(ahead, t, 2);
+  EXPECT_EQ(ahead.room(), 1u);
+  EXPECT_TRUE(t.scratch.exists("run3.txt"));
 }
 
 }  // namespace
