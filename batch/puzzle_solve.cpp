@@ -59,7 +59,12 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
       const StalledCells stalled = puzzle.guess.snapshotTaken && puzzle.guess.pairCellCount >= 2
                                        ? StalledCells::Replaced
                                        : StalledCells::Read;
-      if (runPassLoop(puzzle, &display, stalled) == PassOutcome::Solved) {
+      const PassOutcome outcome =
+          stalled == StalledCells::Replaced
+              ? runRememberedPassLoop(puzzle, &display, puzzle.guess.stalledLoops,
+                                      guessLoopStart(puzzle))
+              : runPassLoop(puzzle, &display, stalled);
+      if (outcome == PassOutcome::Solved) {
         terminal::StopsDeferred stops;
         session.workFile.flush();
         writeSolvedResult(puzzle, session, records);

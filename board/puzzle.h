@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/cell_table.h"
 #include "platform/screen.h"
@@ -69,6 +70,44 @@ struct PassState {
   int nakedSinglesFound = 0;
 };
 
+/// A guess's pass loop that stalled, as it can be told again (deduce/pass_loop).
+struct StalledLoop {
+  std::array<CellText, 81> texts{};  ///< cell texts by row, as the loop left them
+  int count = 0;
+  int actualCells = 0;
+  int hiddenSingleTurn = 0;
+  int nakedSinglesFound = 0;
+  bool lastDrawn = false;  ///< the drawing of its last pass, when one was left out
+  int drawnCount = 0;
+  int drawnActual = 0;
+};
+
+/// The stalled loops of the guesses on one snapshot, by the start that
+/// names each (a guess and the counters its loop starts from).
+class StalledLoops {
+ public:
+  const StalledLoop* find(uint64_t start) const {
+    for (size_t k = 0; k < starts_.size(); ++k) {
+      if (starts_[k] == start) return &loops_[k];
+    }
+    return nullptr;
+  }
+  StalledLoop& add(uint64_t start) {
+    starts_.push_back(start);
+    return loops_.emplace_back();
+  }
+  /// Keeps the storage, for the next snapshot's loops.
+  void clear() {
+    starts_.clear();
+    loops_.clear();
+  }
+  size_t size() const { return starts_.size(); }
+
+ private:
+  std::vector<uint64_t> starts_;  // searched alone, apart from the larger records
+  std::vector<StalledLoop> loops_;
+};
+
 /// The stalled path: snapshot, pair list and guesses (search/guessing).
 struct GuessState {
   bool snapshotTaken = false;
@@ -89,6 +128,9 @@ struct GuessState {
   int pickSecond = 0;
   CellGuess first;  ///< the guesses of the latest combination
   CellGuess second;
+  /// The pass loops of guesses on this snapshot that stalled: the same
+  /// guess with the same counters gives the same loop.
+  StalledLoops stalledLoops;
 };
 
 /// The crusher stage's trials (search/crusher).

@@ -214,7 +214,16 @@ class PassDrawings {
   /// Draws the last pass left out, before the display hears that the passes end.
   void end(Puzzle& puzzle) {
     if (left_) display_->drawLastPass(puzzle, passCount_, actualCells_);
+    drewLast_ = left_;
     left_ = false;
+  }
+  /// Whether all passes were drawn (then a loop cannot be told again).
+  bool every() const { return every_; }
+  /// Whether end() drew a last pass, and with which counters.
+  void lastPass(bool& drawn, int& passCount, int& actualCells) const {
+    drawn = drewLast_;
+    passCount = passCount_;
+    actualCells = actualCells_;
   }
 
  private:
@@ -227,6 +236,7 @@ class PassDrawings {
   bool every_;
   bool drawn_ = false;
   bool left_ = false;
+  bool drewLast_ = false;
   int passCount_ = 0;
   int actualCells_ = 0;
 };
@@ -277,11 +287,10 @@ class PassesEnd {
 };
 
 template <typename Steps>
-PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display,
-                     StalledCells stalled = StalledCells::Read) {
+PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings,
+                     StalledCells stalled) {
   const PassesEnd passesEnd(puzzle, display);
   const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
-  PassDrawings drawings(display);
   for (;;) {
     bool repeats = false;
     if (passWith(steps, puzzle, drawings, repeats) == PassEnd::Restarted) continue;
@@ -326,22 +335,89 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   return passWith(cells, puzzle, drawings, repeats);
 }
 
-PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display, StalledCells stalled) {
+namespace {
+
+PassOutcome loopOnCells(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings) {
+  CellSteps cells;
+  return loopWith(cells, puzzle, display, drawings, StalledCells::Read);
+}
+
+PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings,
+                 StalledCells stalled) {
 #if defined(SUDOKU_SIMD_PASS)
   // Grids with a value above 9 or a cell without box bounds are left to the
   // scalar steps, so every quirk of those stays theirs.
 #if defined(SUDOKU_WIDE_PASS)
   if (wide::wideLanesAvailable() && wideLanesAllowed.load(std::memory_order_relaxed)) {
     WideSteps steps;
-    if (steps.load(puzzle.cells)) return loopWith(steps, puzzle, display, stalled);
-    return runPassLoopOnCells(puzzle, display);
+    if (steps.load(puzzle.cells)) return loopWith(steps, puzzle, display, drawings, stalled);
+    return loopOnCells(puzzle, display, drawings);
   }
 #endif
   LaneSteps lanes;
-  if (simd::loadRows(puzzle.cells, lanes.rows)) return loopWith(lanes, puzzle, display, stalled);
+  if (simd::loadRows(puzzle.cells, lanes.rows)) {
+    return loopWith(lanes, puzzle, display, drawings, stalled);
+  }
 #endif
-  return runPassLoopOnCells(puzzle, display);
+  return loopOnCells(puzzle, display, drawings);
 }
+
+/// The loop that `loop` records, told again: the texts and counters it
+/// left, and the drawings a display that shows no pass between gets.
+void retell(const StalledLoop& loop, Puzzle& puzzle, PassDisplay* display) {
+  const PassesEnd passesEnd(puzzle, display);
+  for (int r = 1; r <= 9; ++r) {
+    std::memcpy(&puzzle.cellText[r][1], &loop.texts[static_cast<size_t>(9 * (r - 1))],
+                9 * sizeof(CellText));
+  }
+  // The first pass is drawn with the counters the loop starts from and the
+  // turn of that pass.
+  puzzle.passes.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn % 3 + 1;
+  if (display != nullptr) display->drawPass(puzzle);
+  puzzle.passes.count = loop.count;
+  puzzle.passes.actualCells = loop.actualCells;
+  puzzle.passes.hiddenSingleTurn = loop.hiddenSingleTurn;
+  puzzle.passes.nakedSinglesFound = loop.nakedSinglesFound;
+  if (display != nullptr && loop.lastDrawn) {
+    display->drawLastPass(puzzle, loop.drawnCount, loop.drawnActual);
+  }
+}
+
+std::atomic<bool> retellStalledLoops{true};
+
+}  // namespace
+
+PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display, StalledCells stalled) {
+  PassDrawings drawings(display);
+  return loop(puzzle, display, drawings, stalled);
+}
+
+PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledLoops& loops,
+                                  uint64_t start) {
+  PassDrawings drawings(display);
+  const bool remember = !drawings.every() && retellStalledLoops.load(std::memory_order_relaxed);
+  if (remember) {
+    if (const StalledLoop* told = loops.find(start)) {
+      retell(*told, puzzle, display);
+      return PassOutcome::Stalled;
+    }
+  }
+  const PassOutcome outcome = loop(puzzle, display, drawings, StalledCells::Replaced);
+  if (!remember || outcome != PassOutcome::Stalled) return outcome;
+  StalledLoop& told = loops.add(start);
+  for (int r = 1; r <= 9; ++r) {
+    std::memcpy(&told.texts[static_cast<size_t>(9 * (r - 1))], &puzzle.cellText[r][1],
+                9 * sizeof(CellText));
+  }
+  told.count = puzzle.passes.count;
+  told.actualCells = puzzle.passes.actualCells;
+  told.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn;
+  told.nakedSinglesFound = puzzle.passes.nakedSinglesFound;
+  drawings.lastPass(told.lastDrawn, told.drawnCount, told.drawnActual);
+  return outcome;
+}
+
+void setStalledLoopsRetold(bool on) { retellStalledLoops.store(on, std::memory_order_relaxed); }
 
 bool setWideLanes(bool on) {
 #if defined(SUDOKU_WIDE_PASS)
@@ -354,8 +430,8 @@ bool setWideLanes(bool on) {
 }
 
 PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display) {
-  CellSteps cells;
-  return loopWith(cells, puzzle, display);
+  PassDrawings drawings(display);
+  return loopOnCells(puzzle, display, drawings);
 }
 
 }  // namespace sudoku

@@ -8,6 +8,8 @@
 // candidates.h and hidden_singles.h apply single rules of the same kernels.
 #pragma once
 
+#include <cstdint>
+
 #include "board/puzzle.h"
 
 namespace sudoku {
@@ -32,6 +34,7 @@ class PassDisplay {
   /// When not, a pass loop draws its first pass, leaves out the ones after it
   /// and draws its last one with drawLastPass: nobody sees the pictures in
   /// between, and the last drawing leaves the display as all of them would.
+  /// Such a display takes the texts as they stand when the passes end.
   virtual bool showsEveryPass() { return true; }
   /// The last pass of a loop that left out the drawings before it, drawn
   /// with the count of passes and of filled cells it had when it was drawn.
@@ -59,6 +62,20 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
 /// are counted and drawn without being run, to the same end.
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display,
                         StalledCells stalled = StalledCells::Read);
+
+/// runPassLoop with StalledCells::Replaced for a loop whose start `start`
+/// names among `loops`, the loops of the same snapshot that stalled (a guess:
+/// the cells it sets and the counters the loop starts from). Where the
+/// display does not show every pass, a loop that stalled from the same start
+/// before is told again from `loops`, without running: the same texts,
+/// counters and drawings, the cells left as they are. A new loop that stalls
+/// is added to `loops`.
+PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledLoops& loops,
+                                  uint64_t start);
+
+/// Whether runRememberedPassLoop tells stalled loops again (on by default);
+/// off, it runs every one, for comparing both ways.
+void setStalledLoopsRetold(bool on);
 
 /// runPassLoop on the cells themselves, without vectors: the same passes,
 /// drawings and end. The path of the grids the vector steps leave alone (a

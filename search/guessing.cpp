@@ -1,6 +1,7 @@
 #include "search/guessing.h"
 
 #include <cstring>
+#include <utility>
 
 namespace sudoku {
 
@@ -26,6 +27,7 @@ void copyGrid(Grid<T>& to, const Grid<T>& from) {
 void takeSnapshot(Puzzle& puzzle) {
   if (!puzzle.guess.snapshotTaken) {
     puzzle.guess.pairCellCount = 0;
+    puzzle.guess.stalledLoops.clear();
     copyGrid(puzzle.guess.savedCells, puzzle.cells);
     copyGrid(puzzle.guess.savedCellText, puzzle.cellText);
     for (int r = 1; r <= 9; ++r) {
@@ -83,6 +85,20 @@ void makeGuess(Puzzle& puzzle, RandomSource& random) {
   puzzle.cells[second[3]][second[4]].value = static_cast<uint8_t>(secondValue);
   guess.first = {first[3], first[4], firstValue};
   guess.second = {second[3], second[4], secondValue};
+}
+
+uint64_t guessLoopStart(const Puzzle& puzzle) {
+  // 11 bits a guessed cell: its index and value.
+  auto guess = [](const CellGuess& g) {
+    return static_cast<uint64_t>(16 * cellIndex(g.row, g.column) + g.value) & 0x7FF;
+  };
+  uint64_t a = guess(puzzle.guess.first), b = guess(puzzle.guess.second);
+  if (a > b) std::swap(a, b);
+  const PassState& passes = puzzle.passes;
+  return a | b << 11 | static_cast<uint64_t>(passes.actualCells & 0x7F) << 22 |
+         static_cast<uint64_t>(passes.count & 0xFF) << 29 |
+         static_cast<uint64_t>(passes.limit & 0xFF) << 37 |
+         static_cast<uint64_t>(passes.hiddenSingleTurn & 0x3) << 45;
 }
 
 StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session) {

@@ -23,4 +23,9 @@ void restoreSnapshot(Puzzle& puzzle);
 /// Sets up one guess; needs guess.pairCellCount >= 2.
 void makeGuess(Puzzle& puzzle, RandomSource& random);
 
+/// Names the start of the pass loop of the guess set up last, among the
+/// guesses on the same snapshot: the cells it set with their values (in
+/// either order) and the counters the loop starts from.
+uint64_t guessLoopStart(const Puzzle& puzzle);
+
 }  // namespace sudoku

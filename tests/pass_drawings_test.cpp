@@ -30,41 +30,6 @@ class FinalFrames : public FrameSink {
   bool passing_;
 };
 
-/// Counts the drawings that reach the screen's display, and folds the
-/// picture that stands at the end of every loop into a digest (the counters
-/// of a loop's last pass are written over once the puzzle is done).
-class CountingDisplay : public ScreenPassDisplay {
- public:
-  CountingDisplay(PuzzleSession& session, std::string progress)
-      : ScreenPassDisplay(session, std::move(progress)), screen_(session.screen) {}
-  void endPasses(const Puzzle& puzzle) override {
-    ScreenPassDisplay::endPasses(puzzle);
-    for (int r = 1; r <= Screen::kRows; ++r) {
-      for (char ch : screen_.rowText(r)) fold(static_cast<unsigned char>(ch));
-      for (int c = 1; c <= Screen::kColumns; ++c)
-        fold(static_cast<uint64_t>(screen_.colourAt(r, c)));
-    }
-  }
-  void drawPass(Puzzle& puzzle) override {
-    ++drawings;
-    ScreenPassDisplay::drawPass(puzzle);
-  }
-  void drawRepeatedPass(Puzzle& puzzle) override {
-    ++drawings;
-    ScreenPassDisplay::drawRepeatedPass(puzzle);
-  }
-  void drawLastPass(Puzzle& puzzle, int passCount, int actualCells) override {
-    ++drawings;
-    ScreenPassDisplay::drawLastPass(puzzle, passCount, actualCells);
-  }
-  int64_t drawings = 0;
-  uint64_t pictures = 14695981039346656037u;
-
- private:
-  void fold(uint64_t n) { pictures = (pictures ^ n) * 1099511628211u; }
-  Screen& screen_;
-};
-
 struct Drawn {
   SolveTrace trace;
   int64_t drawings = 0;
@@ -78,7 +43,7 @@ Drawn solve(const std::string& line, bool passingFrames) {
   whole.t.screen.setSink(&sink);
   Drawn drawn;
   {
-    CountingDisplay display(whole.t.session, "7 of  375");
+    ScreenWatch display(whole.t.session, "7 of  375");
     whole.run(line, display);
     whole.t.screen.present(true);
     drawn.drawings = display.drawings;

@@ -15,6 +15,7 @@
 
 #include "batch/puzzle_solve.h"
 #include "deduce/test_grid.h"
+#include "report/pass_screen.h"
 #include "tests/test_session.h"
 
 namespace sudoku::testing {
@@ -81,6 +82,41 @@ struct WholeSolve {
     result.files = t.scratch.files();
     return result;
   }
+};
+
+/// Counts the drawings that reach the screen's display, and folds the
+/// picture that stands at the end of every loop into a digest (the counters
+/// of a loop's last pass are written over once the puzzle is done).
+class ScreenWatch : public ScreenPassDisplay {
+ public:
+  ScreenWatch(PuzzleSession& session, std::string progress)
+      : ScreenPassDisplay(session, std::move(progress)), screen_(session.screen) {}
+  void endPasses(const Puzzle& puzzle) override {
+    ScreenPassDisplay::endPasses(puzzle);
+    for (int r = 1; r <= Screen::kRows; ++r) {
+      for (char ch : screen_.rowText(r)) fold(static_cast<unsigned char>(ch));
+      for (int c = 1; c <= Screen::kColumns; ++c)
+        fold(static_cast<uint64_t>(screen_.colourAt(r, c)));
+    }
+  }
+  void drawPass(Puzzle& puzzle) override {
+    ++drawings;
+    ScreenPassDisplay::drawPass(puzzle);
+  }
+  void drawRepeatedPass(Puzzle& puzzle) override {
+    ++drawings;
+    ScreenPassDisplay::drawRepeatedPass(puzzle);
+  }
+  void drawLastPass(Puzzle& puzzle, int passCount, int actualCells) override {
+    ++drawings;
+    ScreenPassDisplay::drawLastPass(puzzle, passCount, actualCells);
+  }
+  int64_t drawings = 0;
+  uint64_t pictures = 14695981039346656037u;
+
+ private:
+  void fold(uint64_t n) { pictures = (pictures ^ n) * 1099511628211u; }
+  Screen& screen_;
 };
 
 /// Expects two traces of the same line to agree, naming what differs.
