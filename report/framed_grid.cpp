@@ -42,13 +42,15 @@ void printFramed(std::string& out, ValueOf valueOf) {
 }  // namespace
 
 void printGivenGrid(Puzzle& puzzle, std::string& out) {
-  const std::string& line = puzzle.load.puzzleLine;
   // Past the end of a short line every cell is empty.
-  const size_t known = line.size() < 81 ? line.size() : 81;
+  char line[81];
+  const std::string& given = puzzle.load.puzzleLine;
+  const size_t known = given.size() < 81 ? given.size() : 81;
+  std::memcpy(line, given.data(), known);
+  std::memset(line + known, '0', 81 - known);
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
-      size_t at = static_cast<size_t>(9 * (r - 1) + c - 1);
-      const unsigned digit = at < known ? static_cast<unsigned char>(line[at]) - '0' : 0;
+      const unsigned digit = static_cast<unsigned char>(line[9 * (r - 1) + c - 1]) - '0';
       puzzle.load.givenValues[r][c] = digit <= 9 ? static_cast<uint8_t>(digit) : 0;
     }
   }

@@ -58,6 +58,15 @@ TEST(FramedGrid, GivenGridComesFromThePuzzleLine) {
   EXPECT_EQ(puzzle.load.givenValues[1][1], 0);
   EXPECT_EQ(puzzle.load.givenValues[1][2], 4);
   EXPECT_EQ(puzzle.load.givenValues[9][9], 9);
+
+  // A line cut short leaves the cells past its end empty.
+  puzzle.load.puzzleLine = "0405";
+  lines = printed([&](std::string& out) { printGivenGrid(puzzle, out); });
+  expectFramed(lines);
+  EXPECT_EQ(lines[1], "| . 4 . | 5 . . | . . . |");
+  EXPECT_EQ(lines[11], "| . . . | . . . | . . . |");
+  EXPECT_EQ(puzzle.load.givenValues[1][4], 5);
+  EXPECT_EQ(puzzle.load.givenValues[9][9], 0);
 }
 
 TEST(FramedGrid, CellGridShowsTheValues) {
