@@ -17,18 +17,26 @@ int digitValue(const std::string& text, int position) {
 
 std::atomic<bool> rowsTakenDirectly{true};
 
-/// Row `r` of the table from its text as read.
+/// Row `r` of the table from its text as read. The counts are kept in
+/// locals: every store of a byte may alias them.
 void loadRow(Puzzle& puzzle, int r) {
-  const std::string& text = puzzle.load.rows[r];
+  const std::string& row = puzzle.load.rows[r];
+  const char* text = row.data();
+  const int length = static_cast<int>(row.size());
+  Cell* cells = &puzzle.cells[r][0];
+  uint8_t* colours = &puzzle.cellColour[r][0];
+  int clues = 0;
   for (int c = 1; c <= 9; ++c) {
-    Cell& cell = puzzle.cells[r][c];
-    cell.value = static_cast<uint8_t>(digitValue(text, c));
-    if (cell.value != 0) {
-      ++puzzle.load.clues;
-      puzzle.cellColour[r][c] = kClueColour;
+    const char ch = c <= length ? text[c - 1] : '\0';
+    const uint8_t value = ch >= '0' && ch <= '9' ? static_cast<uint8_t>(ch - '0') : 0;
+    cells[c].value = value;
+    cells[c].boxBoundsSet = true;
+    if (value != 0) {
+      ++clues;
+      colours[c] = kClueColour;
     }
-    cell.boxBoundsSet = true;
   }
+  puzzle.load.clues += clues;
 }
 
 }  // namespace
@@ -89,20 +97,24 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   std::string& work = session.workFile.replaceFinal();
   for (int r = 1; r <= 9; ++r) work.append(puzzle.load.rows[r]).append("\r\n");
   work.append("\r\n").append(kWorkFileName).append("\r\n");
+  // " d " per cell and the line end, built in place.
+  char values[9 * (3 * 9 + 2)];
+  const bool first = !puzzle.guess.entered;
   for (int r = 1; r <= 9; ++r) {
-    // " d " per cell and the line end, built in place.
-    char row[3 * 9 + 2];
+    char* row = values + (r - 1) * (3 * 9 + 2);
     for (int c = 1; c <= 9; ++c) {
-      int value = puzzle.cells[r][c].value;
+      const uint8_t value = puzzle.cells[r][c].value;
       row[3 * (c - 1)] = ' ';
       row[3 * (c - 1) + 1] = static_cast<char>('0' + value);
       row[3 * (c - 1) + 2] = ' ';
-      if (!puzzle.guess.entered) puzzle.load.givenValues[r][c] = static_cast<uint8_t>(value);
     }
     row[27] = '\r';
     row[28] = '\n';
-    work.append(row, sizeof row);
+    if (first) {
+      for (int c = 1; c <= 9; ++c) puzzle.load.givenValues[r][c] = puzzle.cells[r][c].value;
+    }
   }
+  work.append(values, sizeof values);
 
   if (puzzle.load.knownCells < kFewestClues) return LoadOutcome::Rejected;
 

@@ -19,44 +19,26 @@ void refreshCellTexts(Puzzle& puzzle) {
   }
 }
 
-namespace {
-
-/// A unit passes when each of its nine texts is a single digit and together
-/// they hold all nine. A text of two or more digits reads as a number above
-/// 9 and an empty text as 0; both fail the unit.
-bool unitHoldsEachDigitOnce(const CellText* const* texts) {
-  unsigned seen = 0;
-  for (int k = 0; k < 9; ++k) {
-    const unsigned text = *texts[k] & kAllDigits;
-    if (text == 0 || (text & (text - 1)) != 0) return false;
-    seen |= text;
-  }
-  return seen == kAllDigits;
-}
-
-}  // namespace
-
 bool isConsistent(const Puzzle& puzzle) {
-  bool ok = true;
-  const CellText* unit[9];
+  // Each unit must hold nine texts of one digit each, all nine digits
+  // together (a text of two or more digits, or an empty one, fails its
+  // units): every cell a single digit, and each row, column and box all nine.
+  unsigned notSingle = 0;
+  unsigned rows = kAllDigits, columns[9] = {}, boxes[9] = {};
   for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) unit[c - 1] = &puzzle.cellText[r][c];
-    ok = unitHoldsEachDigitOnce(unit) && ok;
-  }
-  for (int c = 1; c <= 9; ++c) {
-    for (int r = 1; r <= 9; ++r) unit[r - 1] = &puzzle.cellText[r][c];
-    ok = unitHoldsEachDigitOnce(unit) && ok;
-  }
-  for (int top = 1; top <= 7; top += 3) {
-    for (int left = 1; left <= 7; left += 3) {
-      int k = 0;
-      for (int r = top; r < top + 3; ++r) {
-        for (int c = left; c < left + 3; ++c) unit[k++] = &puzzle.cellText[r][c];
-      }
-      ok = unitHoldsEachDigitOnce(unit) && ok;
+    unsigned row = 0;
+    for (int c = 1; c <= 9; ++c) {
+      const unsigned text = puzzle.cellText[r][c] & kAllDigits;
+      notSingle |= static_cast<unsigned>(text == 0) | (text & (text - 1));
+      row |= text;
+      columns[c - 1] |= text;
+      boxes[3 * ((r - 1) / 3) + (c - 1) / 3] |= text;
     }
+    rows &= row;
   }
-  return ok;
+  unsigned all = rows;
+  for (int k = 0; k < 9; ++k) all &= columns[k] & boxes[k];
+  return notSingle == 0 && all == kAllDigits;
 }
 
 namespace {

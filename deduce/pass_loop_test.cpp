@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "deduce/test_grid.h"
+#include "tests/test_seed.h"
 
 namespace sudoku {
 namespace {
@@ -175,6 +177,64 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"EmptyText", kSolved, 9, 9, "", false},
                       CheckCase{"TextIsWhatCounts", kSolved, 1, 1, "6", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+/// Unit by unit on the texts: each of a unit's nine texts one digit, all
+/// nine together.
+bool eachUnitHoldsEachDigitOnce(const Puzzle& puzzle) {
+  for (int unit = 0; unit < 27; ++unit) {
+    unsigned seen = 0;
+    for (int k = 0; k < 9; ++k) {
+      int r, c;
+      if (unit < 9) {
+        r = unit, c = k;
+      } else if (unit < 18) {
+        r = k, c = unit - 9;
+      } else {
+        r = (unit - 18) / 3 * 3 + k / 3, c = (unit - 18) % 3 * 3 + k % 3;
+      }
+      const unsigned text = puzzle.cellText[r + 1][c + 1] & kAllDigits;
+      if (text == 0 || (text & (text - 1)) != 0 || (seen & text) != 0) return false;
+      seen |= text;
+    }
+  }
+  return true;
+}
+
+// Solved grids with a few texts changed at random, to any bits at all: the
+// check agrees with the units taken one by one.
+TEST(PassLoop, ConsistencyAgreesWithEachUnitOnChangedGrids) {
+  const unsigned seed = testing::testSeed();
+  SCOPED_TRACE(testing::seedTrace(seed));
+  std::mt19937 random(seed);
+  Puzzle solved = puzzleFromLine(kSolved);
+  refreshCellTexts(solved);
+  int consistent = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Puzzle puzzle = solved;
+    const int changes = static_cast<int>(random() % 3);
+    for (int k = 0; k < changes; ++k) {
+      const int r = static_cast<int>(random() % 9) + 1, c = static_cast<int>(random() % 9) + 1;
+      const unsigned kind = random() % 4;
+      // Another digit, the digit of another cell of its row, any bits.
+      puzzle.cellText[r][c] =
+          static_cast<CellText>(kind == 0   ? 1u << (random() % 9 + 1)
+                                : kind == 1 ? puzzle.cellText[r][static_cast<int>(random() % 9) + 1]
+                                : kind == 2 ? puzzle.cellText[r][c] | (1u << (random() % 16))
+                                            : random() & 0xFFFFu);
+    }
+    const unsigned swap = random() % 4;
+    const int top = static_cast<int>(random() % 3) * 3 + 1;
+    // Two rows of a band exchanged: still a solution; rows of two bands:
+    // the rows and columns stay whole, boxes break.
+    if (swap == 0) std::swap(puzzle.cellText[top], puzzle.cellText[top + 1]);
+    if (swap == 1) std::swap(puzzle.cellText[top], puzzle.cellText[(top + 2) % 9 + 1]);
+    const bool expected = eachUnitHoldsEachDigitOnce(puzzle);
+    consistent += expected;
+    ASSERT_EQ(isConsistent(puzzle), expected) << round;
+  }
+  EXPECT_GT(consistent, 1000);
+  EXPECT_LT(consistent, 19000);
+}
 
 /// Brute force on the values alone: full, every unit a permutation, the clues kept.
 bool isSolutionOf(const Puzzle& puzzle, const std::string& clues) {

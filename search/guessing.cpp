@@ -1,5 +1,6 @@
 #include "search/guessing.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,12 @@ void copyGrid(Grid<T>& to, const Grid<T>& from) {
   for (int r = 1; r <= 9; ++r) std::memcpy(&to[r][1], &from[r][1], 9 * sizeof(T));
 }
 
+/// textDigit(text, 1): the lowest of the digits 1..9 the text holds, 0 for none.
+int firstDigit(unsigned text) {
+  const unsigned digits = text & kAllDigits;
+  return digits == 0 ? 0 : std::countr_zero(digits);
+}
+
 }  // namespace
 
 void takeSnapshot(Puzzle& puzzle) {
@@ -30,18 +37,22 @@ void takeSnapshot(Puzzle& puzzle) {
     puzzle.guess.stalledLoops.clear();
     copyGrid(puzzle.guess.savedCells, puzzle.cells);
     copyGrid(puzzle.guess.savedCellText, puzzle.cellText);
+    int count = 0;
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c) {
-        const CellText text = puzzle.cellText[r][c];
-        if (textLength(text) == 2) {
-          auto& row = puzzle.guess.pairCells[++puzzle.guess.pairCellCount];
-          row[1] = textDigit(text, 1);
-          row[2] = textDigit(text, 2);
-          row[3] = r;
-          row[4] = c;
-        }
+        // Two characters: the text's two lowest bits are its only ones.
+        const unsigned text = puzzle.cellText[r][c];
+        const unsigned rest = text & (text - 1);
+        if (rest == 0 || (rest & (rest - 1)) != 0) continue;
+        auto& row = puzzle.guess.pairCells[++count];
+        const unsigned digits = text & kAllDigits;
+        row[1] = firstDigit(digits);
+        row[2] = firstDigit(digits & (digits - 1));
+        row[3] = r;
+        row[4] = c;
       }
     }
+    puzzle.guess.pairCellCount = count;
   }
   puzzle.guess.snapshotTaken = true;
   puzzle.guess.savedActualCells = puzzle.passes.actualCells;
