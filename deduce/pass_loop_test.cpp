@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deduce/test_grid.h"
@@ -178,20 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"TextIsWhatCounts", kSolved, 1, 1, "6", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// Row and column (from 0) of cell `k` of unit `unit`: rows 0..8, columns
+/// 9..17, boxes 18..26.
+std::pair<int, int> cellOfUnit(int unit, int k) {
+  if (unit < 9) return {unit, k};
+  if (unit < 18) return {k, unit - 9};
+  return {(unit - 18) / 3 * 3 + k / 3, (unit - 18) % 3 * 3 + k % 3};
+}
+
 /// Unit by unit on the texts: each of a unit's nine texts one digit, all
 /// nine together.
 bool eachUnitHoldsEachDigitOnce(const Puzzle& puzzle) {
   for (int unit = 0; unit < 27; ++unit) {
     unsigned seen = 0;
     for (int k = 0; k < 9; ++k) {
-      int r, c;
-      if (unit < 9) {
-        r = unit, c = k;
-      } else if (unit < 18) {
-        r = k, c = unit - 9;
-      } else {
-        r = (unit - 18) / 3 * 3 + k / 3, c = (unit - 18) % 3 * 3 + k % 3;
-      }
+      const auto [r, c] = cellOfUnit(unit, k);
       const unsigned text = puzzle.cellText[r + 1][c + 1] & kAllDigits;
       if (text == 0 || (text & (text - 1)) != 0 || (seen & text) != 0) return false;
       seen |= text;
@@ -246,14 +248,7 @@ bool isSolutionOf(const Puzzle& puzzle, const std::string& clues) {
   for (int unit = 0; unit < 27; ++unit) {
     std::string digits;
     for (int k = 0; k < 9; ++k) {
-      int r, c;
-      if (unit < 9) {
-        r = unit, c = k;
-      } else if (unit < 18) {
-        r = k, c = unit - 9;
-      } else {
-        r = (unit - 18) / 3 * 3 + k / 3, c = (unit - 18) % 3 * 3 + k % 3;
-      }
+      const auto [r, c] = cellOfUnit(unit, k);
       digits += values[static_cast<size_t>(9 * r + c)];
     }
     std::sort(digits.begin(), digits.end());
