@@ -86,26 +86,44 @@ struct StalledLoop {
 /// names each (a guess and the counters its loop starts from).
 class StalledLoops {
  public:
+  /// At most this many: a snapshot's guesses are fewer.
+  static constexpr size_t kMost = 96;
+
   const StalledLoop* find(uint64_t start) const {
-    for (size_t k = 0; k < starts_.size(); ++k) {
-      if (starts_[k] == start) return &loops_[k];
+    for (size_t slot = slotOf(start);; slot = (slot + 1) % kSlots) {
+      if (starts_[slot] == 0) return nullptr;
+      if (starts_[slot] == start + 1) return &loops_[records_[slot]];
     }
-    return nullptr;
   }
-  StalledLoop& add(uint64_t start) {
-    starts_.push_back(start);
-    return loops_.emplace_back();
+  /// A record for a start not found; null once kMost are kept.
+  StalledLoop* add(uint64_t start) {
+    if (count_ >= kMost) return nullptr;
+    size_t slot = slotOf(start);
+    while (starts_[slot] != 0) slot = (slot + 1) % kSlots;
+    starts_[slot] = start + 1;
+    records_[slot] = static_cast<uint8_t>(count_);
+    // The records of earlier snapshots are written over, not made anew.
+    if (count_ == loops_.size()) loops_.emplace_back();
+    return &loops_[count_++];
   }
-  /// Keeps the storage, for the next snapshot's loops.
+  /// Keeps the records' storage, for the next snapshot's loops.
   void clear() {
-    starts_.clear();
-    loops_.clear();
+    if (count_ == 0) return;
+    starts_.fill(0);
+    count_ = 0;
   }
-  size_t size() const { return starts_.size(); }
+  size_t size() const { return count_; }
 
  private:
-  std::vector<uint64_t> starts_;  // searched alone, apart from the larger records
+  // Open addressing, well under half full: a start + 1 per slot, 0 for none.
+  static constexpr size_t kSlots = 256;
+  static size_t slotOf(uint64_t start) {
+    return static_cast<size_t>((start * 0x9E3779B97F4A7C15u) >> 56) % kSlots;
+  }
+  std::array<uint64_t, kSlots> starts_{};
+  std::array<uint8_t, kSlots> records_{};
   std::vector<StalledLoop> loops_;
+  size_t count_ = 0;
 };
 
 /// The stalled path: snapshot, pair list and guesses (search/guessing).

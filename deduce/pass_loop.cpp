@@ -201,6 +201,8 @@ class PassDrawings {
   }
   /// Whether all passes were drawn (then a loop cannot be told again).
   bool every() const { return every_; }
+  /// Whether the display gets a drawing of every pass.
+  bool drawsEachPass() const { return display_ != nullptr && every_; }
   /// Whether end() drew a last pass, and with which counters.
   void lastPass(bool& drawn, int& passCount, int& actualCells) const {
     drawn = drewLast_;
@@ -246,6 +248,15 @@ PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDrawings& drawings, bool& rep
 /// The passes left up to the limit, each as it would end: the turn advanced,
 /// the same picture with the counters of its pass, nothing placed.
 void countRepeatedPasses(Puzzle& puzzle, PassDrawings& drawings) {
+  PassState& passes = puzzle.passes;
+  if (!drawings.drawsEachPass() && passes.count < passes.limit) {
+    // Only the last one can be drawn: the turns advanced at once.
+    passes.hiddenSingleTurn = (passes.hiddenSingleTurn - 1 + passes.limit - passes.count) % 3 + 1;
+    passes.count = passes.limit - 1;
+    drawings.repeatedPass(puzzle);
+    passes.count = passes.limit;
+    return;
+  }
   while (puzzle.passes.count < puzzle.passes.limit) {
     puzzle.passes.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn % 3 + 1;
     drawings.repeatedPass(puzzle);
@@ -386,7 +397,9 @@ PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledL
   }
   const PassOutcome outcome = loop(puzzle, display, drawings, StalledCells::Replaced);
   if (!remember || outcome != PassOutcome::Stalled) return outcome;
-  StalledLoop& told = loops.add(start);
+  StalledLoop* kept = loops.add(start);
+  if (kept == nullptr) return outcome;
+  StalledLoop& told = *kept;
   for (int r = 1; r <= 9; ++r) {
     std::memcpy(&told.texts[static_cast<size_t>(9 * (r - 1))], &puzzle.cellText[r][1],
                 9 * sizeof(CellText));
