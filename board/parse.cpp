@@ -1,5 +1,7 @@
 #include "board/parse.h"
 
+#include <array>
+
 namespace sudoku {
 
 namespace {
@@ -35,9 +37,34 @@ void parseGrid(Puzzle& puzzle, int lineCount) {
   }
 }
 
+// A collection line of 81 or more digits and dots, as nearly every line is,
+// reads back through the field reader as itself: its rows are taken from it
+// directly, and handed to the loader as digits. False for any other text.
+bool parseDigitLine(Puzzle& puzzle, PuzzleSession& session) {
+  constexpr size_t kCells = kCellCount;
+  const std::string* text = session.workFile.transientText();
+  if (text == nullptr || text->size() < kCells + 2) return false;
+  const size_t length = text->size() - 2;
+  if ((*text)[length] != '\r' || (*text)[length + 1] != '\n') return false;
+  for (size_t k = 0; k < length; ++k) {
+    const char ch = (*text)[k];
+    if (static_cast<unsigned char>(ch - '0') > 9 && ch != '.') return false;
+  }
+  for (int r = 1; r <= 9; ++r) {
+    if (!puzzle.parse.rows[r].empty()) return false;
+  }
+  std::array<char, kCells> digits;
+  for (size_t k = 0; k < kCells; ++k) digits[k] = (*text)[k] == '.' ? '0' : (*text)[k];
+  for (int r = 1; r <= 9; ++r) puzzle.parse.rows[r].assign(&digits[9 * (r - 1)], 9);
+  puzzle.parse.text.assign(digits.data(), kCells);
+  session.workFile.writeTransientRows(digits);
+  return true;
+}
+
 }  // namespace
 
 void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session) {
+  if (parseDigitLine(puzzle, session)) return;
   {
     FieldReader reader = session.workFile.open();
     int n = 1;

@@ -42,6 +42,32 @@ TEST(ParsePuzzleText, LongAndShortOneLiners) {
   EXPECT_EQ(parse(kLine.substr(0, 76) + "\r\n"), shortRows);
 }
 
+// Lines of digits and dots are taken as they stand; anything else in them is
+// read as a field first, with its blanks, quotes, tabs and commas.
+TEST(ParsePuzzleText, LinesThatAreNotOnlyDigitsAreReadAsAField) {
+  const std::string tabbed = kLine.substr(0, 40) + "\t" + kLine.substr(40);
+  Rows cutAtComma(10, "");
+  cutAtComma[0] = kLine.substr(0, 40);  // two grid lines, the second cut to the first's width
+  cutAtComma[1] = kLine.substr(40, 40);
+  Rows withLetter = kRows;
+  withLetter[0][4] = 'x';
+  const struct {
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {"  " + kLine + "\r\n", kRows},
+      {"\"" + kLine + "\"\r\n", kRows},
+      {tabbed + "\r\n", kRows},
+      {kLine + "\n", kRows},
+      {kLine.substr(0, 40) + "," + kLine.substr(40) + "\r\n", cutAtComma},
+      {kLine.substr(0, 4) + "x" + kLine.substr(5) + "\r\n", withLetter},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    EXPECT_EQ(parse(c.text, &text), c.rows) << c.text;
+  }
+}
+
 TEST(ParsePuzzleText, SeventyCharactersIsAGridOfOneLine) {
   std::string line(70, '5');
   line[3] = ' ';

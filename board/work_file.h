@@ -42,6 +42,8 @@ class WorkFile {
   }
   /// The digits of the transient version when writeTransientRows wrote it, else null.
   const char* transientRows() const { return rowsWaiting_ ? rows_.data() : nullptr; }
+  /// The text of the transient version when writeTransient wrote it, else null.
+  const std::string* transientText() const { return transient_ ? &*transient_ : nullptr; }
 
   /// The version that stays: written to disk at once.
   void writeFinal(std::string_view content);
