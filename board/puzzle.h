@@ -174,6 +174,7 @@ struct ResultState {
   std::string statusText;
   std::string outerCellNote;
   std::string classCode;
+  std::string countersLine;  ///< of a solved puzzle, for its screen and report
 };
 
 struct Puzzle {

@@ -111,16 +111,14 @@ void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSe
   }
 }
 
-void showSolvedLines(Puzzle& puzzle, PuzzleSession& session) {
+void showSolvedLines(Puzzle& puzzle, PuzzleSession& session, std::string_view countersLine) {
   Screen& screen = session.screen;
-  std::string line;
-  line.reserve(96);  // both lines, without growing
   screen.moveTo(kCountersRow, 1);
-  appendSolvedCountersLine(line, puzzle);
-  screen.writeLine(line);
+  screen.writeLine(countersLine);
 
   screen.moveTo(kSolvedRow, 1);
-  line.clear();
+  std::string line;
+  line.reserve(64);  // without growing
   appendSolvedLine(line, puzzle, elapsedCentiseconds(puzzle, session.clock), 3);
   screen.writeLine(line);
   screen.endLine();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "board/puzzle.h"
 #include "board/session.h"
@@ -41,8 +42,9 @@ void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSe
 void drawPassScreen(Puzzle& puzzle, const std::string& progress, PuzzleSession& session);
 
 /// The counters line, the SOLVED line and the optional found-cell and guess
-/// lines, from the counters row on, over the last pass screen.
-void showSolvedLines(Puzzle& puzzle, PuzzleSession& session);
+/// lines, from the counters row on, over the last pass screen; `countersLine`
+/// is appendSolvedCountersLine's text of the puzzle.
+void showSolvedLines(Puzzle& puzzle, PuzzleSession& session, std::string_view countersLine);
 
 /// Draws each pass on the session's screen and presents it. The painting is
 /// deferred: it happens only when the picture is shown or read, so the

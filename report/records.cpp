@@ -194,7 +194,7 @@ std::string RecordWriter::reportFileFor(const std::string& reportName) const {
   return outputName_ == kNoPrintOutput ? std::string(kNoPrintFileName) : reportName;
 }
 
-void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
+void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock, std::string_view countersLine) {
   lastReportName_ = solvedReportName(puzzle);
   std::unique_ptr<File> report = files_.openNew(reportFileFor(lastReportName_));
   // The whole report is built in one buffer kept from puzzle to puzzle and
@@ -219,7 +219,7 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock) {
   printCellGrid(puzzle, text);
   endLines(text, 1);
 
-  appendSolvedCountersLine(text, puzzle);
+  text.append(countersLine);
   endLines(text, 2);
   if (puzzle.crusher.extraCellCol != 0) appendLine(text, additionalCellLine(puzzle));
   if (puzzle.guess.count > 0) appendLine(text, guessLine(puzzle));

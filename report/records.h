@@ -77,7 +77,8 @@ class RecordWriter {
   /// A solved puzzle: the record with its class code and the solution report
   /// with its paint layout. Sets puzzle.result.classCode; the report refills
   /// load.givenValues and, for a built-in puzzle, changes result.statusText.
-  void writeSolved(Puzzle& puzzle, Clock& clock);
+  /// `countersLine` is appendSolvedCountersLine's text of the puzzle.
+  void writeSolved(Puzzle& puzzle, Clock& clock, std::string_view countersLine);
 
   /// The class code of the record written last (" s" ... " n").
   const std::string& lastClassCode() const { return lastClassCode_; }

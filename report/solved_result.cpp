@@ -12,9 +12,14 @@ int64_t elapsedCentiseconds(const Puzzle& puzzle, Clock& clock) {
 void writeSolvedResult(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records) {
   puzzle.result.statusText = statusTextFor(puzzle);
   puzzle.result.outerCellNote = outerCellNoteFor(puzzle);
-  showSolvedLines(puzzle, session);
+  // The counters line is the same on the screen and in the report: built once,
+  // in storage the puzzle keeps from cycle to cycle.
+  std::string& counters = puzzle.result.countersLine;
+  counters.clear();
+  appendSolvedCountersLine(counters, puzzle);
+  showSolvedLines(puzzle, session, counters);
   session.screen.present();
-  records.writeSolved(puzzle, session.clock);
+  records.writeSolved(puzzle, session.clock, counters);
 }
 
 }  // namespace sudoku
