@@ -1,5 +1,6 @@
 #include "report/framed_grid.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sudoku {
@@ -14,10 +15,9 @@ constexpr size_t kGridSize = 13 * kLineSize;
 constexpr char kRowTemplate[kLineSize + 1] = "| . . . | . . . | . . . |\r\n";
 constexpr int kDigitAt[9] = {2, 4, 6, 10, 12, 14, 18, 20, 22};
 
-// Rows 1..9 of a grid of values as the 13 framed lines, built in place and
-// appended at once.
-template <typename ValueOf>
-void printFramed(std::string& out, ValueOf valueOf) {
+// Rows 1..9 of a grid as the 13 framed lines, built in place and appended at
+// once; `shown` holds the 81 characters of the cells, row by row ('.' empty).
+void printFramed(std::string& out, const char* shown) {
   char grid[kGridSize];
   char* at = grid;
   auto frame = [&] {
@@ -29,36 +29,46 @@ void printFramed(std::string& out, ValueOf valueOf) {
   frame();
   for (int r = 1; r <= 9; ++r) {
     std::memcpy(at, kRowTemplate, kLineSize);
-    for (int c = 1; c <= 9; ++c) {
-      int value = valueOf(r, c);
-      if (value != 0) at[kDigitAt[c - 1]] = static_cast<char>('0' + value);
-    }
+    for (int c = 0; c < 9; ++c) at[kDigitAt[c]] = shown[9 * (r - 1) + c];
     at += kLineSize;
     if (r % 3 == 0) frame();
   }
   out.append(grid, kGridSize);
 }
 
+// Room for the 81 cells rounded up to whole blocks of sixteen, so that the
+// loops over them are taken sixteen bytes at a time.
+constexpr size_t kPadded = 96;
+
 }  // namespace
 
 void printGivenGrid(Puzzle& puzzle, std::string& out) {
   // Past the end of a short line every cell is empty.
-  char line[81];
+  unsigned char line[kPadded];
   const std::string& given = puzzle.load.puzzleLine;
-  const size_t known = given.size() < 81 ? given.size() : 81;
+  const size_t known = std::min(given.size(), static_cast<size_t>(kCellCount));
   std::memcpy(line, given.data(), known);
-  std::memset(line + known, '0', 81 - known);
-  for (int r = 1; r <= 9; ++r) {
-    for (int c = 1; c <= 9; ++c) {
-      const unsigned digit = static_cast<unsigned char>(line[9 * (r - 1) + c - 1]) - '0';
-      puzzle.load.givenValues[r][c] = digit <= 9 ? static_cast<uint8_t>(digit) : 0;
-    }
+  std::memset(line + known, '0', kPadded - known);
+  unsigned char values[kPadded];
+  char shown[kPadded];
+  for (size_t k = 0; k < kPadded; ++k) {
+    const unsigned char digit = static_cast<unsigned char>(line[k] - '0');
+    values[k] = digit <= 9 ? digit : 0;
+    shown[k] = digit >= 1 && digit <= 9 ? static_cast<char>(line[k]) : '.';
   }
-  printFramed(out, [&](int r, int c) { return puzzle.load.givenValues[r][c]; });
+  for (int r = 1; r <= 9; ++r) std::memcpy(&puzzle.load.givenValues[r][1], &values[9 * (r - 1)], 9);
+  printFramed(out, shown);
 }
 
 void printCellGrid(const Puzzle& puzzle, std::string& out) {
-  printFramed(out, [&](int r, int c) { return puzzle.cells[r][c].value; });
+  char shown[kCellCount];
+  for (int r = 1; r <= 9; ++r) {
+    for (int c = 1; c <= 9; ++c) {
+      const uint8_t value = puzzle.cells[r][c].value;
+      shown[9 * (r - 1) + c - 1] = value != 0 ? static_cast<char>('0' + value) : '.';
+    }
+  }
+  printFramed(out, shown);
 }
 
 }  // namespace sudoku
