@@ -61,13 +61,20 @@ void printGivenGrid(Puzzle& puzzle, std::string& out) {
 }
 
 void printCellGrid(const Puzzle& puzzle, std::string& out) {
-  char shown[kCellCount];
+  char digits[kCellCount];
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
-      const uint8_t value = puzzle.cells[r][c].value;
-      shown[9 * (r - 1) + c - 1] = value != 0 ? static_cast<char>('0' + value) : '.';
+      digits[9 * (r - 1) + c - 1] = static_cast<char>('0' + puzzle.cells[r][c].value);
     }
   }
+  printDigitGrid(digits, out);
+}
+
+void printDigitGrid(const char (&digits)[kCellCount], std::string& out) {
+  char shown[kPadded];
+  std::memcpy(shown, digits, kCellCount);
+  std::memset(shown + kCellCount, '.', kPadded - kCellCount);  // never shown
+  for (char& ch : shown) ch = ch == '0' ? '.' : ch;
   printFramed(out, shown);
 }
 

@@ -16,5 +16,7 @@ void printGivenGrid(Puzzle& puzzle, std::string& out);
 
 /// Appends the grid of the values of the cell table to `out`.
 void printCellGrid(const Puzzle& puzzle, std::string& out);
+/// The same from the cells' 81 digits, row by row ('0' an empty cell).
+void printDigitGrid(const char (&digits)[kCellCount], std::string& out);
 
 }  // namespace sudoku

@@ -216,7 +216,7 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock, std::string_view co
   if (!puzzle.load.knownSolution.empty()) puzzle.result.statusText = "   SUPER CRUSH REQUIRED";
   appendSolvedLine(text, puzzle, elapsedCentiseconds(puzzle, clock), 4);
   endLines(text, 3);
-  printCellGrid(puzzle, text);
+  printDigitGrid(digits, text);
   endLines(text, 1);
 
   text.append(countersLine);
