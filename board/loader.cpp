@@ -78,7 +78,10 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
       loadRow(puzzle, r);
     }
   }
-  if (firstLoad) {
+  if (firstLoad && digits != nullptr) {
+    // Rows of digits are the loaded values as they stand.
+    puzzle.load.puzzleLine.assign(digits, kCellCount);
+  } else if (firstLoad) {
     char line[kCellCount];
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c)
