@@ -22,8 +22,14 @@ void CollectionIndex::note(uint64_t position, uint64_t offset) {
 }
 
 std::string CollectionIndex::fieldAt(Folder& folder, const std::string& name, uint64_t position) {
-  std::vector<std::string> fields = read(folder, name, position, 1, true);
-  return std::move(fields.front());
+  std::string field;
+  fieldAt(folder, name, position, field);
+  return field;
+}
+
+void CollectionIndex::fieldAt(Folder& folder, const std::string& name, uint64_t position,
+                              std::string& field) {
+  readAt(*readerAt(folder, name, position, true), position, field);
 }
 
 std::vector<std::string> CollectionIndex::fieldsFrom(Folder& folder, const std::string& name,
@@ -33,6 +39,27 @@ std::vector<std::string> CollectionIndex::fieldsFrom(Folder& folder, const std::
 
 std::vector<std::string> CollectionIndex::read(Folder& folder, const std::string& name,
                                                uint64_t position, size_t count, bool strict) {
+  std::vector<std::string> fields;
+  FieldReader* reader = readerAt(folder, name, position, strict);
+  if (reader == nullptr) return fields;
+  // Only the start of a line can be a puzzle; a line of any length is read
+  // in bounded memory.
+  for (size_t k = 0; k < count; ++k) {
+    if (!strict && reader->atEnd()) break;
+    readAt(*reader, position + k, fields.emplace_back());
+  }
+  return fields;
+}
+
+void CollectionIndex::readAt(FieldReader& reader, uint64_t position, std::string& field) {
+  reader.readField(field, kLongestLine);
+  nextPosition_ = position + 1;
+  nextOffset_ = reader.offset();
+  note(nextPosition_, nextOffset_);
+}
+
+FieldReader* CollectionIndex::readerAt(Folder& folder, const std::string& name, uint64_t position,
+                                       bool strict) {
   // The reader stays open while the file keeps its size and time.
   bool unchanged = false;
   if (reader_ && name == name_) {
@@ -58,23 +85,12 @@ std::vector<std::string> CollectionIndex::read(Folder& folder, const std::string
     offset = nextOffset_;
   }
   reader.seek(offset);
-  std::vector<std::string> fields;
   for (; current < position; ++current) {
-    if (!strict && reader.atEnd()) return fields;
+    if (!strict && reader.atEnd()) return nullptr;
     reader.skipField();
     note(current + 1, reader.offset());
   }
-  // Only the start of a line can be a puzzle; a line of any length is read
-  // in bounded memory.
-  for (size_t k = 0; k < count; ++k) {
-    if (!strict && reader.atEnd()) break;
-    fields.emplace_back();
-    reader.readField(fields.back(), kLongestLine);
-    nextPosition_ = position + k + 1;
-    nextOffset_ = reader.offset();
-    note(nextPosition_, nextOffset_);
-  }
-  return fields;
+  return &reader;
 }
 
 uint64_t CollectionIndex::countPuzzles(Folder& folder, const std::string& name) {

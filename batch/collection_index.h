@@ -26,6 +26,8 @@ class CollectionIndex {
   /// The field at `position` (from 1) of `name`, at most its first
   /// kLongestLine bytes; throws FileError when the file holds fewer fields.
   std::string fieldAt(Folder& folder, const std::string& name, uint64_t position);
+  /// The same into `field`, whose storage is kept.
+  void fieldAt(Folder& folder, const std::string& name, uint64_t position, std::string& field);
 
   /// The fields at `position` (from 1) and the `count - 1` after it, each as
   /// fieldAt returns it, in one read; fewer where the file ends first.
@@ -43,6 +45,11 @@ class CollectionIndex {
   /// `count` fields from `position`; `strict`: as fieldAt, else up to the end.
   std::vector<std::string> read(Folder& folder, const std::string& name, uint64_t position,
                                 size_t count, bool strict);
+  /// The reader of `name` at field `position`; null when not `strict` and
+  /// the file ends before it.
+  FieldReader* readerAt(Folder& folder, const std::string& name, uint64_t position, bool strict);
+  /// Reads field `position` at the reader's place into `field`.
+  void readAt(FieldReader& reader, uint64_t position, std::string& field);
   // Records the start of field `position` when it is a stride boundary.
   void note(uint64_t position, uint64_t offset);
 

@@ -288,10 +288,11 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   if (resultStarted_.empty() && !counted) checkCountFits(control);
 
   const uint64_t wanted = wantedPosition(control);
-  std::string line;
+  std::string& line = line_;
+  line.clear();
   if (wanted != 0) {
     try {
-      line = index_.fieldAt(session_.folder, control.collectionFileName(), wanted);
+      index_.fieldAt(session_.folder, control.collectionFileName(), wanted, line);
     } catch (const FileError&) {
       saveControl();
       refuseWhenShorter(control, wanted);
@@ -325,7 +326,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // Only a puzzle solved on this thread needs the state; one solved ahead
   // was set up by its worker.
   startPuzzle(puzzle_, session_.clock);
-  puzzle_.collectionLine = std::move(line);
+  puzzle_.collectionLine.swap(line);  // both keep their storage
   puzzle_.reportName = std::move(reportName);
   auto start = std::chrono::steady_clock::now();
   if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());

@@ -101,6 +101,7 @@ class BatchDriver {
   // Draws the passes of the puzzles solved on this thread; kept from puzzle
   // to puzzle, so that a last picture nobody looks at is never painted.
   std::unique_ptr<ScreenPassDisplay> display_;
+  std::string line_;  // the collection line read by a cycle, in storage kept
   class PassWatch;
   std::unique_ptr<PassWatch> watch_;  // over display_, while a gauge may start workers
   // The puzzle solved on this thread: its position, when its solving began,
