@@ -13,7 +13,7 @@ void WorkFile::writeFinal(std::string_view content) {
 }
 
 std::string& WorkFile::replaceFinal() {
-  transient_.reset();
+  textWaiting_ = false;
   rowsWaiting_ = false;
   if (!final_) final_.emplace();
   final_->clear();
@@ -47,7 +47,7 @@ FieldReader WorkFile::open() {
     for (int r = 0; r < 9; ++r) text.append(&rows_[static_cast<size_t>(9 * r)], 9).append("\r\n");
     writeTransient(std::move(text));
   }
-  if (transient_) return FieldReader::fromText(*transient_, kWorkFileName);
+  if (textWaiting_) return FieldReader::fromText(transient_, kWorkFileName);
   if (final_) return FieldReader::fromText(*final_, kWorkFileName);
   if (folder_ == nullptr) throw FileError::cannotOpen(kWorkFileName, ENOENT);
   return folder_->openOwnForReading(kWorkFileName);

@@ -31,6 +31,7 @@ class WorkFile {
   /// A version that the next step reads back at once.
   void writeTransient(std::string content) {
     transient_ = std::move(content);
+    textWaiting_ = true;
     rowsWaiting_ = false;
   }
   /// The same for nine rows of nine digits, the 81 `digits` in order: read
@@ -38,12 +39,12 @@ class WorkFile {
   void writeTransientRows(const std::array<char, 81>& digits) {
     rows_ = digits;
     rowsWaiting_ = true;
-    transient_.reset();
+    textWaiting_ = false;
   }
   /// The digits of the transient version when writeTransientRows wrote it, else null.
   const char* transientRows() const { return rowsWaiting_ ? rows_.data() : nullptr; }
   /// The text of the transient version when writeTransient wrote it, else null.
-  const std::string* transientText() const { return transient_ ? &*transient_ : nullptr; }
+  const std::string* transientText() const { return textWaiting_ ? &transient_ : nullptr; }
 
   /// The version that stays: written to disk at once.
   void writeFinal(std::string_view content);
@@ -62,7 +63,10 @@ class WorkFile {
 
  private:
   Folder* folder_ = nullptr;  // a pointer, so that a session can be given a fresh WorkFile
-  std::optional<std::string> transient_;
+  // A flag beside the text, not an optional of it: GCC 12 takes the optional's
+  // reset before a move into it for a read of uninitialised memory.
+  std::string transient_;
+  bool textWaiting_ = false;
   std::array<char, 81> rows_{};
   bool rowsWaiting_ = false;
   std::optional<std::string> final_;
