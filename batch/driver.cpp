@@ -240,9 +240,9 @@ uint64_t wantedPosition(const ControlLines& control) {
 /// The advance of the position and the report number that every cycle saves
 /// before it solves; returns the report name of the cycle.
 std::string advance(ControlLines& control) {
-  control.puzzlePosition() = numberText(numberValue(control.puzzlePosition()) + 1);
+  addOne(control.puzzlePosition());
   std::string reportName = reportFileName(control.outputName(), control.reportNumber());
-  control.reportNumber() = numberText(numberValue(control.reportNumber()) + 1);
+  addOne(control.reportNumber());
   return reportName;
 }
 

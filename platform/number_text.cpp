@@ -92,4 +92,25 @@ double numberValue(std::string_view text) {
   return negative ? -value : value;
 }
 
+void addOne(std::string& text) {
+  // Digits without a leading zero, below a million once moved on: the digits
+  // of the next number with numberText's leading blank.
+  const size_t size = text.size();
+  bool plain = size >= 1 && size <= 6 && (text[0] != '0' || size == 1);
+  for (size_t k = 0; plain && k < size; ++k) plain = text[k] >= '0' && text[k] <= '9';
+  size_t nines = 0;
+  while (nines < size && text[size - 1 - nines] == '9') ++nines;
+  if (!plain || nines == 6) {
+    text = numberText(numberValue(text) + 1);
+    return;
+  }
+  for (size_t k = size - nines; k < size; ++k) text[k] = '0';
+  if (nines == size) {
+    text.insert(text.begin(), '1');
+  } else {
+    ++text[size - nines - 1];
+  }
+  text.insert(text.begin(), ' ');
+}
+
 }  // namespace sudoku

@@ -27,4 +27,8 @@ std::string centisecondsFormat(int64_t centiseconds);
 /// text that does not start with a number gives 0.
 double numberValue(std::string_view text);
 
+/// `text` = numberText(numberValue(text) + 1): a counter moved on in place
+/// where it is a whole number's plain digits, as a control line reads back.
+void addOne(std::string& text);
+
 }  // namespace sudoku

@@ -46,5 +46,19 @@ TEST(NumberText, ValueReadsTheLeadingNumber) {
   EXPECT_EQ(numberValue("+7"), 7);
 }
 
+// A counter moved on in place reads as the next number written anew, carries,
+// leading zeros, blanks, fractions and the million included.
+TEST(NumberText, AddOneIsTheNextNumberWrittenAnew) {
+  for (const char* text : {"0", "1", "9", "123", "199", "4999", "99999", "100000", "999998",
+                           "999999", "1000000", "007", "0", "", " 5", "12a", "1.5", "-3"}) {
+    std::string counter = text;
+    addOne(counter);
+    EXPECT_EQ(counter, numberText(numberValue(text) + 1)) << '"' << text << '"';
+  }
+  std::string carried = "1999";
+  addOne(carried);
+  EXPECT_EQ(carried, " 2000");
+}
+
 }  // namespace
 }  // namespace sudoku
