@@ -31,7 +31,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
                          PassDisplay& display, const std::function<void()>& recorded) {
   session.random.restart(puzzleSeed(puzzle.collectionLine));
   lookUpKnownPuzzle(puzzle, puzzle.collectionLine);
-  session.workFile.writeTransient(puzzle.collectionLine + "\r\n");
+  session.workFile.replaceTransient().assign(puzzle.collectionLine).append("\r\n");
 
   // The work file's version that stays changes at every load; it goes to
   // disk once, with the puzzle's other files.

@@ -34,6 +34,14 @@ class WorkFile {
     textWaiting_ = true;
     rowsWaiting_ = false;
   }
+  /// The same, filled in by the caller in the returned text, whose storage
+  /// is kept from one version to the next.
+  std::string& replaceTransient() {
+    transient_.clear();
+    textWaiting_ = true;
+    rowsWaiting_ = false;
+    return transient_;
+  }
   /// The same for nine rows of nine digits, the 81 `digits` in order: read
   /// back through open() as that text, or as the digits by transientRows().
   void writeTransientRows(const std::array<char, 81>& digits) {
