@@ -51,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool rejected = outcome == sudoku::LoadOutcome::Rejected;
   if (rejected) records.writeRejected(puzzle);
   if (rejected != (clues < 17)) std::abort();
+  // The load's version stays in memory until the puzzle's files are written.
+  session.workFile.flush();
   if (!session.folder.exists(sudoku::kWorkFileName)) std::abort();
   if (rejected && (!session.folder.exists("nout1.txt") || !session.folder.exists("solout.txt")))
     std::abort();
