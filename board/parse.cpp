@@ -1,6 +1,9 @@
 #include "board/parse.h"
 
 #include <array>
+#include <string_view>
+
+#include "platform/byte_scan.h"
 
 namespace sudoku {
 
@@ -46,15 +49,18 @@ bool parseDigitLine(Puzzle& puzzle, PuzzleSession& session) {
   if (text == nullptr || text->size() < kCells + 2) return false;
   const size_t length = text->size() - 2;
   if ((*text)[length] != '\r' || (*text)[length + 1] != '\n') return false;
-  for (size_t k = 0; k < length; ++k) {
+  // The dots made zeros first, so that the 81 cells are checked sixteen
+  // bytes at a time; the rare rest of a longer line byte by byte.
+  std::array<char, kCells> digits;
+  for (size_t k = 0; k < kCells; ++k) digits[k] = (*text)[k] == '.' ? '0' : (*text)[k];
+  if (!allDigits(std::string_view(digits.data(), kCells))) return false;
+  for (size_t k = kCells; k < length; ++k) {
     const char ch = (*text)[k];
     if (static_cast<unsigned char>(ch - '0') > 9 && ch != '.') return false;
   }
   for (int r = 1; r <= 9; ++r) {
     if (!puzzle.parse.rows[r].empty()) return false;
   }
-  std::array<char, kCells> digits;
-  for (size_t k = 0; k < kCells; ++k) digits[k] = (*text)[k] == '.' ? '0' : (*text)[k];
   for (int r = 1; r <= 9; ++r) puzzle.parse.rows[r].assign(&digits[9 * (r - 1)], 9);
   puzzle.parse.text.assign(digits.data(), kCells);
   session.workFile.writeTransientRows(digits);
