@@ -84,28 +84,41 @@ class ScriptedGauge : public JobsGauge {
   int ahead = 0;
 };
 
-TEST(SolvedAhead, WorkersTurnedOnAndOffDuringTheBatchLeaveTheFilesOfOneJob) {
-  const std::vector<std::string> lines = testing::dataPuzzles("easy50_oneline.txt", 40);
+// Runs `lines` with one job and with four, each with a fresh `Gauge`; the
+// files of the run with four must be those of one job. `check` looks at each
+// gauge after its run.
+template <typename Gauge, typename Check>
+void expectFilesOfOneJob(const std::vector<std::string>& lines, Check check) {
   std::map<std::string, std::string> single;
   for (int jobs : {1, 4}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     testing::TestSession t;
     t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
     t.scratch.write("coll.txt", testing::collectionText(lines));
-    ScriptedGauge gauge;
+    Gauge gauge;
     BatchDriver(t.session, jobs, &gauge).run();
     EXPECT_EQ(testing::readRecords(t.scratch.read("solrun.txt")).size(), lines.size());
     if (jobs == 1) {
       single = t.scratch.files();
-      EXPECT_EQ(gauge.here + gauge.ahead, 0);  // one job asks no gauge
     } else {
       EXPECT_EQ(t.scratch.files(), single);
-      // Both ways, several times over: on after every fourth puzzle solved
-      // here, off after every fifth taken from the workers.
-      EXPECT_GE(gauge.here, 8);
-      EXPECT_GE(gauge.ahead, 10);
     }
+    check(jobs, gauge);
   }
+}
+
+TEST(SolvedAhead, WorkersTurnedOnAndOffDuringTheBatchLeaveTheFilesOfOneJob) {
+  expectFilesOfOneJob<ScriptedGauge>(
+      testing::dataPuzzles("easy50_oneline.txt", 40), [](int jobs, const ScriptedGauge& gauge) {
+        if (jobs == 1) {
+          EXPECT_EQ(gauge.here + gauge.ahead, 0);  // one job asks no gauge
+          return;
+        }
+        // Both ways, several times over: on after every fourth puzzle solved
+        // here, off after every fifth taken from the workers.
+        EXPECT_GE(gauge.here, 8);
+        EXPECT_GE(gauge.ahead, 10);
+      });
 }
 
 // A gauge that starts the workers during every puzzle solved here, at its
@@ -126,26 +139,17 @@ class SlowInHandGauge : public JobsGauge {
 
 TEST(SolvedAhead, WorkersStartedDuringAPuzzleSolvedHereLeaveTheFilesOfOneJob) {
   // Hard puzzles, so that each draws enough passes to be looked at.
-  const std::vector<std::string> lines = testing::dataPuzzles("top95.txt", 12);
-  std::map<std::string, std::string> single;
-  for (int jobs : {1, 4}) {
-    SCOPED_TRACE("jobs " + std::to_string(jobs));
-    testing::TestSession t;
-    t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
-    t.scratch.write("coll.txt", testing::collectionText(lines));
-    SlowInHandGauge gauge;
-    BatchDriver(t.session, jobs, &gauge).run();
-    EXPECT_EQ(testing::readRecords(t.scratch.read("solrun.txt")).size(), lines.size());
-    if (jobs == 1) {
-      single = t.scratch.files();
-      EXPECT_EQ(gauge.inHand, 0);
-    } else {
-      EXPECT_EQ(t.scratch.files(), single);
-      // Started three times over, each time for the puzzles after the one in hand.
-      EXPECT_GE(gauge.inHand, 3);
-      EXPECT_GE(gauge.ahead, 9);
-    }
-  }
+  expectFilesOfOneJob<SlowInHandGauge>(testing::dataPuzzles("top95.txt", 12),
+                                       [](int jobs, const SlowInHandGauge& gauge) {
+                                         if (jobs == 1) {
+                                           EXPECT_EQ(gauge.inHand, 0);
+                                           return;
+                                         }
+                                         // Started three times over, each time for the puzzles
+                                         // after the one in hand.
+                                         EXPECT_GE(gauge.inHand, 3);
+                                         EXPECT_GE(gauge.ahead, 9);
+                                       });
 }
 
 }  // namespace
