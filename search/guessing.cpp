@@ -40,7 +40,7 @@ void takeSnapshot(Puzzle& puzzle) {
     int count = 0;
     for (int r = 1; r <= 9; ++r) {
       for (int c = 1; c <= 9; ++c) {
-        // Two characters: the text's two lowest bits are its only ones.
+        // Two characters: with its lowest bit taken away, one bit is left.
         const unsigned text = puzzle.cellText[r][c];
         const unsigned rest = text & (text - 1);
         if (rest == 0 || (rest & (rest - 1)) != 0) continue;
