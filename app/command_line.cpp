@@ -21,7 +21,8 @@ int countUpTo1024(const std::string& text) {
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
-  bool newOnly = false;  // an option that only --new takes was given
+  bool newOnly = false;      // an option that only --new takes was given
+  std::string folderWanted;  // --shards or --merge, until its folder comes
   for (int k = 1; k < argc; ++k) {
     std::string_view argument = argv[k];
     auto value = [&](std::string& into) {
@@ -69,7 +70,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
       line.action =
           argument == "--shards" ? CommandLine::Action::Shards : CommandLine::Action::Merge;
-      if (!value(line.shardFolder)) return line;
+      // The folder follows, here or after the options: --merge --force DIR.
+      folderWanted = argument;
+      if (k + 1 < argc && argv[k + 1][0] != '-') line.shardFolder = argv[++k];
     } else if (argument == "--csv") {
       if (line.action != CommandLine::Action::Batch) {
         line.error = line.action == CommandLine::Action::Csv
@@ -105,6 +108,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         line.error = "--jobs needs a whole number from 1 to 1024, not '" + escapedText(text) + "'";
         return line;
       }
+    } else if (!folderWanted.empty() && line.shardFolder.empty() && !argument.empty() &&
+               argument[0] != '-') {
+      line.shardFolder = std::string(argument);
     } else if (line.action == CommandLine::Action::Csv && line.csvFile.empty() &&
                !argument.empty() && argument[0] != '-') {
       line.csvFile = std::string(argument);  // after other options: --csv -j4 FILE
@@ -117,6 +123,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
       return line;
     }
+  }
+  if (!folderWanted.empty() && line.shardFolder.empty()) {
+    line.error = folderWanted + " needs a value";
+    return line;
   }
   // --force also lets a merge replace its result file.
   const bool forceOnly = newOnly && line.newBatch.name.empty() &&

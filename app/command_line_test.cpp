@@ -41,6 +41,16 @@ TEST(CommandLine, CsvTakesTheFileThatFollowsAndItsJobs) {
   EXPECT_EQ(parse("-j 3 --csv solrun.txt").csvFile, "solrun.txt");
 }
 
+TEST(CommandLine, MergeTakesItsFolderAndForceInEitherOrder) {
+  for (const char* arguments : {"--merge --force dir", "--merge dir --force"}) {
+    const CommandLine line = parse(arguments);
+    EXPECT_EQ(line.error, "") << arguments;
+    EXPECT_EQ(line.shardFolder, "dir") << arguments;
+    EXPECT_TRUE(line.newBatch.force) << arguments;
+  }
+  EXPECT_EQ(parse("--shards 3 -j 2 dir").shardFolder, "dir");
+}
+
 TEST_P(Arguments, AreTakenAsMostProgramsTakeThem) {
   const ArgumentsCase& c = GetParam();
   CommandLine line = parse(c.arguments);
@@ -96,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Shards: made, then merged (--force only there).
         ArgumentsCase{"--shards 4 dir", Action::Shards, 0, ""},
         ArgumentsCase{"--merge dir --force", Action::Merge, 0, ""},
+        ArgumentsCase{"--merge --force dir", Action::Merge, 0, ""},
+        ArgumentsCase{"--merge --force", Action::Merge, 0, "--merge needs a value"},
+        ArgumentsCase{"--merge a b", Action::Merge, 0, "unknown argument 'b'"},
         ArgumentsCase{"--shards 0 dir", Action::Batch, 0,
                       "--shards needs a whole number from 1 to 1024, not '0'"},
         ArgumentsCase{"--shards 4", Action::Shards, 0, "--shards needs a value"},

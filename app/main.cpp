@@ -16,11 +16,13 @@
 #include "app/account.h"
 #include "app/command_line.h"
 #include "app/csv_export.h"
+#include "app/merge_account.h"
 #include "app/progress.h"
 #include "batch/driver.h"
 #include "control/control_file.h"
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
+#include "platform/folder_lock.h"
 #include "platform/status_line.h"
 #include "platform/stop_cleanup.h"
 #include "platform/terminal.h"
@@ -152,6 +154,8 @@ int shards(const sudoku::CommandLine& command) {
   try {
     const std::string folder = command.shardFolder;
     if (command.action == sudoku::CommandLine::Action::Shards) {
+      sudoku::terminal::setStopMessage("sudoku-batch: stopped; " + folder +
+                                       " is left as it was before --shards");
       sudoku::DiskFolder here(".");
       sudoku::ShardsMade made = sudoku::makeShards(here, folder, command.shards);
       std::printf("%zu shards of %s in %s:\n", made.runs.size(), made.collectionFile.c_str(),
@@ -161,18 +165,50 @@ int shards(const sudoku::CommandLine& command) {
                     static_cast<unsigned long long>(run.firstPosition),
                     static_cast<unsigned long long>(run.endPosition - 1));
       }
-      std::printf(
-          "next: run sudoku-batch in each (for example parallel 'cd {} && sudoku-batch "
-          "</dev/null' ::: %s/shard-*), then sudoku-batch --merge %s\n",
-          folder.c_str(), folder.c_str());
+      std::fputs(("next: run sudoku-batch in each, for example with\n" +
+                  sudoku::shardRecipes(folder, made))
+                     .c_str(),
+                 stdout);
     } else {
-      sudoku::ShardsMerged merged = sudoku::mergeShards(folder, command.newBatch.force);
-      std::printf(
-          "merged %zu shards: %llu records in %s; the reports are in %s/%s to %s/%s, "
-          "numbered as one batch numbers them\n",
-          merged.runs.size(), static_cast<unsigned long long>(merged.records),
-          merged.resultFile.c_str(), folder.c_str(), merged.runs.front().folder.c_str(),
-          folder.c_str(), merged.runs.back().folder.c_str());
+      sudoku::terminal::setStopMessage("sudoku-batch: stopped; the merged result file of " +
+                                       folder + " was not written");
+      const int threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
+      sudoku::MergeVerdicts verdicts(threads);
+      sudoku::ShardsMerged merged = sudoku::mergeShards(
+          folder, command.newBatch.force, [&](std::string_view text) { verdicts.addShard(text); });
+      std::fputs(sudoku::mergeAccount(merged, verdicts.summary(), folder).c_str(), stdout);
+    }
+    return 0;
+  } catch (const sudoku::FileError& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
+    return 3;
+  }
+  return 2;
+}
+
+// A shard started again once it has ended (a retried or requeued job): it
+// solves what a stop left without a record, if anything, and says so; the
+// batch is not begun anew. Returns the status, or -1 for a shard to run.
+int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
+               const sudoku::ShardRun& shard) {
+  try {
+    sudoku::FolderLock lock = folder.lock();
+    sudoku::ControlLines control;
+    sudoku::readControlFile(folder, control);
+    if (!sudoku::batchEnded(control)) return -1;
+    sudoku::SystemClock clock;
+    const sudoku::ShardCompletion done =
+        sudoku::completeShard(folder, stops, clock, ".", shard, control);
+    std::string said = "sudoku-batch: " + shard.folder +
+                       " has ended: " + std::to_string(done.records) + " records in " +
+                       control.resultFileName() + "; nothing to do";
+    if (!done.solved.empty()) said.erase(said.rfind("; nothing to do"));
+    std::fprintf(stderr, "%s\n", said.c_str());
+    for (const std::string& solved : done.solved) {
+      std::fprintf(stderr, "  solved %s in its place, which a stop had cut short\n",
+                   solved.c_str());
     }
     return 0;
   } catch (const sudoku::FileError& error) {
@@ -268,6 +304,9 @@ int main(int argc, char** argv) {
       break;
     case sudoku::CommandLine::Action::Shards:
     case sudoku::CommandLine::Action::Merge:
+      // A stop removes what the run was making: the shards, or the merged file.
+      sudoku::terminal::openMissingStandardStreams();
+      sudoku::terminal::installSignalHandlers();
       return shards(command);
     case sudoku::CommandLine::Action::Csv:
       return csv(command);
@@ -285,6 +324,15 @@ int main(int argc, char** argv) {
   sudoku::StandardInputKeyboard keyboard;
   sudoku::DiskFolder folder(".");
   sudoku::SignalStopCleanup stops(folder);
+  sudoku::ShardRun shard;
+  try {
+    shard = sudoku::shardOf(folder);
+  } catch (const sudoku::FileError&) {
+    // An unreadable mark: the folder runs as an ordinary batch.
+  }
+  if (!shard.folder.empty()) {
+    if (int status = endedShard(folder, stops, shard); status >= 0) return status;
+  }
   sudoku::Session session(folder, screen, clock, random, keyboard, stops);
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);
@@ -312,6 +360,7 @@ int main(int argc, char** argv) {
     observers.add(&progress.emplace(*statusLine, stopwatch));
     observers.add(&summary.emplace(*statusLine, account));
   }
+  sudoku::ShardCompletion shardDone;
   try {
     // The default takes every processor thread, but only while the workers pay.
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
@@ -319,6 +368,13 @@ int main(int argc, char** argv) {
     sudoku::BatchDriver driver(session, jobs, command.jobs != 0 ? nullptr : &gauge);
     driver.setObserver(&observers);
     driver.run();
+    // A shard's end: the puzzles that stops cut short are solved in their
+    // places, so that its result file is that of an uninterrupted run.
+    if (!shard.folder.empty()) {
+      sudoku::ControlLines control;
+      sudoku::readControlFile(folder, control);
+      shardDone = sudoku::completeShard(folder, stops, clock, ".", shard, control);
+    }
   } catch (const sudoku::FileError& error) {
     screen.present(true);
     presenter.restore();
@@ -336,6 +392,10 @@ int main(int argc, char** argv) {
   presenter.restore();
   if (errorLine) errorLine->clearStatus();
   std::fputs(account.text().c_str(), stderr);
+  for (const std::string& solved : shardDone.solved) {
+    std::fprintf(stderr, "sudoku-batch: %s: solved %s in its place, which a stop had cut short\n",
+                 shard.folder.c_str(), solved.c_str());
+  }
   // The end screen on a terminal says "hit any key" whether or not anyone
   // can; without a terminal to read the key from, the program did not wait.
   if (::isatty(STDOUT_FILENO) && !::isatty(STDIN_FILENO)) {

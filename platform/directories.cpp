@@ -38,8 +38,13 @@ bool isEmptyDirectory(const std::filesystem::path& path) {
 
 }  // namespace
 
-void makeEmptyDirectory(const std::filesystem::path& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return;
+bool isRealDirectory(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool makeEmptyDirectory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return true;
   int error = errno;
   if (error != EEXIST) throw FileError::cannotWrite(path.string(), error);
   struct stat status {};
@@ -50,6 +55,7 @@ void makeEmptyDirectory(const std::filesystem::path& path) {
   if (!isEmptyDirectory(path)) {
     throw FileError::invalid(path.string(), "exists and is not empty; give a new or empty folder");
   }
+  return false;
 }
 
 }  // namespace sudoku

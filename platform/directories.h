@@ -11,6 +11,10 @@ namespace sudoku {
 /// Makes `path` a new directory, or accepts an empty directory already
 /// there. Throws FileError naming it when it is anything else: a directory
 /// that holds files, a file, a symbolic link, or when it cannot be made.
-void makeEmptyDirectory(const std::filesystem::path& path);
+/// True when it made the directory.
+bool makeEmptyDirectory(const std::filesystem::path& path);
+
+/// True when `path` itself is a directory: not a symbolic link to one.
+bool isRealDirectory(const std::filesystem::path& path);
 
 }  // namespace sudoku

@@ -1,6 +1,7 @@
 #include "platform/stop_cleanup.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/disk_folder.h"
 #include "platform/terminal.h"
@@ -30,6 +31,32 @@ void SignalStopCleanup::syncOnStop() {
   // Kept open for the run: the stop's handler may make no open of its own.
   int fd = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) terminal::syncOnStop(fd);
+}
+
+void StopRemovalList::add(const std::string& path, bool directory) {
+  paths_.push_back(directory ? path + "/" : path);
+}
+
+void StopRemovalList::arm() {
+  texts_.clear();
+  for (const std::string& path : paths_) texts_.push_back(path.c_str());
+  terminal::removeAllOnStop(texts_.data(), texts_.size());
+  armed_ = true;
+}
+
+void StopRemovalList::disarm() {
+  if (armed_) terminal::removeAllOnStop(nullptr, 0);
+  armed_ = false;
+}
+
+void StopRemovalList::removeNow() {
+  for (const std::string& path : paths_) {
+    if (path.ends_with('/')) {
+      ::rmdir(path.c_str());
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
 }
 
 }  // namespace sudoku

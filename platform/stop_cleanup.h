@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sudoku {
 
@@ -51,6 +52,33 @@ class SignalStopCleanup : public StopCleanup {
  private:
   const DiskFolder& folder_;
   std::map<std::string, int> removedOnStop_;  // name -> the stop's slot for it
+};
+
+/// Paths that a stop by signal removes, in order (a directory, named with a
+/// trailing '/', once the files in it are gone): what a run makes beside the
+/// temporaries, such as whole folders, when none of it may outlive a stop.
+/// Armed while the object lives from arm() on; removeNow() does the same
+/// removal from the program, after a failure.
+class StopRemovalList {
+ public:
+  StopRemovalList() = default;
+  StopRemovalList(const StopRemovalList&) = delete;
+  StopRemovalList& operator=(const StopRemovalList&) = delete;
+  ~StopRemovalList() { disarm(); }
+
+  /// Adds a file, or a directory when `directory`.
+  void add(const std::string& path, bool directory = false);
+  /// From now on a stop removes the paths added so far.
+  void arm();
+  /// A stop removes none of them any more.
+  void disarm();
+  /// Removes them now, quietly: what is missing or cannot go is left.
+  void removeNow();
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<const char*> texts_;
+  bool armed_ = false;
 };
 
 }  // namespace sudoku

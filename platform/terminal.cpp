@@ -41,6 +41,9 @@ constexpr int kRemovedOnStop = 8;
 constexpr size_t kRemovedPathSize = 1024;
 char gRemovedPaths[kRemovedOnStop][kRemovedPathSize];
 volatile sig_atomic_t gRemovedUsed[kRemovedOnStop] = {};
+// A longer list of what a stop removes: the folders a run was making.
+const char* const* volatile gRemovedList = nullptr;
+volatile size_t gRemovedListSize = 0;
 // A descriptor on the batch folder, synced by a stop; -1 for none.
 volatile sig_atomic_t gSyncFd = -1;
 
@@ -86,6 +89,16 @@ void stopNow(int signalNumber) {
   terminal::discardTypeAhead();
   for (int k = 0; k < kRemovedOnStop; ++k) {
     if (gRemovedUsed[k]) ::unlink(gRemovedPaths[k]);
+  }
+  if (const char* const* list = gRemovedList) {
+    for (size_t k = 0; k < gRemovedListSize; ++k) {
+      const size_t length = std::strlen(list[k]);
+      if (length > 0 && list[k][length - 1] == '/') {
+        ::rmdir(list[k]);
+      } else {
+        ::unlink(list[k]);
+      }
+    }
   }
   if (auto* writer = gStopWriter) {
     char message[kMessageSize];
@@ -230,6 +243,13 @@ void keepOnStop(int slot) {
   if (slot < 0 || slot >= kRemovedOnStop) return;
   StopsDeferred stops;
   gRemovedUsed[slot] = 0;
+}
+
+void removeAllOnStop(const char* const* paths, size_t count) {
+  StopsDeferred stops;
+  gRemovedList = nullptr;
+  gRemovedListSize = count;
+  gRemovedList = paths;
 }
 
 void syncOnStop(int fd) {

@@ -72,6 +72,10 @@ void setStopReport(void (*report)());
 /// the next start). The handler only unlinks names set here.
 int removeOnStop(const std::string& path);
 void keepOnStop(int slot);
+/// Makes a stop by signal remove, after those files, the `count` paths of
+/// `paths` in order: with rmdir for a path that ends in '/', else with
+/// unlink; nullptr removes none. The texts must stay until the next call.
+void removeAllOnStop(const char* const* paths, size_t count);
 /// Makes a stop by signal put the file system of the open descriptor `fd`
 /// on stable storage before the program ends (a second call replaces the
 /// first descriptor, which is closed).

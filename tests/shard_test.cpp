@@ -75,10 +75,13 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_EQ(work.read("mixed.txt"), mixedCollection());
   EXPECT_FALSE(work.has("mixed.bak"));
 
-  // Every shard not yet ended: the merge names the first one and writes nothing.
+  // Every shard not yet ended: the merge names each one and writes nothing.
   RunResult early = runBatch(work.path(), "--merge shards");
   EXPECT_EQ(early.status, 2);
-  EXPECT_NE(early.errors.find("shard-1': has not ended"), std::string::npos) << early.errors;
+  EXPECT_NE(early.errors.find("not every shard has ended: shard-1: not started; shard-2: not "
+                              "started; shard-3: not started; shard-4: not started"),
+            std::string::npos)
+      << early.errors;
   EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
 
   for (int k = 1; k <= 4; ++k) {

@@ -1,0 +1,187 @@
+// --merge: the shards of DIR checked and their records written as one batch's
+// result file.
+#include <optional>
+
+#include "board/file_names.h"
+#include "control/control_file.h"
+#include "platform/directories.h"
+#include "platform/disk_folder.h"
+#include "platform/file_error.h"
+#include "platform/folder_lock.h"
+#include "shard/shards.h"
+
+namespace sudoku {
+
+namespace {
+
+std::string shown(const std::filesystem::path& directory, const std::string& name) {
+  return (directory / name).string();
+}
+
+uint64_t number(const std::string& text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// The shard folder of `run`, refused unless it is a folder of its own in DIR.
+void checkFolder(const std::filesystem::path& directory, const ShardRun& run) {
+  const std::filesystem::path path = directory / run.folder;
+  if (!isRealDirectory(path)) {
+    throw FileError::invalid(
+        path.string(),
+        std::filesystem::is_symlink(path)
+            ? "is a link; a shard must be a folder of its own in " + directory.string()
+            : "is missing or not a folder");
+  }
+}
+
+// Where a shard that has not ended stands, or "" when it has ended.
+std::string placeOf(const std::filesystem::path& directory, const ShardRun& run) {
+  const std::string name = shown(directory, run.folder);
+  try {
+    FolderLock lock(name);
+  } catch (const FileError&) {
+    return run.folder + ": running";
+  }
+  DiskFolder shard(directory / run.folder);
+  ControlLines control;
+  try {
+    readControlFile(shard, control);
+  } catch (const FileError& error) {
+    throw FileError(name + ": " + error.what());
+  }
+  if (batchEnded(control)) return "";
+  const uint64_t position = number(control.puzzlePosition());
+  if (position <= 1) return run.folder + ": not started";
+  return run.folder + ": " + std::to_string(std::min(position - 1, run.puzzles())) + " of " +
+         std::to_string(run.puzzles()) + " puzzles";
+}
+
+// Checks the ended shard of `run` and returns its records, less the header.
+std::string shardRecords(const std::filesystem::path& directory, const ShardRun& run,
+                         ControlLines& control, std::string& header, ClassCounts& classes,
+                         const std::function<void(std::string_view)>& eachShard) {
+  const std::string name = shown(directory, run.folder);
+  // No batch may start in it while it is read.
+  FolderLock lock(name);
+  DiskFolder shard(directory / run.folder);
+  readControlFile(shard, control);
+  const ShardRun mark = shardOf(shard);
+  if (mark.folder.empty()) {
+    throw FileError::invalid(name, std::string("holds no ") + kShardMarkFileName +
+                                       " with its line of " + kShardListFileName +
+                                       "; it is not a shard that --shards made");
+  }
+  if (mark.line() != run.line()) {
+    throw FileError::invalid(name, std::string("is not the shard that ") + kShardListFileName +
+                                       " lists (its " + kShardMarkFileName + " is of " +
+                                       mark.folder + ", puzzles " +
+                                       std::to_string(mark.firstPosition) + " to " +
+                                       std::to_string(mark.endPosition - 1) + ")");
+  }
+  const std::string collection = control.collectionFileName();
+  if (fingerprintOf(shard, collection, name + "/" + collection) != run.fingerprint) {
+    throw FileError::invalid(name + "/" + collection,
+                             "is not the collection --shards gave this shard (its fingerprint "
+                             "differs from the one " +
+                                 std::string(kShardListFileName) + " lists)");
+  }
+  ShardRecords records = readShardRecords(shard, name, run, control);
+  const std::string resultFile = name + "/" + resultFileName(control.outputName());
+  if (records.cutTail || !records.missing.empty()) {
+    std::string text = "holds " + std::to_string(records.whole) + " whole records; its shard has " +
+                       std::to_string(run.puzzles()) + " puzzles";
+    if (!records.missing.empty()) {
+      text +=
+          " (the first without a record: puzzle " + std::to_string(records.missing.front()) + ")";
+    }
+    throw FileError::invalid(resultFile,
+                             text + "; sudoku-batch run in " + name + " solves what is missing");
+  }
+  const size_t start = records.spans.empty() ? records.text.size() : records.spans.front().first;
+  if (header.empty()) header = records.text.substr(0, start);
+  const ClassCounts counts = recordsPerClass(records.text);
+  for (size_t k = 0; k < counts.size(); ++k) classes[k] += counts[k];
+  if (eachShard) eachShard(records.text);
+  return records.text.substr(start);
+}
+
+}  // namespace
+
+ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
+                         const std::function<void(std::string_view)>& eachShard) {
+  std::optional<FolderLock> lock;
+  try {
+    lock.emplace(directory.string());
+  } catch (const FileError& error) {
+    throw FileError(directory.string() + ": " + error.what() + " (a merge of it)");
+  }
+  ShardsMerged merged;
+  DiskFolder top(directory);
+  const std::string listFile = shown(directory, kShardListFileName);
+  if (!top.isRegularFile(kShardListFileName)) {
+    throw FileError::invalid(listFile, "is missing: " + directory.string() +
+                                           " is not a folder that --shards made, or --shards "
+                                           "did not finish");
+  }
+  merged.runs = parseShardList(top.readAll(kShardListFileName, listFile), listFile);
+
+  // Every shard that has not ended is named, before anything is written.
+  std::string unfinished;
+  for (const ShardRun& run : merged.runs) {
+    checkFolder(directory, run);
+    const std::string place = placeOf(directory, run);
+    if (!place.empty()) unfinished += (unfinished.empty() ? "" : "; ") + place;
+  }
+  if (!unfinished.empty()) {
+    throw FileError::invalid(directory.string(),
+                             "not every shard has ended: " + unfinished +
+                                 "; run sudoku-batch in each, then --merge again");
+  }
+
+  ControlLines first;
+  {
+    DiskFolder shard(directory / merged.runs.front().folder);
+    readControlFile(shard, first);
+  }
+  const std::string resultFile = resultFileName(first.outputName());
+  merged.resultFile = shown(directory, resultFile);
+  top.checkPlainOrMissing(resultFile);
+  if (top.exists(resultFile) && !force) {
+    throw FileError::invalid(merged.resultFile, "exists; --merge --force replaces it");
+  }
+  SignalStopCleanup stops(top);
+  const std::string temporary = Folder::temporaryName(resultFile);
+  stops.removeOnStop(temporary);
+  try {
+    TextWriter into = top.create(temporary);
+    std::string header;
+    for (const ShardRun& run : merged.runs) {
+      ControlLines control;
+      std::string records =
+          shardRecords(directory, run, control, header, merged.classes, eachShard);
+      if (control.outputName() != first.outputName()) {
+        throw FileError::invalid(shown(directory, run.folder),
+                                 "has the output name '" + control.outputName() + "', not '" +
+                                     first.outputName() + "' as the first shard");
+      }
+      if (run.folder == merged.runs.front().folder) into.write(header);
+      into.write(records);
+      merged.records += run.puzzles();
+    }
+    into.close();
+    top.rename(temporary, resultFile);
+  } catch (...) {
+    top.remove(temporary);
+    stops.keepOnStop(temporary);
+    throw;
+  }
+  stops.keepOnStop(temporary);
+  return merged;
+}
+
+}  // namespace sudoku
