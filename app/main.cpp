@@ -192,7 +192,8 @@ int shards(const sudoku::CommandLine& command) {
 // solves what a stop left without a record, if anything, and says so; the
 // batch is not begun anew. Returns the status, or -1 for a shard to run.
 int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
-               const sudoku::ShardRun& shard) {
+               const sudoku::ShardMark& mark) {
+  const sudoku::ShardRun& shard = mark.run;
   try {
     sudoku::FolderLock lock = folder.lock();
     sudoku::ControlLines control;
@@ -324,14 +325,16 @@ int main(int argc, char** argv) {
   sudoku::StandardInputKeyboard keyboard;
   sudoku::DiskFolder folder(".");
   sudoku::SignalStopCleanup stops(folder);
-  sudoku::ShardRun shard;
+  sudoku::ShardMark mark;
   try {
-    shard = sudoku::shardOf(folder);
-  } catch (const sudoku::FileError&) {
-    // An unreadable mark: the folder runs as an ordinary batch.
+    mark = sudoku::shardOf(folder);
+  } catch (const sudoku::FileError& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    return 2;
   }
+  const sudoku::ShardRun& shard = mark.run;
   if (!shard.folder.empty()) {
-    if (int status = endedShard(folder, stops, shard); status >= 0) return status;
+    if (int status = endedShard(folder, stops, mark); status >= 0) return status;
   }
   sudoku::Session session(folder, screen, clock, random, keyboard, stops);
   sudoku::SteadyStopwatch stopwatch;

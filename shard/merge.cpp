@@ -27,6 +27,15 @@ uint64_t number(const std::string& text) {
   return value;
 }
 
+// The mark of a shard folder, its errors naming the folder.
+ShardMark markOf(Folder& shard, const std::string& name) {
+  try {
+    return shardOf(shard);
+  } catch (const FileError& error) {
+    throw FileError(name + ": " + error.what());
+  }
+}
+
 // The shard folder of `run`, refused unless it is a folder of its own in DIR.
 void checkFolder(const std::filesystem::path& directory, const ShardRun& run) {
   const std::filesystem::path path = directory / run.folder;
@@ -54,7 +63,12 @@ std::string placeOf(const std::filesystem::path& directory, const ShardRun& run)
   } catch (const FileError& error) {
     throw FileError(name + ": " + error.what());
   }
-  if (batchEnded(control)) return "";
+  if (batchEnded(control)) {
+    const ShardMark mark = markOf(shard, name);
+    return !mark.run.folder.empty() && !mark.ended
+               ? run.folder + ": ended, but not its last step (start it again)"
+               : "";
+  }
   const uint64_t position = number(control.puzzlePosition());
   if (position <= 1) return run.folder + ": not started";
   return run.folder + ": " + std::to_string(std::min(position - 1, run.puzzles())) + " of " +
@@ -70,7 +84,8 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
   FolderLock lock(name);
   DiskFolder shard(directory / run.folder);
   readControlFile(shard, control);
-  const ShardRun mark = shardOf(shard);
+  const ShardMark marked = markOf(shard, name);
+  const ShardRun& mark = marked.run;
   if (mark.folder.empty()) {
     throw FileError::invalid(name, std::string("holds no ") + kShardMarkFileName +
                                        " with its line of " + kShardListFileName +
@@ -101,6 +116,13 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
     }
     throw FileError::invalid(resultFile,
                              text + "; sudoku-batch run in " + name + " solves what is missing");
+  }
+  Fingerprint results;
+  results.add(records.text);
+  if (results.value() != marked.results) {
+    throw FileError::invalid(resultFile, "has changed since " + run.folder +
+                                             " ended (its fingerprint is not the one in " +
+                                             kShardMarkFileName + ")");
   }
   const size_t start = records.spans.empty() ? records.text.size() : records.spans.front().first;
   if (header.empty()) header = records.text.substr(0, start);

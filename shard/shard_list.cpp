@@ -131,11 +131,23 @@ std::vector<ShardRun> parseShardList(std::string_view text, const std::string& s
   return runs;
 }
 
-ShardRun parseShardMark(std::string_view text) {
-  ShardRun run;
+std::string ShardMark::text() const {
+  return run.line() + (ended ? "ended " + hex16(results) + "\n" : "");
+}
+
+ShardMark parseShardMark(std::string_view text) {
+  ShardMark mark;
   if (text.ends_with('\n')) text.remove_suffix(1);
-  if (text.find('\n') != std::string_view::npos || !parseRun(text, run)) return {};
-  return run;
+  const size_t lineEnd = text.find('\n');
+  if (!parseRun(text.substr(0, lineEnd), mark.run)) return {};
+  if (lineEnd == std::string_view::npos) return mark;
+  const std::string_view end = text.substr(lineEnd + 1);
+  if (!end.starts_with("ended ") || end.size() != 22 ||
+      !wholeNumber(end.substr(6), mark.results, 16)) {
+    return {};
+  }
+  mark.ended = true;
+  return mark;
 }
 
 uint64_t fingerprintOf(Folder& folder, const std::string& name, const std::string& shownName) {

@@ -10,7 +10,7 @@
 // one another and add up to P, so that a line reordered, repeated or lost is
 // refused. Each shard folder holds its own line in kShardMarkFileName, which
 // tells a shard from an ordinary batch folder and a shard from a copy of
-// another one.
+// another one; at the shard's end it gets the fingerprint of its results.
 #pragma once
 
 #include <cstdint>
@@ -53,9 +53,18 @@ std::string shardListText(const std::vector<ShardRun>& runs);
 /// line for anything --shards would not have written.
 std::vector<ShardRun> parseShardList(std::string_view text, const std::string& shownName);
 
-/// Reads a shard's mark, one line of the list; a run with no folder name
-/// when the text is not such a line.
-ShardRun parseShardMark(std::string_view text);
+/// A shard's mark: its line of the list and, once the shard has ended and
+/// mended what stops left, a second line "ended PRINT" with the fingerprint
+/// of its result file, so that the merge tells the file the shard finished
+/// from one changed afterwards.
+struct ShardMark {
+  ShardRun run;  ///< no folder name when the text is not a mark
+  bool ended = false;
+  uint64_t results = 0;  ///< the result file's fingerprint, once ended
+  std::string text() const;
+};
+
+ShardMark parseShardMark(std::string_view text);
 
 /// A 64-bit fingerprint of bytes (FNV-1a), taken piece by piece.
 class Fingerprint {

@@ -89,6 +89,16 @@ void solveAlone(const std::string& line, const std::string& reportName, const Co
   solveCollectionLine(*puzzle, session, records, display);
 }
 
+// The mark of a shard whose result file is `results` and final.
+void markEnded(Folder& folder, const ShardRun& run, std::string_view results) {
+  ShardMark mark{run, true, 0};
+  Fingerprint print;
+  print.add(results);
+  mark.results = print.value();
+  const std::string text = mark.text();
+  if (folder.readAll(kShardMarkFileName) != text) folder.replace(kShardMarkFileName, text);
+}
+
 }  // namespace
 
 std::string recordProblem(std::string_view puzzle, const ResultRecord& record) {
@@ -181,6 +191,7 @@ ShardCompletion completeShard(Folder& folder, StopCleanup& stops, Clock& clock,
   ShardCompletion done;
   if (records.missing.empty() && !records.cutTail) {
     done.records = records.whole;
+    markEnded(folder, run, records.text);
     return done;
   }
   // Each puzzle solved alone gives the report and the record that the batch
@@ -233,6 +244,7 @@ ShardCompletion completeShard(Folder& folder, StopCleanup& stops, Clock& clock,
   }
   stops.keepOnStop(temporary);
   done.records = run.puzzles();
+  markEnded(folder, run, text);
   return done;
 }
 

@@ -59,7 +59,8 @@ struct ShardCompletion {
 /// Solves the puzzles of the ended shard in `folder` that have no record,
 /// writes their reports and puts their records in place, the result file
 /// replaced in one rename (a stop meanwhile removes the temporary through
-/// `stops`). The files are those an uninterrupted batch writes.
+/// `stops`). The files are those an uninterrupted batch writes. Last, the
+/// shard's mark gets the fingerprint of the result file: the shard is done.
 ShardCompletion completeShard(Folder& folder, StopCleanup& stops, Clock& clock,
                               const std::string& shown, const ShardRun& run,
                               const ControlLines& control);

@@ -194,9 +194,15 @@ std::string shardRecipes(const std::string& directory, const ShardsMade& made) {
          "then: sudoku-batch --merge " + directory + "\n";
 }
 
-ShardRun shardOf(Folder& folder) {
-  if (!folder.isRegularFile(kShardMarkFileName)) return {};
-  return parseShardMark(folder.readAll(kShardMarkFileName));
+ShardMark shardOf(Folder& folder) {
+  if (!folder.exists(kShardMarkFileName)) return {};
+  ShardMark mark = parseShardMark(folder.readAll(kShardMarkFileName));
+  if (mark.run.folder.empty()) {
+    throw FileError::invalid(kShardMarkFileName,
+                             "is not the mark --shards wrote for a shard; a shard's results are "
+                             "kept, never begun anew (remove the file to run an ordinary batch)");
+  }
+  return mark;
 }
 
 bool batchEnded(const ControlLines& control) {

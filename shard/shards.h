@@ -69,9 +69,9 @@ struct ShardsMerged {
 ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
                          const std::function<void(std::string_view)>& eachShard = {});
 
-/// For the batch folder `folder`: the run of the shard it is, from its mark;
-/// a run without a folder name for an ordinary batch folder.
-ShardRun shardOf(Folder& folder);
+/// For the batch folder `folder`: the mark of the shard it is; a mark
+/// without a folder name for an ordinary batch folder.
+ShardMark shardOf(Folder& folder);
 
 /// The batch of the control lines has ended (lines 5, 7 and 9 read 1, 1, 0).
 bool batchEnded(const ControlLines& control);

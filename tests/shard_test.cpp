@@ -1,16 +1,27 @@
 // A collection split by --shards and put together by --merge: the merged
 // result file and the shards' reports are those of a single batch, whatever
 // runs the shards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/program_run.h"
 #include "tests/test_data.h"
+#include "tests/test_seed.h"
 
 namespace sudoku::testing {
 namespace {
@@ -63,6 +74,28 @@ class Shards : public ::testing::Test {
   }
 
   fs::path shards() const { return work.path() / "shards"; }
+
+  // Makes `count` shards and runs each to its end.
+  void makeAndRunShards(int count) {
+    RunResult made = runBatch(work.path(), "--shards " + std::to_string(count) + " shards");
+    ASSERT_EQ(made.status, 0) << made.errors;
+    for (int k = 1; k <= count; ++k) {
+      RunResult run = runBatch(shards() / ("shard-" + std::to_string(k)), "--jobs 1");
+      ASSERT_EQ(run.status, 0) << run.errors;
+    }
+  }
+
+  // The bytes of every file of `folder`, its subfolders' included.
+  static std::map<std::string, std::string> tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[fs::relative(entry.path(), folder).string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+  }
 
   ScratchFolder single, work;
 };
@@ -133,6 +166,226 @@ TEST_F(Shards, RefusesAFolderThatHoldsFiles) {
       << refused.errors;
   EXPECT_EQ(work.read("busy/keep.txt"), "mine");
   EXPECT_FALSE(fs::exists(work.path() / "busy" / "shard-1"));
+}
+
+// Text of `file` with `from` replaced by `to` at its first place after `after`.
+void edit(const fs::path& file, size_t after, const std::string& from, const std::string& to) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  in.close();
+  const size_t at = text.find(from, after);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+struct Tampering {
+  const char* what;
+  std::function<void(const fs::path& shards)> change;
+  const char* refusal;  // part of the message
+};
+
+TEST_F(Shards, MergeRefusesWhatIsNotTheShardsOwnNamingShardAndRecord) {
+  makeAndRunShards(3);
+  const fs::path results = "solrun.txt";
+  // The header is 3 lines; the records of shard-2 start with its first puzzle.
+  const std::vector<Tampering> cases = {
+      {"a shard replaced by a link to another",
+       [](const fs::path& d) {
+         fs::remove_all(d / "shard-2");
+         fs::create_directory_symlink("shard-1", d / "shard-2");
+       },
+       "shard-2': is a link; a shard must be a folder of its own"},
+      {"a shard replaced by a copy of another",
+       [](const fs::path& d) {
+         fs::remove_all(d / "shard-2");
+         fs::copy(d / "shard-1", d / "shard-2", fs::copy_options::recursive);
+       },
+       "shard-2': is not the shard that shards.txt lists (its shard.lst is of shard-1"},
+      {"a puzzle of a record edited",
+       [&](const fs::path& d) {
+         std::ifstream in(d / "shard-2" / results, std::ios::binary);
+         std::string text((std::istreambuf_iterator<char>(in)), {});
+         in.close();
+         // The first clue of the second record's puzzle moved on by one.
+         size_t record = text.find('\n', text.find('\n', text.find("\r\n\r\n") + 4) + 1) + 1;
+         size_t clue = text.find_first_of("123456789", record);
+         text[clue] = text[clue] == '9' ? '1' : static_cast<char>(text[clue] + 1);
+         std::ofstream(d / "shard-2" / results, std::ios::binary | std::ios::trunc) << text;
+       },
+       "shard-2/solrun.txt': record 2 (line 6) holds the puzzle"},
+      {"a class code edited",
+       [&](const fs::path& d) { edit(d / "shard-3" / results, 0, " d\r\n", " g\r\n"); },
+       "shard-3/solrun.txt': has changed since shard-3 ended"},
+      {"a class code that is none",
+       [&](const fs::path& d) { edit(d / "shard-1" / results, 0, " s\r\n", " x\r\n"); },
+       "shard-1/solrun.txt': line"},
+      {"a solution edited",
+       [&](const fs::path& d) {
+         // Two digits of a solution swapped: no longer a whole grid.
+         std::ifstream in(d / "shard-1" / results, std::ios::binary);
+         std::string text((std::istreambuf_iterator<char>(in)), {});
+         in.close();
+         size_t solution = text.find(" s\r\n") + 4;
+         std::swap(text[solution], text[solution + 1]);
+         std::ofstream(d / "shard-1" / results, std::ios::binary | std::ios::trunc) << text;
+       },
+       "shard-1/solrun.txt': record 1 (line 4) has a solution that"},
+      {"a shard's puzzles edited",
+       [&](const fs::path& d) { edit(d / "shard-2" / "mixed.txt", 0, "0", "0\r\n"); },
+       "shard-2/mixed.txt': is not the collection --shards gave this shard"},
+      {"shards.txt reordered",
+       [&](const fs::path& d) {
+         std::ifstream in(d / "shards.txt");
+         std::vector<std::string> lines;
+         for (std::string line; std::getline(in, line);) lines.push_back(line);
+         in.close();
+         std::swap(lines[1], lines[2]);
+         std::ofstream out(d / "shards.txt", std::ios::trunc);
+         for (const std::string& line : lines) out << line << "\n";
+       },
+       "shards.txt': line 2 names shard-2 where shard-1 comes"},
+      {"a line of shards.txt repeated",
+       [&](const fs::path& d) {
+         std::ifstream in(d / "shards.txt");
+         std::vector<std::string> lines;
+         for (std::string line; std::getline(in, line);) lines.push_back(line);
+         in.close();
+         lines[3] = lines[2];
+         std::ofstream out(d / "shards.txt", std::ios::trunc);
+         for (const std::string& line : lines) out << line << "\n";
+       },
+       "shards.txt': line 4 names shard-2 where shard-3 comes"},
+      {"the last line of shards.txt deleted",
+       [&](const fs::path& d) {
+         std::ifstream in(d / "shards.txt");
+         std::vector<std::string> lines;
+         for (std::string line; std::getline(in, line);) lines.push_back(line);
+         in.close();
+         lines.pop_back();
+         std::ofstream out(d / "shards.txt", std::ios::trunc);
+         for (const std::string& line : lines) out << line << "\n";
+       },
+       "shards.txt': lists 2 shards of 21 puzzles where line 1 says 3 of 31"},
+      {"a shard's mark lost", [&](const fs::path& d) { fs::remove(d / "shard-3" / "shard.lst"); },
+       "shard-3': holds no shard.lst"},
+  };
+  for (const Tampering& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder copy;
+    fs::copy(shards(), copy.path() / "shards", fs::copy_options::recursive);
+    c.change(copy.path() / "shards");
+    RunResult merged = runBatch(copy.path(), "--merge shards");
+    EXPECT_EQ(merged.status, 2) << merged.output;
+    EXPECT_NE(merged.errors.find(c.refusal), std::string::npos) << merged.errors;
+    EXPECT_FALSE(fs::exists(copy.path() / "shards" / "solrun.txt"));
+    EXPECT_FALSE(fs::exists(copy.path() / "shards" / "solrun.txt.tmp"));
+  }
+  // Untouched, the same shards merge.
+  RunResult merged = runBatch(work.path(), "--merge shards");
+  EXPECT_EQ(merged.status, 0) << merged.errors;
+  expectOneBatch();
+}
+
+TEST_F(Shards, ARetriedShardDoesNothingAndAStoppedOneEndsAsOneUninterruptedRun) {
+  makeAndRunShards(2);
+  const fs::path second = shards() / "shard-2";
+  const auto finished = tree(second);
+
+  // A retried job: the shard has ended, says so and changes nothing.
+  RunResult again = runBatch(second);
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_NE(again.errors.find("shard-2 has ended: 15 records in solrun.txt; nothing to do"),
+            std::string::npos)
+      << again.errors;
+  EXPECT_EQ(tree(second), finished);
+
+  // What two stops leave (during its puzzles 4 and 9, reports 20 and 25):
+  // the position after each, and no record of either. The shard resumes as
+  // a batch does and solves both in their places at its end.
+  const std::string whole = finished.at("solrun.txt");
+  std::vector<std::string> lines = splitLines(whole);
+  std::string gaps;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const size_t record = k < 3 ? 0 : (k - 3) / 2 + 1;
+    if (record != 4 && record != 9) gaps += lines[k] + "\r\n";
+  }
+  ScratchFolder stopped;
+  for (const auto& [name, content] : finished) {
+    if (name != "run20.txt" && name != "run25.txt") stopped.write(name, content);
+  }
+  stopped.write("solrun.txt", gaps);
+  stopped.write("contsusc.txt",
+                controlFileWith(
+                    controlFileWith(controlFileWith(finished.at("contsusc.txt"), 5, "26"), 7, "10"),
+                    9, "16"));
+  RunResult resumed = runBatch(stopped.path(), "--jobs 1");
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  EXPECT_NE(resumed.errors.find("shard-2: solved puzzle 4 (run20.txt) in its place"),
+            std::string::npos)
+      << resumed.errors;
+  int status = 0;
+  ScratchFolder expected;
+  for (const auto& [name, content] : finished) expected.write(name, content);
+  const std::string differences = compareFolders(stopped.path(), expected.path(), &status);
+  EXPECT_EQ(status, 0) << differences;
+  EXPECT_EQ(stopped.read("solrun.txt"), whole);
+
+  // A stop in the shard's last step leaves it ended with a puzzle unsolved:
+  // started again, it solves that one.
+  stopped.write("solrun.txt", gaps);
+  const std::string mark = finished.at("shard.lst");
+  stopped.write("shard.lst", mark.substr(0, mark.find('\n') + 1));
+  RunResult retried = runBatch(stopped.path());
+  EXPECT_EQ(retried.status, 0) << retried.errors;
+  EXPECT_NE(retried.errors.find("solved puzzle 9 (run25.txt) in its place"), std::string::npos)
+      << retried.errors;
+  EXPECT_EQ(stopped.read("solrun.txt"), whole);
+  EXPECT_EQ(stopped.read("shard.lst"), finished.at("shard.lst"));
+
+  // A mark that is not one: the shard is not begun anew as a batch would be.
+  stopped.write("shard.lst", "shard-2\n");
+  RunResult damaged = runBatch(stopped.path());
+  EXPECT_EQ(damaged.status, 2);
+  EXPECT_NE(damaged.errors.find("shard.lst': is not the mark --shards wrote"), std::string::npos)
+      << damaged.errors;
+  EXPECT_EQ(stopped.read("solrun.txt"), whole);
+}
+
+TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
+  makeAndRunShards(2);
+  {
+    // Another merge of the folder holds its lock.
+    const int held = ::open(shards().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult second = runBatch(work.path(), "--merge shards");
+    ::close(held);
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.errors.find("another sudoku-batch is running in this folder"),
+              std::string::npos)
+        << second.errors;
+    EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+  }
+  {
+    // A batch runs in the folder: its position moves on meanwhile.
+    const int held = ::open(work.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult refused = runBatch(work.path(), "--shards 2 more");
+    ::close(held);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.errors.find("another sudoku-batch is running in this folder"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_FALSE(fs::exists(work.path() / "more"));
+  }
+  // The recipes name the shards made.
+  RunResult made = runBatch(work.path(), "--shards 40 more");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_NE(made.output.find("#SBATCH --array=1-31\n"), std::string::npos) << made.output;
+  EXPECT_NE(
+      made.output.find("parallel --retries 3 'cd {} && sudoku-batch </dev/null' ::: more/shard-*"),
+      std::string::npos)
+      << made.output;
 }
 
 }  // namespace
