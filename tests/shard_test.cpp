@@ -6,6 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/batch_runner.h"
@@ -386,6 +390,97 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
       made.output.find("parallel --retries 3 'cd {} && sudoku-batch </dev/null' ::: more/shard-*"),
       std::string::npos)
       << made.output;
+}
+
+// Whether the process `pid` runs in `folder` (a job of that shard).
+bool runsIn(pid_t pid, const fs::path& folder) {
+  std::error_code error;
+  const fs::path cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+  return !error && fs::equivalent(cwd, folder, error);
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// GNU parallel runs the shards as a scheduler does, retrying a failed job,
+// while random jobs are stopped by SIGTERM (at most twice each, so that the
+// retries suffice) and finished shards are started again. Which stops land
+// where depends on the moment; the verdict does not: the merged file is the
+// one batch's. SUDOKU_SHARD_RUNS repeats the run with fresh folders.
+TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
+  if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
+  }
+  const unsigned seed = testSeed();
+  SCOPED_TRACE(seedTrace(seed));
+  std::mt19937 random(seed);
+  const char* repeat = std::getenv("SUDOKU_SHARD_RUNS");
+  const int runs = repeat != nullptr ? std::max(1, std::atoi(repeat)) : 1;
+  const std::string collection = collectionText(dataPuzzles("top1465.txt")) + mixedCollection();
+  single.write("mixed.txt", collection);
+  ASSERT_EQ(runBatch(single.path(), "--jobs 1").status, 0);
+  constexpr int kShards = 6;
+  int stops = 0, restarts = 0;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run + 1));
+    ScratchFolder batch, pids;
+    batch.write("contsusc.txt", controlFile("mixed", "run"));
+    batch.write("mixed.txt", collection);
+    ASSERT_EQ(runBatch(batch.path(), "--shards " + std::to_string(kShards) + " shards").status, 0);
+    const fs::path dir = batch.path() / "shards";
+    const std::string script = "cd '" + dir.string() + "' && parallel --will-cite --retries 3 -j " +
+                               std::to_string(kShards) + " 'cd {} && echo $$ > " +
+                               pids.path().string() + "/{} && exec " + std::string(SUDOKU_BINARY) +
+                               " -j1 </dev/null >/dev/null 2>&1' ::: shard-*";
+    std::atomic<bool> done{false};
+    int status = -1;
+    std::thread scheduler([&] {
+      status = std::system(script.c_str());
+      done = true;
+    });
+    std::vector<int> stopped(kShards + 1, 0);
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+      const int k = 1 + static_cast<int>(random() % kShards);
+      const fs::path shard = dir / ("shard-" + std::to_string(k));
+      if (random() % 4 == 0) {
+        // A finished shard started again: nothing to do, or its own job is
+        // still on its way out and holds the folder.
+        if (fileText(shard / "shard.lst").find("ended") == std::string::npos) continue;
+        RunResult again = runBatch(shard);
+        EXPECT_TRUE((again.status == 0 && again.errors.find("has ended") != std::string::npos) ||
+                    (again.status == 2 &&
+                     again.errors.find("another sudoku-batch is running") != std::string::npos))
+            << again.status << " " << again.errors;
+        ++restarts;
+        continue;
+      }
+      const std::string pidText = fileText(pids.path() / ("shard-" + std::to_string(k)));
+      const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
+      if (pid > 0 && stopped[k] < 2 && runsIn(pid, shard) && ::kill(pid, SIGTERM) == 0) {
+        ++stopped[k];
+        ++stops;
+      }
+    }
+    scheduler.join();
+    EXPECT_EQ(status, 0) << script;
+    // Every shard started again once all have ended: each does nothing.
+    for (int k = 1; k <= kShards; ++k) {
+      const fs::path shard = dir / ("shard-" + std::to_string(k));
+      if (random() % 2 != 0) continue;
+      const auto before = tree(shard);
+      RunResult again = runBatch(shard);
+      EXPECT_EQ(again.status, 0) << again.errors;
+      EXPECT_EQ(tree(shard), before) << shard;
+    }
+    RunResult merged = runBatch(batch.path(), "--merge shards");
+    ASSERT_EQ(merged.status, 0) << merged.errors;
+    EXPECT_EQ(fileText(dir / "solrun.txt"), single.read("solrun.txt"));
+  }
+  std::printf("%d runs: %d jobs stopped by SIGTERM, %d finished shards started again\n", runs,
+              stops, restarts);
 }
 
 }  // namespace
