@@ -115,13 +115,17 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   const std::string collectionFile = control.collectionFileName();
   source.openForReading(collectionFile);  // refuses a missing collection before DIR is made
 
-  const bool made = makeEmptyDirectory(directory);
   DiskFolder top(directory);
   SignalStopCleanup stops(top);
   const std::string prepared = Folder::temporaryName(collectionFile);
   const std::string scratch = newBatchScratchFileName(control.collectionName(), "sort");
-  // Everything this makes in DIR, for a stop or a failure to take away again.
+  // Everything this makes in DIR, for a stop or a failure to take away again;
+  // DIR itself when it is new, so that no stop falls between its making and
+  // the list that removes it.
   StopRemovalList removals;
+  std::optional<terminal::StopsDeferred> deferred;
+  deferred.emplace();
+  const bool made = makeEmptyDirectory(directory);
   removals.add(top.path(prepared));
   removals.add(top.path(scratch));
   for (int k = 1; k <= count; ++k) {
@@ -136,6 +140,7 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   removals.add(top.path(Folder::temporaryName(kShardListFileName)));
   if (made) removals.add(directory.string(), true);
   removals.arm();
+  deferred.reset();
 
   ShardsMade result{collectionFile, control.outputName(), {}};
   try {

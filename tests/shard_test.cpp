@@ -483,5 +483,71 @@ TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
               stops, restarts);
 }
 
+// `puzzles` with their digits relabelled in `copies` ways: as many distinct
+// puzzles of the same difficulty.
+std::string relabelled(const std::vector<std::string>& puzzles, int copies) {
+  std::string text;
+  std::string digits = "123456789";
+  for (int copy = 0; copy < copies; ++copy) {
+    std::next_permutation(digits.begin(), digits.end());
+    for (std::string puzzle : puzzles) {
+      for (char& cell : puzzle) cell = cell == '0' ? '0' : digits[static_cast<size_t>(cell - '1')];
+      text += puzzle + "\r\n";
+    }
+  }
+  return text;
+}
+
+// Every file of `folder` whose name marks a temporary.
+std::vector<std::string> temporaries(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().ends_with(".tmp")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// A stop by signal while --shards or --merge works: the program ends as
+// stopped and leaves no temporary, no partial folder of shards and no
+// partial merged file; or it ended first, with everything made. Which of
+// the two depends on the moment; both are checked.
+TEST_F(Shards, AStopLeavesNoPartialShardsAndNoPartialMergedFile) {
+  work.write("mixed.txt", relabelled(dataPuzzles("top1465.txt"), 6));
+  ProgramStart start;
+  start.arguments = {"--shards", "7", "shards"};
+  {
+    ProgramRun making(work.path(), start);
+    while (!making.ended() && !fs::exists(shards())) {
+    }
+    making.signal(SIGTERM);
+    const ProgramEnd end = making.finish();
+    if (end.status == 0) {
+      EXPECT_TRUE(fs::exists(shards() / "shards.txt"));
+    } else {
+      EXPECT_EQ(end.status, 128 + SIGTERM) << end.errors;
+      EXPECT_FALSE(fs::exists(shards())) << "a stopped --shards leaves its new folder";
+    }
+    EXPECT_EQ(temporaries(work.path()), std::vector<std::string>());
+  }
+  if (!fs::exists(shards())) ASSERT_EQ(runBatch(work.path(), "--shards 7 shards").status, 0);
+  for (int k = 1; k <= 7; ++k) {
+    ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k))).status, 0);
+  }
+  start.arguments = {"--merge", "shards"};
+  ProgramRun merging(work.path(), start);
+  while (!merging.ended() && !fs::exists(shards() / "solrun.txt.tmp")) {
+  }
+  merging.signal(SIGTERM);
+  const ProgramEnd end = merging.finish();
+  if (end.status != 0) {
+    EXPECT_EQ(end.status, 128 + SIGTERM) << end.errors;
+    EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+  }
+  EXPECT_EQ(temporaries(work.path()), std::vector<std::string>());
+  // Nothing a stop leaves stands in the way of the next merge.
+  RunResult merged = runBatch(work.path(), "--merge --force shards");
+  EXPECT_EQ(merged.status, 0) << merged.errors;
+}
+
 }  // namespace
 }  // namespace sudoku::testing
