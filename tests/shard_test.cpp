@@ -529,7 +529,9 @@ TEST_F(Shards, AStopLeavesNoPartialShardsAndNoPartialMergedFile) {
     }
     EXPECT_EQ(temporaries(work.path()), std::vector<std::string>());
   }
-  if (!fs::exists(shards())) ASSERT_EQ(runBatch(work.path(), "--shards 7 shards").status, 0);
+  if (!fs::exists(shards())) {
+    ASSERT_EQ(runBatch(work.path(), "--shards 7 shards").status, 0);
+  }
   for (int k = 1; k <= 7; ++k) {
     ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k))).status, 0);
   }
