@@ -6,6 +6,7 @@
 
 #include "board/file_names.h"
 #include "board/session.h"
+#include "collection/collection_files.h"
 #include "collection/last_copies.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
@@ -13,7 +14,6 @@
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
-#include "platform/memory_folder.h"
 #include "platform/terminal.h"
 
 namespace sudoku {
@@ -21,6 +21,9 @@ namespace sudoku {
 namespace {
 
 constexpr size_t kCells = 81;
+// Inside DIR while --shards works: the preparation of a collection that is
+// not yet 81-digit lines, on a copy of it.
+constexpr const char* kPreparationFolder = "preparation.tmp";
 
 // A Session for file work only: what the steps it drives show goes to a
 // screen nobody sees.
@@ -45,45 +48,76 @@ bool isPuzzleLine(std::string_view line) {
   return line.size() == kCells && line.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The collection's 81-digit lines with the duplicate check's result, each
+// puzzle once at its last copy and then the end marker, written into `into`
+// as `name`; returns the lines written, or nothing when a field of `lines`
+// is not an 81-digit line.
+std::optional<uint64_t> lastCopies(FieldReader lines, Folder& into, StopCleanup& stops,
+                                   const std::string& name, const std::string& scratchName) {
+  std::unique_ptr<File> file = into.open(name, OpenMode::CreateTemporary, name);
+  LastCopiesWriter copies(into, stops, std::move(file), name, scratchName);
+  uint64_t added = 0;
+  std::string line;
+  while (!lines.atEnd()) {
+    if (!lines.readField(line, kCells + 1) || !isPuzzleLine(line)) return std::nullopt;
+    copies.add(line);
+    ++added;
+  }
+  const uint64_t dropped = copies.finish();
+  return added == 0 ? 0 : added - dropped + 1;
+}
+
+// Copies the file `name` of `from` into `to`, piece by piece.
+void copyFile(Folder& from, const std::string& name, Folder& to, const std::string& as) {
+  std::unique_ptr<File> in = from.open(name, OpenMode::Read);
+  std::unique_ptr<File> out = to.open(as, OpenMode::Create);
+  std::string buffer(size_t{1} << 16, '\0');
+  for (uint64_t offset = 0;;) {
+    const size_t got = in->readSomeAt(offset, buffer.data(), buffer.size());
+    if (got == 0) break;
+    out->append(std::string_view(buffer.data(), got));
+    offset += got;
+  }
+  out->close();
+}
+
 // The prepared collection, written into `into` as `name`: what a start's
-// preparation makes of the source's collection. A collection of 81-digit
-// lines (what --new writes, and what every start leaves) needs only the
-// duplicate check, done in bounded memory; any other goes through the
-// preparation itself, in memory. Returns the lines written.
+// preparation makes of the source's collection; returns its lines. A
+// collection of 81-digit lines (what --new writes, and what every start
+// leaves) needs only the duplicate check. Any other goes through the
+// preparation's own rounds, on a copy in the folder `scratchDirectory`
+// (removed afterwards): they read and write files, so that the memory stays
+// bounded either way.
 uint64_t prepareCollection(Folder& source, const std::string& collectionFile, Folder& into,
                            StopCleanup& stops, const std::string& name,
-                           const std::string& scratchName) {
-  {
-    FieldReader lines = source.openForReading(collectionFile);
-    std::unique_ptr<File> file = into.open(name, OpenMode::CreateTemporary, name);
-    LastCopiesWriter copies(into, stops, std::move(file), name, scratchName);
-    uint64_t added = 0;
-    std::string line;
-    bool plain = true;
-    while (plain && !lines.atEnd()) {
-      plain = lines.readField(line, kCells + 1) && isPuzzleLine(line);
-      if (plain) {
-        copies.add(line);
-        ++added;
-      }
-    }
-    if (plain) {
-      const uint64_t dropped = copies.finish();
-      return added == 0 ? 0 : added - dropped + 1;
+                           const std::string& scratchName,
+                           const std::filesystem::path& scratchDirectory) {
+  if (std::optional<uint64_t> lines =
+          lastCopies(source.openForReading(collectionFile), into, stops, name, scratchName)) {
+    return *lines;
+  }
+  makeEmptyDirectory(scratchDirectory);
+  DiskFolder scratch(scratchDirectory);
+  copyFile(source, kControlFileName, scratch, kControlFileName);
+  copyFile(source, collectionFile, scratch, collectionFile);
+  QuietSession preparer(scratch);
+  PreprocessState state;
+  extractionRound(preparer.session, state, 1);
+  extractionRound(preparer.session, state, 2);
+  std::optional<uint64_t> lines =
+      lastCopies(scratch.openOwnForReading(state.versionFile), into, stops, name, scratchName);
+  if (!lines) {
+    // What the rounds keep is 81-digit lines, unless they kept none: then
+    // the last field stands alone, and the duplicate check has one line.
+    removeDuplicates(preparer.session, state);
+    copyFile(scratch, state.versionFile, into, name);
+    lines = 0;
+    for (FieldReader prepared = into.openOwnForReading(name); !prepared.atEnd(); ++*lines) {
+      prepared.skipField();
     }
   }
-  MemoryFolder memory;
-  memory.write(kControlFileName, source.readAll(kControlFileName));
-  memory.write(collectionFile, source.readAll(collectionFile));
-  QuietSession preparer(memory);
-  preprocessCollection(preparer.session);
-  const std::string prepared = memory.read(collectionFile);
-  TextWriter out(into.open(name, OpenMode::CreateTemporary, name));
-  out.write(prepared);
-  out.close();
-  // Lines as the batch counts them: a last line without a line end counts too.
-  uint64_t count = static_cast<uint64_t>(std::count(prepared.begin(), prepared.end(), '\n'));
-  return !prepared.empty() && prepared.back() != '\n' ? count + 1 : count;
+  std::filesystem::remove_all(scratchDirectory);
+  return *lines;
 }
 
 // Writes shard `run`'s own puzzles, the next of `prepared`, then the last of
@@ -128,6 +162,15 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   const bool made = makeEmptyDirectory(directory);
   removals.add(top.path(prepared));
   removals.add(top.path(scratch));
+  // The preparation's own files, when it needs a copy of the collection.
+  const std::filesystem::path preparation = directory / kPreparationFolder;
+  for (const std::string& name : {std::string(kControlFileName), collectionFile,
+                                  collectionVersionFileName(control.collectionName(), 1),
+                                  collectionVersionFileName(control.collectionName(), 2),
+                                  std::string(kBufferFileName), std::string(kWorkFileName)}) {
+    removals.add((preparation / name).string());
+  }
+  removals.add(preparation.string(), true);
   for (int k = 1; k <= count; ++k) {
     const std::filesystem::path folder = directory / ("shard-" + std::to_string(k));
     for (const std::string& name :
@@ -145,7 +188,8 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   ShardsMade result{collectionFile, control.outputName(), {}};
   try {
     stops.removeOnStop(prepared);
-    const uint64_t lines = prepareCollection(source, collectionFile, top, stops, prepared, scratch);
+    const uint64_t lines = prepareCollection(source, collectionFile, top, stops, prepared, scratch,
+                                             directory / kPreparationFolder);
     // The prepared collection ends with a repeat of its last puzzle, which a
     // whole batch counts but does not solve.
     const uint64_t first = std::max<uint64_t>(number(control.puzzlePosition()), 1);

@@ -149,6 +149,29 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
 }
 
+TEST_F(Shards, ACollectionThatIsNotYetPreparedIsSharedOutAsAStartPreparesIt) {
+  // Remarks after puzzles, dotted lines and blank lines, which the
+  // preparation's rounds take or drop, and a repeat, which its check drops.
+  const std::vector<std::string> puzzles = dataPuzzles("top95.txt", 12);
+  std::string collection = "my puzzles, as I keep them\r\n\r\n";
+  for (size_t k = 0; k < puzzles.size(); ++k) {
+    collection += puzzles[k] + (k % 3 == 0 ? "  from the paper\r\n" : "\r\n");
+    if (k % 4 == 1) collection += std::string(81, '.') + "\r\n";
+  }
+  collection += puzzles[2] + "\r\n";
+  single.write("mixed.txt", collection);
+  work.write("mixed.txt", collection);
+  RunResult made = runBatch(work.path(), "--shards 3 shards");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_EQ(work.read("mixed.txt"), collection);
+  EXPECT_FALSE(fs::exists(shards() / "preparation.tmp"));
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k))).status, 0);
+  }
+  ASSERT_EQ(runBatch(work.path(), "--merge shards").status, 0);
+  expectOneBatch();
+}
+
 TEST_F(Shards, RunByGnuParallel) {
   if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
