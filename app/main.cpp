@@ -319,14 +319,9 @@ int main(int argc, char** argv) {
 
   sudoku::terminal::openMissingStandardStreams();
   sudoku::terminal::installSignalHandlers();
-  sudoku::Screen screen;
-  sudoku::TerminalPresenter presenter(STDOUT_FILENO);
-  screen.setSink(&presenter);
-  sudoku::SystemClock clock;
-  sudoku::MersenneRandomSource random;
-  sudoku::StandardInputKeyboard keyboard;
   sudoku::DiskFolder folder(".");
   sudoku::SignalStopCleanup stops(folder);
+  // A shard that has ended is not begun anew: settled before the screen is taken.
   sudoku::ShardMark mark;
   try {
     mark = sudoku::shardOf(folder);
@@ -338,6 +333,12 @@ int main(int argc, char** argv) {
   if (!shard.folder.empty()) {
     if (int status = endedShard(folder, stops, mark); status >= 0) return status;
   }
+  sudoku::Screen screen;
+  sudoku::TerminalPresenter presenter(STDOUT_FILENO);
+  screen.setSink(&presenter);
+  sudoku::SystemClock clock;
+  sudoku::MersenneRandomSource random;
+  sudoku::StandardInputKeyboard keyboard;
   sudoku::Session session(folder, screen, clock, random, keyboard, stops);
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);

@@ -90,13 +90,22 @@ void solveAlone(const std::string& line, const std::string& reportName, const Co
 }
 
 // The mark of a shard whose result file is `results` and final.
-void markEnded(Folder& folder, const ShardRun& run, std::string_view results) {
+void markEnded(Folder& folder, StopCleanup& stops, const ShardRun& run, std::string_view results) {
   ShardMark mark{run, true, 0};
   Fingerprint print;
   print.add(results);
   mark.results = print.value();
   const std::string text = mark.text();
-  if (folder.readAll(kShardMarkFileName) != text) folder.replace(kShardMarkFileName, text);
+  if (folder.readAll(kShardMarkFileName) == text) return;
+  const std::string temporary = Folder::temporaryName(kShardMarkFileName);
+  stops.removeOnStop(temporary);
+  try {
+    folder.replace(kShardMarkFileName, text);
+  } catch (...) {
+    stops.keepOnStop(temporary);
+    throw;
+  }
+  stops.keepOnStop(temporary);
 }
 
 }  // namespace
@@ -191,7 +200,7 @@ ShardCompletion completeShard(Folder& folder, StopCleanup& stops, Clock& clock,
   ShardCompletion done;
   if (records.missing.empty() && !records.cutTail) {
     done.records = records.whole;
-    markEnded(folder, run, records.text);
+    markEnded(folder, stops, run, records.text);
     return done;
   }
   // Each puzzle solved alone gives the report and the record that the batch
@@ -244,7 +253,7 @@ ShardCompletion completeShard(Folder& folder, StopCleanup& stops, Clock& clock,
   }
   stops.keepOnStop(temporary);
   done.records = run.puzzles();
-  markEnded(folder, run, text);
+  markEnded(folder, stops, run, text);
   return done;
 }
 
