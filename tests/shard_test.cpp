@@ -394,6 +394,24 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
     EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
   }
   {
+    // One shard runs again, the other was stopped during its fifth puzzle:
+    // both are named with their places, and nothing is written.
+    const std::string ended = work.read("shards/shard-2/contsusc.txt");
+    work.write("shards/shard-2/contsusc.txt",
+               controlFileWith(controlFileWith(controlFileWith(ended, 5, "21"), 7, "6"), 9, "16"));
+    const int held = ::open((shards() / "shard-1").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    RunResult early = runBatch(work.path(), "--merge shards");
+    ::close(held);
+    work.write("shards/shard-2/contsusc.txt", ended);
+    EXPECT_EQ(early.status, 2);
+    EXPECT_NE(early.errors.find("not every shard has ended: shard-1: running; shard-2: 5 of 15 "
+                                "puzzles"),
+              std::string::npos)
+        << early.errors;
+    EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+  }
+  {
     // A batch runs in the folder: its position moves on meanwhile.
     const int held = ::open(work.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
