@@ -181,6 +181,7 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
     removals.add(folder.string(), true);
   }
   removals.add(top.path(Folder::temporaryName(kShardListFileName)));
+  removals.add(top.path(kShardListFileName));
   if (made) removals.add(directory.string(), true);
   removals.arm();
   deferred.reset();
