@@ -75,10 +75,11 @@ std::string placeOf(const std::filesystem::path& directory, const ShardRun& run)
          std::to_string(run.puzzles()) + " puzzles";
 }
 
-// Checks the ended shard of `run` and returns its records, less the header.
+// Checks the ended shard of `run` and returns its result file, with in
+// `start` where its records begin.
 std::string shardRecords(const std::filesystem::path& directory, const ShardRun& run,
                          ControlLines& control, std::string& header, ClassCounts& classes,
-                         const std::function<void(std::string_view)>& eachShard) {
+                         size_t& start, const std::function<void(std::string_view)>& eachShard) {
   const std::string name = shown(directory, run.folder);
   // No batch may start in it while it is read.
   FolderLock lock(name);
@@ -124,12 +125,12 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
                                              " ended (its fingerprint is not the one in " +
                                              kShardMarkFileName + ")");
   }
-  const size_t start = records.spans.empty() ? records.text.size() : records.spans.front().first;
+  start = records.spans.empty() ? records.text.size() : records.spans.front().first;
   if (header.empty()) header = records.text.substr(0, start);
   const ClassCounts counts = recordsPerClass(records.text);
   for (size_t k = 0; k < counts.size(); ++k) classes[k] += counts[k];
   if (eachShard) eachShard(records.text);
-  return records.text.substr(start);
+  return std::move(records.text);
 }
 
 }  // namespace
@@ -184,15 +185,16 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
     std::string header;
     for (const ShardRun& run : merged.runs) {
       ControlLines control;
-      std::string records =
-          shardRecords(directory, run, control, header, merged.classes, eachShard);
+      size_t start = 0;
+      const std::string text =
+          shardRecords(directory, run, control, header, merged.classes, start, eachShard);
       if (control.outputName() != first.outputName()) {
         throw FileError::invalid(shown(directory, run.folder),
                                  "has the output name '" + control.outputName() + "', not '" +
                                      first.outputName() + "' as the first shard");
       }
       if (run.folder == merged.runs.front().folder) into.write(header);
-      into.write(records);
+      into.write(std::string_view(text).substr(start));
       merged.records += run.puzzles();
     }
     into.close();

@@ -519,6 +519,16 @@ TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
     RunResult merged = runBatch(batch.path(), "--merge shards");
     ASSERT_EQ(merged.status, 0) << merged.errors;
     EXPECT_EQ(fileText(dir / "solrun.txt"), single.read("solrun.txt"));
+    // The reports too: those of the puzzles a stop cut short were made again.
+    ScratchFolder reports, expected;
+    for (int k = 1; k <= kShards; ++k)
+      copyOutputs(dir / ("shard-" + std::to_string(k)), reports.path());
+    fs::copy_file(dir / "solrun.txt", reports.path() / "solrun.txt",
+                  fs::copy_options::overwrite_existing);
+    copyOutputs(single.path(), expected.path());
+    int compared = 0;
+    const std::string differences = compareFolders(reports.path(), expected.path(), &compared);
+    EXPECT_EQ(compared, 0) << differences;
   }
   std::printf("%d runs: %d jobs stopped by SIGTERM, %d finished shards started again\n", runs,
               stops, restarts);
