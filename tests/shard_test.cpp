@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/result_file_reader.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/program_run.h"
@@ -140,6 +141,16 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_NE(merged.output.find("shards/shard-1 to shards/shard-4"), std::string::npos)
       << merged.output;
   expectOneBatch();
+  // The account of a batch's end: the records per class and the kinds of n.
+  const ClassCounts classes = recordsPerClass(single.read("solrun.txt"));
+  std::string perClass = "31 records in shards/solrun.txt:";
+  for (int k = 0; k < kClassCount; ++k) {
+    perClass += std::string(k > 0 ? ", " : " ") + std::string(className(k)) + " " +
+                std::to_string(classes[static_cast<size_t>(k)]);
+  }
+  EXPECT_NE(merged.output.find(perClass), std::string::npos) << perClass << "\n" << merged.output;
+  EXPECT_NE(merged.output.find("1 puzzle has more than one solution: record 31"), std::string::npos)
+      << merged.output;
 
   // A merge never writes over a result file unless asked to.
   RunResult again = runBatch(work.path(), "--merge shards");
