@@ -579,7 +579,9 @@ TEST_F(Shards, AStopLeavesNoPartialShardsAndNoPartialMergedFile) {
   start.arguments = {"--shards", "7", "shards"};
   {
     ProgramRun making(work.path(), start);
-    while (!making.ended() && !fs::exists(shards())) {
+    // The limit only bounds a fault: the folder comes at once.
+    const auto limit = std::chrono::steady_clock::now() + ProgramRun::kPatience;
+    while (!making.ended() && !fs::exists(shards()) && std::chrono::steady_clock::now() < limit) {
     }
     making.signal(SIGTERM);
     const ProgramEnd end = making.finish();
@@ -599,7 +601,9 @@ TEST_F(Shards, AStopLeavesNoPartialShardsAndNoPartialMergedFile) {
   }
   start.arguments = {"--merge", "shards"};
   ProgramRun merging(work.path(), start);
-  while (!merging.ended() && !fs::exists(shards() / "solrun.txt.tmp")) {
+  const auto limit = std::chrono::steady_clock::now() + ProgramRun::kPatience;
+  while (!merging.ended() && !fs::exists(shards() / "solrun.txt.tmp") &&
+         std::chrono::steady_clock::now() < limit) {
   }
   merging.signal(SIGTERM);
   const ProgramEnd end = merging.finish();
