@@ -144,11 +144,11 @@ ShardRecords readShardRecords(Folder& folder, const std::string& shown, const Sh
   const std::string resultFile = resultFileName(control.outputName());
   const std::string shownResults = shown + "/" + resultFile;
   const std::string collection = control.collectionFileName();
-  out.text = folder.exists(resultFile) ? folder.readAll(resultFile, shownResults) : std::string();
+  out.text = folder.readAll(resultFile, shownResults);
   FieldReader puzzles = folder.openForReading(collection);
   ResultFileReader reader(out.text);
   ResultRecord record;
-  bool pending = !out.text.empty() && reader.next(record);
+  bool pending = reader.next(record);
   std::string line;
   for (uint64_t place = 1; place <= run.puzzles(); ++place) {
     if (puzzles.atEnd()) {
@@ -228,11 +228,9 @@ ShardCompletion completeShard(Folder& folder, StopCleanup& stops, Clock& clock,
     done.solved.push_back("puzzle " + std::to_string(place) +
                           (report.empty() ? "" : " (" + report + ")"));
   }
-  std::string text =
-      records.text.empty()
-          ? std::string(kVersionDate) + "\r\n" + kClassLegend + "\r\n\r\n"
-          : records.text.substr(
-                0, records.spans.empty() ? resultHeaderSize() : records.spans.front().first);
+  // The header as the batch wrote it, which the reader has checked.
+  std::string text = records.text.substr(
+      0, records.spans.empty() ? resultHeaderSize() : records.spans.front().first);
   size_t kept = 0, solved = 0;
   for (uint64_t place = 1; place <= run.puzzles(); ++place) {
     if (solved < records.missing.size() && records.missing[solved] == place) {
