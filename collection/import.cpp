@@ -207,7 +207,8 @@ NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& reque
   // standard input.
   source.open = [request]() -> std::unique_ptr<SourceStream> {
     if (readsStandardInput(request)) return std::make_unique<StandardInput>();
-    DiskFolder sourceFolder(".");
+    // Named by the user: read whoever owns it.
+    DiskFolder sourceFolder(".", false);
     return std::make_unique<FileBytes>(
         sourceFolder.open(request.source, OpenMode::Read, request.source));
   };
