@@ -40,7 +40,11 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
   figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 8;
   figures.changed = true;
   figures.backup = "mypuzzles.bak";
-  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+  // A resumed batch: the two records of earlier runs count too.
+  ControlLines control = newBatchControlLines("mypuzzles", "run1");
+  control.reportNumber() = control.puzzlePosition() = "3";
+  account.startingResults(control, true, true);
+  account.prepared(figures, control);
   const char* codes[] = {" s", " n", " n", " g", " n", " n", " n", " n"};
   for (int k = 0; k < 8; ++k) {
     std::string name = "run1" + std::to_string(k + 3) + ".txt";
@@ -60,7 +64,8 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
             "  not solved in this run: nrun14.txt, nrun15.txt, nrun17.txt, nrun18.txt, "
             "nrun19.txt, ... (the records ending in ' n')\n"
             "  this run: 8 puzzles in 4.00 s (1.9 per second); slowest run16.txt 1.23 s\n"
-            "  reports: run13.txt to run110.txt (with n in front when not solved, k when the "
+            // Named as the files are: the last one was not solved.
+            "  reports: run13.txt to nrun110.txt (with n in front when not solved, k when the "
             "crusher needed an outer cell, s for a built-in puzzle)\n");
 }
 
@@ -196,6 +201,8 @@ TEST_P(AccountOfTheStart, SaysWhatThisStartDoesWithTheEarlierResults) {
   if (c.records >= 0) folder.replace("solrun1.txt", resultFile(c.records));
   FakeStopwatch stopwatch;
   RunAccount account(folder, stopwatch);
+  // As on a terminal whose screen paints over what the start said at once.
+  account.repeatStartNotice(true);
   ControlLines control = newBatchControlLines("mypuzzles", "run1");
   control.reportNumber() = c.position;
   control.puzzlePosition() = c.position;
@@ -222,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "the batch in this folder had ended; starting it anew: solrun1.txt and the "
                   "reports are replaced"},
         StartCase{"NewBatch", "1", -1, ""},
+        // A stop right after the first save of a new batch leaves its header
+        // alone: no batch had ended there.
+        StartCase{"HeaderLeftByAStopBeforeTheFirstSave", "1", 0, ""},
         StartCase{"StoppedDuringPuzzleThree", "4", 2,
                   "the last run was stopped during puzzle 3 of mypuzzles.txt (report run13.txt), "
                   "which this run skips; to solve it alone: mkdir redo3 && sed -n 3p "
@@ -343,7 +353,11 @@ TEST(RunAccount, AStopBeforeTheEarlierVerdictsAreInSaysSo) {
   RunAccount account(folder, stopwatch, 0);  // no thread works them out
   PreparationFigures figures;
   figures.collectionFile = "mypuzzles.txt";
-  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+  // A resumed batch, whose result file holds the records of earlier runs.
+  ControlLines control = newBatchControlLines("mypuzzles", "run1");
+  control.reportNumber() = control.puzzlePosition() = "3";
+  account.startingResults(control, true, true);
+  account.prepared(figures, control);
   account.puzzleFinished({"run13.txt", " n", 0, "nrun13.txt", Verdict::NoSolution});
 
   int pipe[2];

@@ -193,16 +193,17 @@ std::string linesOf(uint64_t fields) {
 
 void BatchDriver::checkCountFits(const ControlLines& control) {
   // A count typed by hand, or one made for a longer collection: the batch
-  // would read past the end at the position before the count. One line more
-  // than the collection holds is fine: the batch ends there.
+  // would read past the end at the position before the count, or solve the
+  // end marker (the last line, a repeat) as a puzzle of its own at a count
+  // one past it. The batch ends at the count's line, so it must be there.
   const double count = numberValue(control.puzzleCount());
   if (numberValue(control.puzzlePosition()) >= count) return;
   const uint64_t fields = index_.countFields(session_.folder, control.collectionFileName());
-  if (count - 1 <= static_cast<double>(fields)) return;
+  if (count <= static_cast<double>(fields)) return;
   throw FileError::invalid(kControlFileName,
                            "line 9 (" + whole(control.puzzleCount()) + ") counts past the end of " +
-                               control.collectionFileName() + ", which holds " + linesOf(fields) +
-                               "; set line 9 to 0 to count them");
+                               escapedText(control.collectionFileName()) + ", which holds " +
+                               linesOf(fields) + "; set line 9 to 0 to count them");
 }
 
 void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted) {
@@ -215,8 +216,8 @@ void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted
   if (wanted <= fields) return;
   throw FileError::invalid(
       kControlFileName, "line 7 (" + std::to_string(wanted) + ") is past the end of " +
-                            control.collectionFileName() + ", which holds " + linesOf(fields) +
-                            "; line 9 (" + whole(control.puzzleCount()) +
+                            escapedText(control.collectionFileName()) + ", which holds " +
+                            linesOf(fields) + "; line 9 (" + whole(control.puzzleCount()) +
                             ") counts more: was the collection made shorter? Set line 7 to 1 and "
                             "line 9 to 0 to begin the batch anew");
 }
@@ -276,7 +277,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   names_.checkCycle(session_.folder, control, unchanged);
   checkControlLimits(control, unchanged);
   records_.setOutputName(control.outputName());
-  const bool counted = control.puzzleCount() == "0";
+  // Any zero counts them ("00" too): the line is read as a number.
+  const bool counted = numberValue(control.puzzleCount()) == 0;
   if (counted) {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
     control.puzzleCount() = numberText(static_cast<double>(count));

@@ -94,9 +94,21 @@ TEST(Limits, ACountPastTheCollectionIsRefusedNamingItsLength) {
       << message;
   EXPECT_EQ(t.scratch.read("solrun.txt"), "the results of the batch before\r\n");
   EXPECT_EQ(t.scratch.read("contsusc.txt"), testing::controlFile("coll", "run", "3", "3", "50"));
-  // One line more than the collection holds is the end marker: it runs.
+  // A count one past the end marker would solve the marker as a puzzle of
+  // its own; a count at the marker ends the batch there.
   t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", "5"));
+  message = runBatchIn(t);
+  EXPECT_NE(message.find("line 9 (5) counts past the end of coll.txt, which holds 4 lines"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(t.scratch.read("solrun.txt"), "the results of the batch before\r\n");
+  t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", "4"));
   EXPECT_EQ(runBatchIn(t), "");
+  // Puzzle 3 once, not again as the marker.
+  const std::string results = t.scratch.read("solrun.txt");
+  EXPECT_EQ(results.find(testing::kEasyPuzzles[2]), results.rfind(testing::kEasyPuzzles[2]))
+      << results;
+  EXPECT_NE(results.find(testing::kEasyPuzzles[2]), std::string::npos) << results;
 }
 
 // Does something to the folder after the first puzzle, as a user may during a run.

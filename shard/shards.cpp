@@ -9,6 +9,7 @@
 #include "control/control_file.h"
 #include "platform/directories.h"
 #include "platform/disk_folder.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
 #include "platform/stop_cleanup.h"
@@ -181,13 +182,14 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force) {
         control.puzzleCount() != "0") {
       throw FileError::invalid(shownPath(directory, run.folder),
                                "has not ended (its " + std::string(kControlFileName) +
-                                   " holds position " + control.puzzlePosition() + " and count " +
-                                   control.puzzleCount() + "): run sudoku-batch in it first");
+                                   " holds position " + escapedText(control.puzzlePosition()) +
+                                   " and count " + escapedText(control.puzzleCount()) +
+                                   "): run sudoku-batch in it first");
     }
     if (!output.empty() && control.outputName() != output) {
       throw FileError::invalid(shownPath(directory, run.folder),
-                               "has the output name '" + control.outputName() + "', not '" +
-                                   output + "' as the first shard");
+                               "has the output name '" + escapedText(control.outputName()) +
+                                   "', not '" + escapedText(output) + "' as the first shard");
     }
     output = control.outputName();
   }

@@ -232,9 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"fraction", controlFileWith(kFreshControl, 7, "1.5"), Setup::None,
                     "'contsusc.txt': line 7 (\"1.5\") must be a whole number of at most 9 digits, "
                     "such as 1"},
-        RefusalCase{"count_with_a_blank_after_it", controlFileWith(kFreshControl, 9, "0 "),
+        // Blanks around the number are read as a number's reading skips them;
+        // one inside it is not.
+        RefusalCase{"count_with_a_blank_inside", controlFileWith(kFreshControl, 9, "1 0"),
                     Setup::None,
-                    "'contsusc.txt': line 9 (\"0 \") must be a whole number of at most 9 digits, "
+                    "'contsusc.txt': line 9 (\"1 0\") must be a whole number of at most 9 digits, "
                     "such as 1"},
         // Invisible bytes are shown escaped; a long line only by its start.
         RefusalCase{"escape_sequence_in_a_number", controlFileWith(kFreshControl, 5, "\x1b[31m1"),
@@ -433,10 +435,10 @@ TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
   long next = savedPosition(folder);
   ASSERT_GE(next, 4);
   std::string during = "stopped during puzzle " + std::to_string(next - 1) +
-                       " of 25; run sudoku-batch again in this folder to continue with puzzle " +
+                       " of 26; run sudoku-batch again in this folder to continue with puzzle " +
                        std::to_string(next) + "\n";
   std::string after = "stopped after puzzle " + std::to_string(next - 1) +
-                      " of 25; run sudoku-batch again in this folder to continue with puzzle " +
+                      " of 26; run sudoku-batch again in this folder to continue with puzzle " +
                       std::to_string(next) + "\n";
   // The record of the puzzle taken last may be written an instant before the
   // message changes to "after"; "after" always means it is there.
