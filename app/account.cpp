@@ -234,9 +234,10 @@ void RunAccount::startingResults(const ControlLines& control, bool continuing,
   // right after the first save of a new batch leaves.
   const std::optional<FileIdentity> there = folder_.identity(control.resultFileName());
   if (!there || there->foreign || there->size <= resultHeaderSize()) return;
-  // A control file reset by the end of the batch holds 1, 1 and 0; a
-  // position set back to 1 by hand on a batch that had not ended says so.
-  const bool ended = control.reportNumber() == "1" && numberValue(control.puzzleCount()) == 0;
+  // The end of a batch sets lines 5 and 7 back to 1 (and line 9 to 0, which
+  // the first cycle has counted by now); a position set back to 1 by hand on
+  // a batch that had not ended leaves line 5 where it was.
+  const bool ended = numberValue(control.reportNumber()) == 1;
   startedAnew_ = std::string(ended ? "the batch in this folder had ended; starting it anew: "
                                    : "line 7 is at 1: starting the batch anew: ") +
                  escapedText(control.resultFileName()) + " and the reports are replaced";

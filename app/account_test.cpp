@@ -340,6 +340,54 @@ TEST(RunAccount, NamesThePuzzlesByTheirRecordsWhenTheirReportsAreGone) {
             "--csv` lists it\n");
 }
 
+// The line of the n puzzles that have one solution speaks of one or of many.
+TEST(RunAccount, TheNPuzzlesLeftWithOneSolutionAreCountedInTheirNumber) {
+  for (int left : {1, 2}) {
+    MemoryFolder folder;
+    FakeStopwatch stopwatch;
+    RunAccount account(folder, stopwatch, 0);
+    PreparationFigures figures;
+    figures.collectionFile = "mypuzzles.txt";
+    account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+    for (int k = 1; k <= left; ++k) {
+      const std::string name = "run1" + std::to_string(k) + ".txt";
+      account.puzzleFinished({name, " n", 0, "n" + name, Verdict::One});
+    }
+    EXPECT_EQ(verdictLines(account.text()),
+              left == 1 ? "  1 of the n puzzles has one solution that the method did not find: "
+                          "`sudoku-batch --csv` lists it\n"
+                        : "  2 of the n puzzles have one solution that the method did not find: "
+                          "`sudoku-batch --csv` lists them\n");
+  }
+}
+
+// Names made of the control lines reach the account with their invisible
+// bytes escaped, whatever the line holds.
+TEST(RunAccount, ShowsTheNamesOfTheOutputWithTheirInvisibleBytesEscaped) {
+  MemoryFolder folder;
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch, 0);
+  PreparationFigures figures;
+  figures.collectionFile = "my\x1b[2Jpuzzles.txt";
+  figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 1;
+  figures.changed = true;
+  figures.backup = "my\x1b[2Jpuzzles.bak";
+  const std::string output = "\x1b]0;PWNED\x07";
+  account.prepared(figures, newBatchControlLines("my\x1b[2Jpuzzles", output));
+  account.puzzleStarted(1, 1, output + "1.txt");
+  account.puzzleFinished({output + "1.txt", " n", 3, "n" + output + "1.txt", Verdict::NoSolution});
+  const std::string text = account.text();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+  for (const char* shown :
+       {"collection my\\x1B[2Jpuzzles.txt:", "kept in my\\x1B[2Jpuzzles.bak",
+        "results in sol\\x1B]0;PWNED\\x07.txt: 1 record", "no solution: n\\x1B]0;PWNED\\x071.txt",
+        "slowest n\\x1B]0;PWNED\\x071.txt"}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\nin:\n" << text;
+  }
+  EXPECT_EQ(account.resultSummary().find('\x1b'), std::string::npos) << account.resultSummary();
+}
+
 // A stop can come before the verdicts of earlier runs are all in: its
 // account says that they are missing rather than count them short.
 TEST(RunAccount, AStopBeforeTheEarlierVerdictsAreInSaysSo) {

@@ -111,6 +111,34 @@ TEST(Limits, ACountPastTheCollectionIsRefusedNamingItsLength) {
   EXPECT_NE(results.find(testing::kEasyPuzzles[2]), std::string::npos) << results;
 }
 
+// Lines 7 and 9 are read as numbers: blanks after the digits as before them,
+// and any zero on line 9 is the count not made yet.
+TEST(Limits, LinesSevenAndNineAreReadAsNumbers) {
+  const struct {
+    const char* position;
+    const char* count;
+    size_t records;
+  } cases[] = {{"1", "00", 3}, {"1", "0 ", 3}, {"2 ", "0", 2}, {"2", "4 ", 2}, {"1 ", "3", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("line 7 '") + c.position + "', line 9 '" + c.count + "'");
+    testing::TestSession t;
+    // Line 5 is part of the reports' names: no blank there.
+    std::string report = c.position;
+    std::erase(report, ' ');
+    t.scratch.write("contsusc.txt",
+                    testing::controlFile("coll", "run", report, c.position, c.count));
+    t.scratch.write("coll.txt", kPrepared);
+    EXPECT_EQ(runBatchIn(t), "");
+    const std::string results = t.scratch.read("solrun.txt");
+    size_t records = 0;
+    for (const std::string& puzzle : testing::kEasyPuzzles) {
+      if (results.find(puzzle + " ") != std::string::npos) ++records;
+    }
+    EXPECT_EQ(records, c.records) << results;
+    EXPECT_EQ(t.scratch.read("contsusc.txt"), kControl);  // the batch ended
+  }
+}
+
 // Does something to the folder after the first puzzle, as a user may during a run.
 class AfterFirstPuzzle : public BatchObserver {
  public:

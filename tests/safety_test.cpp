@@ -664,6 +664,41 @@ TEST(Terminal, ControlBytesOfAFreeLineAreNotSentAsCommands) {
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
 }
 
+// Names made of control lines reach the terminal with their invisible bytes
+// escaped: in the account, on row 26 and in the title, on a terminal and on
+// standard error. Line 3 here would set the window's title.
+TEST(Terminal, NamesFromTheControlFileAreShownEscapedEverywhere) {
+  const std::string output = "\x1b]0;PWNED\x07";
+  const std::string shownResults = "sol\\x1B]0;PWNED\\x07.txt";
+  for (bool onTheTerminal : {true, false}) {
+    SCOPED_TRACE(onTheTerminal ? "standard error on the terminal" : "standard error in a file");
+    ScratchFolder folder;
+    folder.write("contsusc.txt", controlFile("mypuzzles", output));
+    folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+    ProgramStart start = onTerminal(30, 80);
+    start.errorsOnTerminal = onTheTerminal;
+    ProgramRun run(folder.path(), start);
+    ASSERT_TRUE(run.readUntil([](const std::string& shown) {
+      return shown.find("a key ends the program") != std::string::npos;
+    })) << run.shown();
+    ASSERT_TRUE(waitsForKey(run.terminal()));
+    ASSERT_TRUE(run.type("x"));
+    ProgramEnd end = run.finish();
+    ASSERT_EQ(end.status, 0) << end.errors;
+    const std::string& shown = run.shown();
+    EXPECT_EQ(shown.find(output), std::string::npos) << shown;
+    EXPECT_EQ(end.errors.find('\x1b'), std::string::npos) << end.errors;
+    // The title and row 26 name the result file, escaped.
+    EXPECT_NE(shown.find("\x1b]2;done: " + shownResults), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[26;1Hdone: " + shownResults), std::string::npos) << shown;
+    const std::string& account = onTheTerminal ? shown : end.errors;
+    EXPECT_NE(account.find("sudoku-batch: results in " + shownResults + ": 1 record"),
+              std::string::npos)
+        << account;
+    EXPECT_TRUE(folder.has("sol" + output + ".txt"));
+  }
+}
+
 // A stop by signal while the collection is being prepared removes the
 // preparation's temporaries (each as large as the collection) and leaves the
 // user's collection whole. The signal goes as soon as a temporary is there;
