@@ -139,10 +139,10 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   ShardsMade made{collectionFile, control.outputName(),
                   planShards(first, end, number(control.reportNumber()), count)};
   if (made.runs.empty()) {
-    throw FileError::invalid(kControlFileName,
-                             "line 7 (" + control.puzzlePosition() +
-                                 ") leaves no puzzle to share out: " + collectionFile + " holds " +
-                                 std::to_string(lines == 0 ? 0 : lines - 1) + " puzzles");
+    throw FileError::invalid(
+        kControlFileName, "line 7 (" + control.puzzlePosition() +
+                              ") leaves no puzzle to share out: " + escapedText(collectionFile) +
+                              " holds " + std::to_string(lines == 0 ? 0 : lines - 1) + " puzzles");
   }
 
   makeEmptyDirectory(directory);
@@ -174,7 +174,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force) {
     try {
       readControlFile(shard, control);
     } catch (const FileError& error) {
-      throw FileError(shownPath(directory, run.folder) + ": " + error.what());
+      throw FileError(escapedText(shownPath(directory, run.folder)) + ": " + error.what());
     }
     // The end of a batch sets lines 5, 7 and 9 back to 1, 1 and 0; a shard's
     // own lines never read so before it has run.

@@ -10,6 +10,7 @@
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -107,6 +108,23 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_NE(again.errors.find("--merge --force"), std::string::npos) << again.errors;
   EXPECT_EQ(runBatch(work.path(), "--merge shards --force").status, 0);
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
+}
+
+// A shard's end counts its own puzzles, one more for the line it ends at, as
+// a batch's counts its puzzles and its end marker: not the position it ends at.
+TEST_F(Shards, EachShardsEndCountsItsOwnPuzzles) {
+  ASSERT_EQ(runBatch(work.path(), "--shards 3 shards").status, 0);
+  for (int k = 1; k <= 3; ++k) {
+    const fs::path shard = shards() / ("shard-" + std::to_string(k));
+    RunResult run = runBatch(shard);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const size_t records =
+        readRecords(work.read("shards/shard-" + std::to_string(k) + "/solrun.txt")).size();
+    EXPECT_NE(run.output.find("\n" + std::to_string(records + 1) + " sudokus have been elaborated"),
+              std::string::npos)
+        << "shard " << k << ": " << records << " records\n"
+        << run.output;
+  }
 }
 
 TEST_F(Shards, RunByGnuParallel) {
