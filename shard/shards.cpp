@@ -78,7 +78,8 @@ std::vector<ShardRun> readShardList(const std::filesystem::path& directory) {
 // and no half record.
 void copyRecords(Folder& shard, const std::string& resultFile, const std::string& shownName,
                  const ShardRun& run, bool withHeader, TextWriter& into) {
-  const std::string text = shard.readAll(resultFile, shownName);
+  // The shard's own file: never read through a link.
+  const std::string text = shard.readAll(resultFile, shownName, OpenMode::ReadOwn);
   ResultFileReader reader(text);
   ResultRecord record;
   uint64_t records = 0;

@@ -95,6 +95,18 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
       << cut.errors;
   EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
   work.write("shards/shard-2/solrun.txt", whole);
+  // Nor is one read through a link in its place.
+  ScratchFolder elsewhere;
+  elsewhere.write("solrun.txt", whole);
+  fs::remove(shards() / "shard-2" / "solrun.txt");
+  fs::create_symlink(elsewhere.path() / "solrun.txt", shards() / "shard-2" / "solrun.txt");
+  RunResult linked = runBatch(work.path(), "--merge shards");
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_NE(linked.errors.find("shard-2/solrun.txt': it is a symbolic link"), std::string::npos)
+      << linked.errors;
+  EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+  fs::remove(shards() / "shard-2" / "solrun.txt");
+  work.write("shards/shard-2/solrun.txt", whole);
 
   RunResult merged = runBatch(work.path(), "--merge shards");
   ASSERT_EQ(merged.status, 0) << merged.errors;
