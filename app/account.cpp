@@ -314,7 +314,9 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   // Reports are named as the files the user finds (nrun11.txt for one not
   // solved). Only a file that stays is named: every report of the output
   // "not" goes to noprint.txt, which the end of the batch deletes.
-  const std::string file = shown(puzzle.reportFile);
+  std::string escaped;
+  const std::string& file =
+      escapeNames_ ? (escaped = escapedText(puzzle.reportFile)) : puzzle.reportFile;
   if (finished_.load() == 0) setName(firstReport_, firstReportLength_, file);
   setName(lastReport_, lastReportLength_, file);
   const std::string where =
