@@ -243,6 +243,15 @@ FileError refusal(const char* full, const std::string& name, int error) {
   return FileError::cannotWrite(name, error);
 }
 
+// The same for a rename, refused for the file it moves or the one it replaces.
+FileError renameRefusal(const DiskFolder::FullPath& source, const std::string& from,
+                        const DiskFolder::FullPath& target, const std::string& to, int error) {
+  struct stat info;
+  if (error == EPERM && ::lstat(source.c_str(), &info) == 0 && othersFile(info))
+    return FileError::othersFile(from, info.st_uid);
+  return refusal(target.c_str(), to, error);
+}
+
 }  // namespace
 
 bool DiskFolder::refusesOthersFiles() {
@@ -267,9 +276,10 @@ bool DiskFolder::followsOwnLink(const char* full, const std::string& shownName) 
 }
 
 void DiskFolder::rename(const std::string& from, const std::string& to) {
+  const FullPath source = fullPath(from);
   const FullPath target = fullPath(to);
-  if (::rename(fullPath(from).c_str(), target.c_str()) != 0)
-    throw refusal(target.c_str(), to, errno);
+  if (::rename(source.c_str(), target.c_str()) != 0)
+    throw renameRefusal(source, from, target, to, errno);
 }
 
 bool DiskFolder::link(const std::string& from, const std::string& to) {
@@ -317,7 +327,7 @@ bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) throw FileError::cannotWrite(to, errno);
+  if (errno != EINVAL && errno != ENOSYS) throw renameRefusal(source, from, target, to, errno);
   // A file system without the no-replace rename: look first.
   struct stat info;
   if (::lstat(target.c_str(), &info) == 0) return false;

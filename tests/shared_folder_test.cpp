@@ -107,6 +107,7 @@ TEST_P(TheirFile, AtANameTheBatchWritesIsRefusedNamingThemAndNeverWrittenInto) {
                             "its own"),
             std::string::npos)
       << end.errors;
+  EXPECT_EQ(end.errors.find("starting"), std::string::npos) << end.errors;
   EXPECT_EQ(folder.read(c.planted), theirs);
   EXPECT_EQ(ownerOf(folder.path() / c.planted), kOther);
   if (c.refusedBeforeWriting) {
@@ -122,6 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"report_in_a_sticky_folder", true, "run12.txt", "1", false},
         PlantedCase{"work_file_in_a_sticky_folder", true, "test.txt", "1", true},
         PlantedCase{"control_temporary_in_a_sticky_folder", true, "contsusc.txt.tmp", "1", true},
+        // The earlier backup is set aside by a rename, which the folder refuses.
+        PlantedCase{"backup_in_a_sticky_folder", true, "mypuzzles.bak", "1", false},
+        // Not the results of a batch of yours that had ended.
+        PlantedCase{"result_file_of_a_new_batch", false, "solrun1.txt", "1", true},
         // A resumed batch appends to its result file where it stands.
         PlantedCase{"result_file_of_a_resumed_batch", false, "solrun1.txt", "2", true}),
     [](const auto& info) { return std::string(info.param.name); });
