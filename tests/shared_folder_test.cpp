@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +60,25 @@ ProgramEnd runAs(const fs::path& folder, uid_t user, bool trust = false) {
   return run.finish();
 }
 
+// Why the tests cannot act as two users here, or "" when they can: it takes
+// root, and a scratch user must reach the program and the scratch folders.
+std::string cannotActAsTwoUsers() {
+  if (::geteuid() != 0) return "acting as two users needs root";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t group = kGroup;
+    if (::setgroups(1, &group) != 0 || ::setgid(kGroup) != 0 || ::setuid(kYou) != 0) ::_exit(1);
+    const bool reaches = ::access(SUDOKU_BINARY, X_OK) == 0 &&
+                         ::access(fs::temp_directory_path().c_str(), X_OK) == 0;
+    ::_exit(reaches ? 0 : 2);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return "cannot start a child";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "a scratch user cannot reach the program or the temporary folder";
+  return "";
+}
+
 // A batch of yours: the control file and the collection, your own files.
 void yourBatch(const ScratchFolder& folder, const std::string& control) {
   folder.write("contsusc.txt", control);
@@ -88,7 +108,7 @@ void PrintTo(const PlantedCase& c, std::ostream* out) { *out << c.name; }
 class TheirFile : public ::testing::TestWithParam<PlantedCase> {};
 
 TEST_P(TheirFile, AtANameTheBatchWritesIsRefusedNamingThemAndNeverWrittenInto) {
-  if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+  if (const std::string why = cannotActAsTwoUsers(); !why.empty()) GTEST_SKIP() << why;
   const PlantedCase& c = GetParam();
   ScratchFolder folder;
   const std::string control = controlFile("mypuzzles", "run1", c.position, c.position, "0");
@@ -147,7 +167,7 @@ class WhereOthersWrite : public ::testing::TestWithParam<ReadCase> {};
 // your private file: the batch read it, and its start landed in the
 // group-readable result file.
 TEST_P(WhereOthersWrite, NoFileOrLinkOfAnotherUserIsReadUnlessAllowed) {
-  if (::geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+  if (const std::string why = cannotActAsTwoUsers(); !why.empty()) GTEST_SKIP() << why;
   const ReadCase& c = GetParam();
   ScratchFolder elsewhere;
   const fs::path secret = elsewhere.path() / "private.txt";
