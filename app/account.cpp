@@ -8,6 +8,7 @@
 
 #include "batch/collection_index.h"
 #include "board/report_names.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/system_call.h"
@@ -113,18 +114,19 @@ std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::str
     return "";
   }
   const std::string number = std::to_string(cut);
-  std::string text =
-      "the last run was stopped during puzzle " + number + " of " + control.collectionFileName();
+  const std::string collection = escapedText(control.collectionFileName());
+  std::string text = "the last run was stopped during puzzle " + number + " of " + collection;
   if (control.outputName() != kNoPrintOutput) {
     const double report = numberValue(control.reportNumber()) - 1;
     if (report >= 1 && report < 1e15) {
       text += " (report " +
-              reportFileName(control.outputName(), std::to_string(static_cast<uint64_t>(report))) +
+              escapedText(reportFileName(control.outputName(),
+                                         std::to_string(static_cast<uint64_t>(report)))) +
               ")";
     }
   }
   return text + ", which this run skips; to solve it alone: mkdir redo" + number + " && sed -n " +
-         number + "p " + control.collectionFileName() + " | (cd redo" + number +
+         number + "p " + collection + " | (cd redo" + number +
          " && sudoku-batch --new - --name redo --run)";
 }
 
@@ -139,7 +141,13 @@ std::string dotsToZeros(const std::string& source, const std::string& collection
 
 }  // namespace
 
-std::string preparationAccount(const PreparationFigures& f, const std::string& outputName) {
+std::string preparationAccount(const PreparationFigures& figures, const std::string& output) {
+  // The names as they are shown: invisible bytes escaped.
+  PreparationFigures f = figures;
+  f.collectionFile = escapedText(f.collectionFile);
+  f.backup = escapedText(f.backup);
+  f.setAside = escapedText(f.setAside);
+  const std::string outputName = escapedText(output);
   std::string source = f.backup.empty() ? f.collectionFile : f.backup;
   std::string name = f.collectionFile.substr(0, f.collectionFile.size() - 4);
   std::string lines =
@@ -222,10 +230,18 @@ void RunAccount::startingResults(const ControlLines& control, bool continuing,
                                  bool resultFileThere) {
   resumedResults_ = continuing && resultFileThere;
   if (continuing || !resultFileThere) return;
-  // Said at once, before the old results go; the account repeats it.
-  startedAnew_ =
-      "the batch in this folder had ended; starting it anew: " + control.resultFileName() +
-      " and the reports are replaced";
+  // Only records are replaced: a file of the header alone is what a stop
+  // right after the first save of a new batch leaves.
+  const std::optional<FileIdentity> there = folder_.identity(control.resultFileName());
+  if (!there || there->foreign || there->size <= resultHeaderSize()) return;
+  // The end of a batch sets lines 5 and 7 back to 1 (and line 9 to 0, which
+  // the first cycle has counted by now); a position set back to 1 by hand on
+  // a batch that had not ended leaves line 5 where it was.
+  const bool ended = numberValue(control.reportNumber()) == 1;
+  startedAnew_ = std::string(ended ? "the batch in this folder had ended; starting it anew: "
+                                   : "line 7 is at 1: starting the batch anew: ") +
+                 escapedText(control.resultFileName()) + " and the reports are replaced";
+  // Said at once, before the old results go.
   const std::string line = "sudoku-batch: " + startedAnew_ + "\n";
   writeToDescriptor(STDERR_FILENO, line.data(), line.size());
 }
@@ -249,18 +265,23 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
   preparation_ = source_.empty() || figures.changed
                      ? preparationAccount(figures, control.outputName())
                      : source_;
-  if (!startedAnew_.empty()) preparation_ += "\n  " + startedAnew_;
-  resultFile_ = control.resultFileName();
-  collectionFile_ = control.collectionFileName();
+  // Where the screen paints over that line, the account says it again.
+  if (!startedAnew_.empty() && repeatStartNotice_) preparation_ += "\n  " + startedAnew_;
+  resultFile_ = escapedText(control.resultFileName());
+  collectionFile_ = escapedText(control.collectionFileName());
   noPrint_ = control.outputName() == kNoPrintOutput;
+  escapeNames_ = escapedText(control.outputName()) != control.outputName();
   std::string results;
-  try {
-    results = folder_.readAll(resultFile_);
-    earlier_ = countRecords(results);
-    if (resumedResults_) cutShort_ = cutShortPuzzle(folder_, control, results);
-  } catch (const FileError&) {
-    earlier_ = {};  // the account must not stop the batch
-    results.clear();
+  // A new batch's results replace the earlier ones: those are not its records.
+  if (resumedResults_) {
+    try {
+      results = folder_.readAll(control.resultFileName(), {}, OpenMode::ReadOwn);
+      earlier_ = countRecords(results);
+      cutShort_ = cutShortPuzzle(folder_, control, results);
+    } catch (const FileError&) {
+      earlier_ = {};  // the account must not stop the batch
+      results.clear();
+    }
   }
   if (!cutShort_.empty()) preparation_ += "\n  " + cutShort_;
   // A position typed past the count ends the batch at once: not a success
@@ -276,9 +297,13 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
   ready_.store(true);
 }
 
+std::string RunAccount::shown(const std::string& name) const {
+  return escapeNames_ ? escapedText(name) : name;
+}
+
 void RunAccount::puzzleStarted(uint64_t position, uint64_t, const std::string& reportName) {
   currentPosition_ = position;
-  setName(current_, currentLength_, reportName);
+  setName(current_, currentLength_, shown(reportName));
 }
 
 void RunAccount::batchEnding() { endMs_.store(stopwatch_.milliseconds()); }
@@ -286,22 +311,25 @@ void RunAccount::batchEnding() { endMs_.store(stopwatch_.milliseconds()); }
 void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   int index = classIndex(puzzle.classCode);
   ++thisRun_[index];
-  if (finished_.load() == 0) setName(firstReport_, firstReportLength_, puzzle.reportName);
-  setName(lastReport_, lastReportLength_, puzzle.reportName);
-  // Only a file that stays is named: every report of the output "not" goes
-  // to noprint.txt, which the end of the batch deletes.
-  const std::string& file = puzzle.reportFile;
-  const std::string shown =
+  // Reports are named as the files the user finds (nrun11.txt for one not
+  // solved). Only a file that stays is named: every report of the output
+  // "not" goes to noprint.txt, which the end of the batch deletes.
+  std::string escaped;
+  const std::string& file =
+      escapeNames_ ? (escaped = escapedText(puzzle.reportFile)) : puzzle.reportFile;
+  if (finished_.load() == 0) setName(firstReport_, firstReportLength_, file);
+  setName(lastReport_, lastReportLength_, file);
+  const std::string where =
       noPrint_ && index != 5 ? "line " + std::to_string(currentPosition_) + " of " + collectionFile_
                              : file;
   if (puzzle.solveMilliseconds > slowestMs_.load()) {
-    setName(slowest_, slowestLength_, shown);
+    setName(slowest_, slowestLength_, where);
     slowestMs_.store(puzzle.solveMilliseconds);
   }
   if (index == kNotSolvedIndex) {
     uint64_t k = unsolvedCount_.load();
     if (k < kShownUnsolved) {
-      setName(unsolved_[k], unsolvedLength_[k], shown);
+      setName(unsolved_[k], unsolvedLength_[k], where);
     }
     unsolvedCount_.store(k + 1);
   }
@@ -313,7 +341,7 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
       // record's number in the result file finds the puzzle instead.
       std::string name =
           noPrint_ ? "record " + std::to_string(earlierVerdicts_.records() + finished_.load() + 1)
-                   : puzzle.reportFile;
+                   : file;
       setName(list.names[k], list.lengths[k], name);
     }
     list.count.store(k + 1);
@@ -371,7 +399,8 @@ size_t RunAccount::compose(char* out, size_t capacity) {
     text << "  " << count;
     if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
       text << (one ? " of the n puzzles has" : " of the n puzzles have")
-           << " one solution that the method did not find: `sudoku-batch --csv` lists it\n";
+           << " one solution that the method did not find: `sudoku-batch --csv` lists "
+           << (one ? "it\n" : "them\n");
       continue;
     }
     text << (one ? " puzzle has " : " puzzles have ")

@@ -48,6 +48,10 @@ class RunAccount : public BatchObserver {
   /// The run's time ends here, not after the wait for the end key.
   void batchEnding() override;
 
+  /// Makes the account repeat what the start said at once of the results it
+  /// replaces: for a screen that paints over it on the same terminal.
+  void repeatStartNotice(bool repeat) { repeatStartNotice_ = repeat; }
+
   /// What --new made of the user's file, told in place of the preparation
   /// when the preparation left the collection as --new wrote it.
   void describeSourceAs(const std::string& newBatchAccount);
@@ -71,6 +75,8 @@ class RunAccount : public BatchObserver {
   static constexpr int kShownUnsolved = 5;
   using Name = std::array<char, kNameSize>;
   static void setName(Name& name, std::atomic<uint32_t>& length, std::string_view text);
+  // A name of the output as shown: its invisible bytes escaped.
+  std::string shown(const std::string& name) const;
 
   // Composes the account into `out` (of `capacity` bytes) without
   // allocating; returns its length.
@@ -95,6 +101,8 @@ class RunAccount : public BatchObserver {
   std::string cutShort_;         // the puzzle a stop of the last run cut short, or ""
   bool resumedResults_ = false;  // a continued batch kept a result file it found
   bool noPrint_ = false;         // every solution report went to one file
+  bool escapeNames_ = false;     // the output's names hold bytes to escape
+  bool repeatStartNotice_ = false;
   std::atomic<bool> ready_{false};
   ClassCounts earlier_{};  // records the result file held at start-up
   int64_t startMs_ = 0;

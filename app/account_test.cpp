@@ -40,7 +40,11 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
   figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 8;
   figures.changed = true;
   figures.backup = "mypuzzles.bak";
-  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+  // A resumed batch: the two records of earlier runs count too.
+  ControlLines control = newBatchControlLines("mypuzzles", "run1");
+  control.reportNumber() = control.puzzlePosition() = "3";
+  account.startingResults(control, true, true);
+  account.prepared(figures, control);
   const char* codes[] = {" s", " n", " n", " g", " n", " n", " n", " n"};
   for (int k = 0; k < 8; ++k) {
     std::string name = "run1" + std::to_string(k + 3) + ".txt";
@@ -60,7 +64,8 @@ TEST(RunAccount, TimesRatesTheSlowestAndTheFirstFiveUnsolved) {
             "  not solved in this run: nrun14.txt, nrun15.txt, nrun17.txt, nrun18.txt, "
             "nrun19.txt, ... (the records ending in ' n')\n"
             "  this run: 8 puzzles in 4.00 s (1.9 per second); slowest run16.txt 1.23 s\n"
-            "  reports: run13.txt to run110.txt (with n in front when not solved, k when the "
+            // Named as the files are: the last one was not solved.
+            "  reports: run13.txt to nrun110.txt (with n in front when not solved, k when the "
             "crusher needed an outer cell, s for a built-in puzzle)\n");
 }
 
@@ -196,6 +201,8 @@ TEST_P(AccountOfTheStart, SaysWhatThisStartDoesWithTheEarlierResults) {
   if (c.records >= 0) folder.replace("solrun1.txt", resultFile(c.records));
   FakeStopwatch stopwatch;
   RunAccount account(folder, stopwatch);
+  // As on a terminal whose screen paints over what the start said at once.
+  account.repeatStartNotice(true);
   ControlLines control = newBatchControlLines("mypuzzles", "run1");
   control.reportNumber() = c.position;
   control.puzzlePosition() = c.position;
@@ -222,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "the batch in this folder had ended; starting it anew: solrun1.txt and the "
                   "reports are replaced"},
         StartCase{"NewBatch", "1", -1, ""},
+        // A stop right after the first save of a new batch leaves its header
+        // alone: no batch had ended there.
+        StartCase{"HeaderLeftByAStopBeforeTheFirstSave", "1", 0, ""},
         StartCase{"StoppedDuringPuzzleThree", "4", 2,
                   "the last run was stopped during puzzle 3 of mypuzzles.txt (report run13.txt), "
                   "which this run skips; to solve it alone: mkdir redo3 && sed -n 3p "
@@ -330,6 +340,54 @@ TEST(RunAccount, NamesThePuzzlesByTheirRecordsWhenTheirReportsAreGone) {
             "--csv` lists it\n");
 }
 
+// The line of the n puzzles that have one solution speaks of one or of many.
+TEST(RunAccount, TheNPuzzlesLeftWithOneSolutionAreCountedInTheirNumber) {
+  for (int left : {1, 2}) {
+    MemoryFolder folder;
+    FakeStopwatch stopwatch;
+    RunAccount account(folder, stopwatch, 0);
+    PreparationFigures figures;
+    figures.collectionFile = "mypuzzles.txt";
+    account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+    for (int k = 1; k <= left; ++k) {
+      const std::string name = "run1" + std::to_string(k) + ".txt";
+      account.puzzleFinished({name, " n", 0, "n" + name, Verdict::One});
+    }
+    EXPECT_EQ(verdictLines(account.text()),
+              left == 1 ? "  1 of the n puzzles has one solution that the method did not find: "
+                          "`sudoku-batch --csv` lists it\n"
+                        : "  2 of the n puzzles have one solution that the method did not find: "
+                          "`sudoku-batch --csv` lists them\n");
+  }
+}
+
+// Names made of the control lines reach the account with their invisible
+// bytes escaped, whatever the line holds.
+TEST(RunAccount, ShowsTheNamesOfTheOutputWithTheirInvisibleBytesEscaped) {
+  MemoryFolder folder;
+  FakeStopwatch stopwatch;
+  RunAccount account(folder, stopwatch, 0);
+  PreparationFigures figures;
+  figures.collectionFile = "my\x1b[2Jpuzzles.txt";
+  figures.linesRead = figures.fieldsRead = figures.kept = figures.distinct = 1;
+  figures.changed = true;
+  figures.backup = "my\x1b[2Jpuzzles.bak";
+  const std::string output = "\x1b]0;PWNED\x07";
+  account.prepared(figures, newBatchControlLines("my\x1b[2Jpuzzles", output));
+  account.puzzleStarted(1, 1, output + "1.txt");
+  account.puzzleFinished({output + "1.txt", " n", 3, "n" + output + "1.txt", Verdict::NoSolution});
+  const std::string text = account.text();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+  for (const char* shown :
+       {"collection my\\x1B[2Jpuzzles.txt:", "kept in my\\x1B[2Jpuzzles.bak",
+        "results in sol\\x1B]0;PWNED\\x07.txt: 1 record", "no solution: n\\x1B]0;PWNED\\x071.txt",
+        "slowest n\\x1B]0;PWNED\\x071.txt"}) {
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\nin:\n" << text;
+  }
+  EXPECT_EQ(account.resultSummary().find('\x1b'), std::string::npos) << account.resultSummary();
+}
+
 // A stop can come before the verdicts of earlier runs are all in: its
 // account says that they are missing rather than count them short.
 TEST(RunAccount, AStopBeforeTheEarlierVerdictsAreInSaysSo) {
@@ -343,7 +401,11 @@ TEST(RunAccount, AStopBeforeTheEarlierVerdictsAreInSaysSo) {
   RunAccount account(folder, stopwatch, 0);  // no thread works them out
   PreparationFigures figures;
   figures.collectionFile = "mypuzzles.txt";
-  account.prepared(figures, newBatchControlLines("mypuzzles", "run1"));
+  // A resumed batch, whose result file holds the records of earlier runs.
+  ControlLines control = newBatchControlLines("mypuzzles", "run1");
+  control.reportNumber() = control.puzzlePosition() = "3";
+  account.startingResults(control, true, true);
+  account.prepared(figures, control);
   account.puzzleFinished({"run13.txt", " n", 0, "nrun13.txt", Verdict::NoSolution});
 
   int pipe[2];

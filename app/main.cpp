@@ -21,6 +21,7 @@
 #include "batch/driver.h"
 #include "control/control_file.h"
 #include "platform/disk_folder.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
 #include "platform/status_line.h"
@@ -64,6 +65,9 @@ constexpr const char* kUsage =
     "a resumed batch (line 7 above 1) keeps its result file and appends to it.\n"
     "Names that would make the batch write over the collection or the control\n"
     "file are refused, and one batch runs per folder (a second start is refused).\n"
+    "A file of another user is never written into; in a folder that others can\n"
+    "write, no control file, collection or link of another user is read unless\n"
+    "SUDOKU_BATCH_TRUST_OTHERS=1 is set.\n"
     "\n"
     "On the live screen light green marks the clues, light grey the cells found\n"
     "and the candidates, light red the cell the crusher stage set last, light\n"
@@ -154,16 +158,18 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
 // --shards and --merge: the folders of a batch split for many machines.
 int shards(const sudoku::CommandLine& command) {
   try {
-    const std::string folder = command.shardFolder;
+    // The folder as shown; the calls take it as given.
+    const std::string folder = sudoku::escapedText(command.shardFolder);
     if (command.action == sudoku::CommandLine::Action::Shards) {
       sudoku::terminal::setStopMessage("sudoku-batch: stopped; " + folder +
                                        " is left as it was before --shards");
       sudoku::DiskFolder here(".");
-      sudoku::ShardsMade made = sudoku::makeShards(here, folder, command.shards);
-      std::printf("%zu shards of %s in %s:\n", made.runs.size(), made.collectionFile.c_str(),
-                  folder.c_str());
+      sudoku::ShardsMade made = sudoku::makeShards(here, command.shardFolder, command.shards);
+      std::printf("%zu shards of %s in %s:\n", made.runs.size(),
+                  sudoku::escapedText(made.collectionFile).c_str(), folder.c_str());
       for (const sudoku::ShardRun& run : made.runs) {
-        std::printf("  %s/%s: puzzles %llu to %llu\n", folder.c_str(), run.folder.c_str(),
+        std::printf("  %s/%s: puzzles %llu to %llu\n", folder.c_str(),
+                    sudoku::escapedText(run.folder).c_str(),
                     static_cast<unsigned long long>(run.firstPosition),
                     static_cast<unsigned long long>(run.endPosition - 1));
       }
@@ -176,8 +182,9 @@ int shards(const sudoku::CommandLine& command) {
                                        folder + " was not written");
       const int threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
       sudoku::MergeVerdicts verdicts(threads);
-      sudoku::ShardsMerged merged = sudoku::mergeShards(
-          folder, command.newBatch.force, [&](std::string_view text) { verdicts.addShard(text); });
+      sudoku::ShardsMerged merged =
+          sudoku::mergeShards(command.shardFolder, command.newBatch.force,
+                              [&](std::string_view text) { verdicts.addShard(text); });
       std::fputs(sudoku::mergeAccount(merged, verdicts.summary(), folder).c_str(), stdout);
     }
     return 0;
@@ -204,14 +211,14 @@ int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
     sudoku::SystemClock clock;
     const sudoku::ShardCompletion done =
         sudoku::completeShard(folder, stops, clock, ".", shard, control);
-    std::string said = "sudoku-batch: " + shard.folder +
+    std::string said = "sudoku-batch: " + sudoku::escapedText(shard.folder) +
                        " has ended: " + std::to_string(done.records) + " records in " +
-                       control.resultFileName() + "; nothing to do";
+                       sudoku::escapedText(control.resultFileName()) + "; nothing to do";
     if (!done.solved.empty()) said.erase(said.rfind("; nothing to do"));
     std::fprintf(stderr, "%s\n", said.c_str());
     for (const std::string& solved : done.solved) {
       std::fprintf(stderr, "  solved %s in its place, which a stop had cut short\n",
-                   solved.c_str());
+                   sudoku::escapedText(solved).c_str());
     }
     return 0;
   } catch (const sudoku::FileError& error) {
@@ -239,7 +246,9 @@ int csv(const sudoku::CommandLine& command) {
       name = control.resultFileName();
     }
     const std::filesystem::path path(name);
-    sudoku::DiskFolder folder(path.has_parent_path() ? path.parent_path() : ".");
+    // A result file named on the command line is read whoever owns it.
+    sudoku::DiskFolder folder(path.has_parent_path() ? path.parent_path() : ".",
+                              command.csvFile.empty());
     const std::string text = folder.readAll(path.filename().string(), name);
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
     const sudoku::CsvExport done =
@@ -343,6 +352,8 @@ int main(int argc, char** argv) {
   sudoku::SteadyStopwatch stopwatch;
   sudoku::RunAccount account(session.folder, stopwatch);
   account.reportOnStop();
+  // A line said at once on the terminal that shows the screen is painted over.
+  account.repeatStartNotice(presenter.onTerminal() && ::isatty(STDERR_FILENO));
   // After --new the account speaks of the user's file, not of the collection
   // that --new wrote and the preparation then left as it was.
   if (!newBatchSaid.empty()) account.describeSourceAs(newBatchSaid);

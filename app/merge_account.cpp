@@ -1,5 +1,6 @@
 #include "app/merge_account.h"
 
+#include "platform/escape.h"
 #include "report/class_codes.h"
 
 namespace sudoku {
@@ -21,13 +22,14 @@ std::string mergeAccount(const ShardsMerged& merged, const VerdictSummary& verdi
                          const std::string& directory) {
   std::string text = "merged " + std::to_string(merged.runs.size()) +
                      " shards: " + std::to_string(merged.records) + " records in " +
-                     merged.resultFile + ":";
+                     escapedText(merged.resultFile) + ":";
   for (int k = 0; k < kClassCount; ++k) {
     text += std::string(k > 0 ? ", " : " ") + std::string(className(k)) + " " +
             std::to_string(merged.classes[static_cast<size_t>(k)]);
   }
-  text += "; the reports are in " + directory + "/" + merged.runs.front().folder + " to " +
-          directory + "/" + merged.runs.back().folder + ", numbered as one batch numbers them\n";
+  text += "; the reports are in " + directory + "/" + escapedText(merged.runs.front().folder) +
+          " to " + directory + "/" + escapedText(merged.runs.back().folder) +
+          ", numbered as one batch numbers them\n";
   for (int kind = 0; kind < kListedKinds; ++kind) {
     const VerdictSummary::List& list = verdicts.lists[static_cast<size_t>(kind)];
     if (list.count == 0) continue;
@@ -36,7 +38,7 @@ std::string mergeAccount(const ShardsMerged& merged, const VerdictSummary& verdi
     if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
       text += std::string(one ? " of the n puzzles has" : " of the n puzzles have") +
               " one solution that the method did not find: `sudoku-batch --csv " +
-              merged.resultFile + "` lists " + (one ? "it\n" : "them\n");
+              escapedText(merged.resultFile) + "` lists " + (one ? "it\n" : "them\n");
       continue;
     }
     text += std::string(one ? " puzzle has " : " puzzles have ") +

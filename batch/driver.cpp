@@ -18,6 +18,7 @@
 #include "platform/terminal.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
+#include "report/result_file_reader.h"
 
 namespace sudoku {
 
@@ -193,16 +194,17 @@ std::string linesOf(uint64_t fields) {
 
 void BatchDriver::checkCountFits(const ControlLines& control) {
   // A count typed by hand, or one made for a longer collection: the batch
-  // would read past the end at the position before the count. One line more
-  // than the collection holds is fine: the batch ends there.
+  // would read past the end at the position before the count, or solve the
+  // end marker (the last line, a repeat) as a puzzle of its own at a count
+  // one past it. The batch ends at the count's line, so it must be there.
   const double count = numberValue(control.puzzleCount());
   if (numberValue(control.puzzlePosition()) >= count) return;
   const uint64_t fields = index_.countFields(session_.folder, control.collectionFileName());
-  if (count - 1 <= static_cast<double>(fields)) return;
+  if (count <= static_cast<double>(fields)) return;
   throw FileError::invalid(kControlFileName,
                            "line 9 (" + whole(control.puzzleCount()) + ") counts past the end of " +
-                               control.collectionFileName() + ", which holds " + linesOf(fields) +
-                               "; set line 9 to 0 to count them");
+                               escapedText(control.collectionFileName()) + ", which holds " +
+                               linesOf(fields) + "; set line 9 to 0 to count them");
 }
 
 void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted) {
@@ -215,8 +217,8 @@ void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted
   if (wanted <= fields) return;
   throw FileError::invalid(
       kControlFileName, "line 7 (" + std::to_string(wanted) + ") is past the end of " +
-                            control.collectionFileName() + ", which holds " + linesOf(fields) +
-                            "; line 9 (" + whole(control.puzzleCount()) +
+                            escapedText(control.collectionFileName()) + ", which holds " +
+                            linesOf(fields) + "; line 9 (" + whole(control.puzzleCount()) +
                             ") counts more: was the collection made shorter? Set line 7 to 1 and "
                             "line 9 to 0 to begin the batch anew");
 }
@@ -276,7 +278,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   names_.checkCycle(session_.folder, control, unchanged);
   checkControlLimits(control, unchanged);
   records_.setOutputName(control.outputName());
-  const bool counted = control.puzzleCount() == "0";
+  // Any zero counts them ("00" too): the line is read as a number.
+  const bool counted = numberValue(control.puzzleCount()) == 0;
   if (counted) {
     uint64_t count = index_.countPuzzles(session_.folder, control.collectionFileName());
     control.puzzleCount() = numberText(static_cast<double>(count));
@@ -469,14 +472,58 @@ void BatchDriver::puzzleDone(const FinishedPuzzle& puzzle) {
   observer_->puzzleFinished(puzzle);
 }
 
+namespace {
+
+// The position in the collection of the first record of the result file; 0
+// when it has none or its puzzle is not in the collection before `limit`. A
+// prepared collection holds each puzzle once, so the record names its line.
+uint64_t firstRecordPosition(Folder& folder, const std::string& resultFile,
+                             const std::string& collectionFile, uint64_t limit) {
+  try {
+    std::unique_ptr<File> results = folder.open(resultFile, OpenMode::ReadOwn);
+    std::string head(static_cast<size_t>(resultHeaderSize()) + 512, '\0');
+    head.resize(results->readAt(0, head.data(), head.size()));
+    results->close();
+    ResultFileReader reader(head, ResultFileCheck::Lenient);
+    ResultRecord record;
+    if (!reader.next(record)) return 0;
+    const std::string puzzle(record.puzzle);
+    FieldReader collection = folder.openForReading(collectionFile);
+    std::string field;
+    for (uint64_t position = 1; position < limit && !collection.atEnd(); ++position) {
+      collection.readField(field);
+      if (field == puzzle) return position;
+    }
+  } catch (const FileError&) {
+    // The count as the control file holds it is shown instead.
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string BatchDriver::elaboratedCount() {
+  // A batch that began at the first puzzle went through as many lines as
+  // its count, the end marker included. One that began further on (a shard
+  // of a larger batch) went through those from its first on: its count is
+  // where it ends, not how many it solved.
+  const std::string& count = control_.puzzleCount();
+  const double value = numberValue(count);
+  if (value < 2 || value > 1e15) return count;
+  const uint64_t end = static_cast<uint64_t>(value);
+  const uint64_t first = firstRecordPosition(session_.folder, records_.resultFile(),
+                                             control_.collectionFileName(), end);
+  return first > 1 ? std::to_string(end - first + 1) : count;
+}
+
 void BatchDriver::endBatch() {
   Screen& screen = session_.screen;
   ControlLines& control = control_;
+  const std::string elaborated = elaboratedCount();
   screen.clear();
   screen.beep();
   screen.moveTo(kEndMessageRow, 1);
-  screen.write(control.puzzleCount() +
-               " sudokus have been elaborated, hit any key to stop the program");
+  screen.write(elaborated + " sudokus have been elaborated, hit any key to stop the program");
   screen.endLine();
 
   control.reportNumber() = "1";

@@ -77,6 +77,8 @@ class BatchDriver {
   /// Called with stops deferred since before the record was written.
   void puzzleDone(const FinishedPuzzle& puzzle);
   void endBatch();
+  // The count that the end message shows.
+  std::string elaboratedCount();
   /// Saves the control lines, keeping the version written open so that the
   /// rename does not wait for the old one to be freed; its close goes behind.
   /// A `header` goes in place right before the control file's new version.

@@ -94,9 +94,49 @@ TEST(Limits, ACountPastTheCollectionIsRefusedNamingItsLength) {
       << message;
   EXPECT_EQ(t.scratch.read("solrun.txt"), "the results of the batch before\r\n");
   EXPECT_EQ(t.scratch.read("contsusc.txt"), testing::controlFile("coll", "run", "3", "3", "50"));
-  // One line more than the collection holds is the end marker: it runs.
+  // A count one past the end marker would solve the marker as a puzzle of
+  // its own; a count at the marker ends the batch there.
   t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", "5"));
+  message = runBatchIn(t);
+  EXPECT_NE(message.find("line 9 (5) counts past the end of coll.txt, which holds 4 lines"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(t.scratch.read("solrun.txt"), "the results of the batch before\r\n");
+  t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", "4"));
   EXPECT_EQ(runBatchIn(t), "");
+  // Puzzle 3 once, not again as the marker.
+  const std::string results = t.scratch.read("solrun.txt");
+  EXPECT_EQ(results.find(testing::kEasyPuzzles[2]), results.rfind(testing::kEasyPuzzles[2]))
+      << results;
+  EXPECT_NE(results.find(testing::kEasyPuzzles[2]), std::string::npos) << results;
+}
+
+// Lines 7 and 9 are read as numbers: blanks after the digits as before them,
+// and any zero on line 9 is the count not made yet.
+TEST(Limits, LinesSevenAndNineAreReadAsNumbers) {
+  const struct {
+    const char* position;
+    const char* count;
+    size_t records;
+  } cases[] = {{"1", "00", 3}, {"1", "0 ", 3}, {"2 ", "0", 2}, {"2", "4 ", 2}, {"1 ", "3", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("line 7 '") + c.position + "', line 9 '" + c.count + "'");
+    testing::TestSession t;
+    // Line 5 is part of the reports' names: no blank there.
+    std::string report = c.position;
+    std::erase(report, ' ');
+    t.scratch.write("contsusc.txt",
+                    testing::controlFile("coll", "run", report, c.position, c.count));
+    t.scratch.write("coll.txt", kPrepared);
+    EXPECT_EQ(runBatchIn(t), "");
+    const std::string results = t.scratch.read("solrun.txt");
+    size_t records = 0;
+    for (const std::string& puzzle : testing::kEasyPuzzles) {
+      if (results.find(puzzle + " ") != std::string::npos) ++records;
+    }
+    EXPECT_EQ(records, c.records) << results;
+    EXPECT_EQ(t.scratch.read("contsusc.txt"), kControl);  // the batch ended
+  }
 }
 
 // Does something to the folder after the first puzzle, as a user may during a run.

@@ -56,8 +56,9 @@ TextWriter createLike(Folder& folder, const std::string& name, const std::string
   return TextWriter(std::move(file));
 }
 
-bool sameFileContent(Folder& folder, const std::string& first, const std::string& second) {
-  std::unique_ptr<File> a = folder.open(first, OpenMode::Read);
+bool sameFileContent(Folder& folder, const std::string& first, const std::string& second,
+                     OpenMode firstMode) {
+  std::unique_ptr<File> a = folder.open(first, firstMode);
   std::unique_ptr<File> b = folder.open(second, OpenMode::Read);
   if (a->size() != b->size()) return false;
   std::vector<char> left(kChunk), right(kChunk);

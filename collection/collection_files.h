@@ -11,8 +11,11 @@
 
 namespace sudoku {
 
-/// True when both files hold the same bytes.
-bool sameFileContent(Folder& folder, const std::string& first, const std::string& second);
+/// True when both files hold the same bytes; `first` is opened in
+/// `firstMode` (OpenMode::ReadOwn for a file of the program's own, which a
+/// link in its place must not stand in for).
+bool sameFileContent(Folder& folder, const std::string& first, const std::string& second,
+                     OpenMode firstMode = OpenMode::Read);
 
 /// Flushes `temporary` to disk and renames it over `name`, with the
 /// permissions of the file it replaces.

@@ -207,7 +207,8 @@ NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& reque
   // standard input.
   source.open = [request]() -> std::unique_ptr<SourceStream> {
     if (readsStandardInput(request)) return std::make_unique<StandardInput>();
-    DiskFolder sourceFolder(".");
+    // Named by the user: read whoever owns it.
+    DiskFolder sourceFolder(".", false);
     return std::make_unique<FileBytes>(
         sourceFolder.open(request.source, OpenMode::Read, request.source));
   };
@@ -262,10 +263,15 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
   if (!batch.imported.unpacker.empty()) {
     const std::string name =
         request.name.empty() ? collectionNameOf(source.stem().string()) : batch.collectionName;
-    throw std::invalid_argument(
-        "no puzzle found in " + shownSource(request.source) +
-        ": it is a compressed file; to read it: " + batch.imported.unpacker + " " +
-        shownSource(request.source) + " | sudoku-batch --new - --name " + escapedText(name));
+    // Standard input is unpacked on its way in (unzip needs a file: funzip
+    // takes the first member of a stream).
+    const std::string& unpacker = batch.imported.unpacker;
+    const std::string unpack =
+        standardInput ? "... | " + (unpacker == "unzip -p" ? std::string("funzip") : unpacker)
+                      : unpacker + " " + shownSource(request.source);
+    throw std::invalid_argument("no puzzle found in " + shownSource(request.source) +
+                                ": it is a compressed file; to read it: " + unpack +
+                                " | sudoku-batch --new - --name " + escapedText(name));
   }
   if (batch.imported.found == 0) {
     std::string account;

@@ -572,7 +572,7 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
   Folder& folder = session.folder;
   std::string collectionFile = collectionFileName(state.collectionName);
   state.figures.collectionFile = collectionFile;
-  bool unchanged = sameFileContent(folder, state.versionFile, collectionFile);
+  bool unchanged = sameFileContent(folder, state.versionFile, collectionFile, OpenMode::ReadOwn);
   if (!unchanged) state.figures.backup = backupFileName(state.collectionName);
   state.figures.changed = !unchanged;
   if (figures != nullptr) *figures = state.figures;

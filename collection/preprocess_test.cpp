@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -520,19 +521,25 @@ TEST(Preprocess, SharedCollectionsKeepTheirListedPuzzles) {
 // preparation's own files just before the preparation opens it again.
 class SwappingFolder : public DiskFolder {
  public:
+  /// Swaps `victim` at its read number `atRead` (from 1).
   SwappingFolder(const fs::path& directory, std::string victim,
-                 std::function<void(const fs::path&)> swap)
+                 std::function<void(const fs::path&)> swap, int atRead = 1)
       : DiskFolder(directory),
         directory_(directory),
         victim_(std::move(victim)),
-        swap_(std::move(swap)) {}
+        swap_(std::move(swap)),
+        atRead_(atRead) {}
   bool swapped = false;
+  /// The names opened for reading, in order.
+  std::vector<std::string> reads;
 
  protected:
   std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
                                  const std::string& shownName) override {
     bool reading = mode == OpenMode::Read || mode == OpenMode::ReadOwn;
-    if (!swapped && reading && name == victim_) {
+    if (reading) reads.push_back(name);
+    if (!swapped && reading && name == victim_ &&
+        std::count(reads.begin(), reads.end(), name) == atRead_) {
       swapped = true;
       fs::remove(directory_ / name);
       swap_(directory_ / name);
@@ -544,6 +551,7 @@ class SwappingFolder : public DiskFolder {
   fs::path directory_;
   std::string victim_;
   std::function<void(const fs::path&)> swap_;
+  int atRead_;
 };
 
 // Whatever takes the place of a file the preparation wrote (a link to a
@@ -594,6 +602,56 @@ TEST(Preprocess, AnOwnFileReplacedBetweenItsWriteAndItsReadIsRefused) {
     }
     EXPECT_EQ(outside.read("secret.txt"), secret);
   }
+}
+
+// The last version the preparation wrote is read once more, to compare it with
+// the collection; a link put in its place just before must be refused there
+// too, even one to a file of the same bytes, which would let the start go on
+// as if the collection were prepared.
+TEST(Preprocess, TheVersionReadBackForTheComparisonIsNeverALink) {
+  const std::string prepared = crlf({puzzle(1), puzzle(2), puzzle(2)});
+  auto session = [](Folder& folder, Screen& screen, FixedClock& clock, MersenneRandomSource& random,
+                    FakeKeyboard& keyboard) {
+    return Session{folder, screen, clock, random, keyboard, noStopCleanup()};
+  };
+  Screen screen;
+  FixedClock clock;
+  MersenneRandomSource random;
+  FakeKeyboard keyboard;
+  // A first start finds which file is read last, and how often it is read.
+  std::string victim;
+  int readsOfIt = 0;
+  {
+    testing::ScratchFolder scratch;
+    scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+    scratch.write("coll.txt", prepared);
+    SwappingFolder folder(scratch.path(), "", [](const fs::path&) {});
+    Session s = session(folder, screen, clock, random, keyboard);
+    preprocessCollection(s);
+    for (const std::string& name : folder.reads) {
+      if (name.starts_with("coll.txt.")) victim = name;
+    }
+    readsOfIt = static_cast<int>(std::count(folder.reads.begin(), folder.reads.end(), victim));
+  }
+  ASSERT_FALSE(victim.empty());
+  testing::ScratchFolder outside;
+  outside.write("same.txt", prepared);
+  testing::ScratchFolder scratch;
+  scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+  scratch.write("coll.txt", prepared);
+  SwappingFolder folder(
+      scratch.path(), victim,
+      [&](const fs::path& at) { fs::create_symlink(outside.path() / "same.txt", at); }, readsOfIt);
+  Session s = session(folder, screen, clock, random, keyboard);
+  try {
+    preprocessCollection(s);
+    ADD_FAILURE() << "the preparation went on";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("'" + victim + "'"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(folder.swapped);
+  EXPECT_EQ(scratch.read("coll.txt"), prepared);
 }
 
 }  // namespace

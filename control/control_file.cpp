@@ -92,6 +92,13 @@ void readControlLines(FieldReader& reader, ControlLines& control) {
                                    "be one plain field");
     }
   }
+  // The position and the count are read as numbers, which blanks after the
+  // digits end as the ones before them are skipped. (Line 5 is not: its
+  // text is part of the reports' names.)
+  for (std::string* number : {&control.puzzlePosition(), &control.puzzleCount()}) {
+    const size_t end = number->find_last_not_of(' ');
+    if (end != std::string::npos) number->erase(end + 1);
+  }
   checkLines(control);
 }
 
@@ -198,6 +205,13 @@ void readBackAsSaved(ControlLines& control) {
     size_t blanks = 0;
     while (blanks < line.size() && line[blanks] == ' ') ++blanks;
     if (blanks > 0) line.erase(0, blanks);
+  }
+  // The position and the count are read as numbers, which blanks after the
+  // digits end as the ones before them are skipped. (Line 5 is not: its
+  // text is part of the reports' names.)
+  for (std::string* number : {&control.puzzlePosition(), &control.puzzleCount()}) {
+    const size_t end = number->find_last_not_of(' ');
+    if (end != std::string::npos) number->erase(end + 1);
   }
   checkLines(control);
 }

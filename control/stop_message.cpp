@@ -68,9 +68,10 @@ size_t writeStopMessage(BatchPoint point, int64_t next, int64_t count, char* buf
                : point == BatchPoint::During ? "stopped during puzzle "
                                              : "stopped after puzzle ");
   message.number(point == BatchPoint::Before ? next : next - 1);
-  if (puzzles >= 1) {
+  // Of the count as the screen shows it, the end marker counted.
+  if (count >= 1) {
     message.text(" of ");
-    message.number(puzzles);
+    message.number(count);
   }
   message.text("; run sudoku-batch again in this folder to ");
   if (puzzles >= 0 && count >= 1 && next > puzzles) {

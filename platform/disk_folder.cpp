@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file_error.h"
@@ -16,15 +17,21 @@ namespace sudoku {
 
 namespace {
 
+// Files of another user are told apart from the process's own.
+const uid_t kEffectiveUser = ::geteuid();
+
+bool othersFile(const struct stat& info) { return info.st_uid != kEffectiveUser; }
+
 FileIdentity identityOf(const struct stat& info) {
-  return FileIdentity{
-      static_cast<uint64_t>(info.st_dev),
-      static_cast<uint64_t>(info.st_ino),
-      static_cast<unsigned>(info.st_mode),
-      static_cast<uint64_t>(info.st_nlink),
-      static_cast<uint64_t>(info.st_size),
-      static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
-      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  return FileIdentity{static_cast<uint64_t>(info.st_dev),
+                      static_cast<uint64_t>(info.st_ino),
+                      static_cast<unsigned>(info.st_mode),
+                      static_cast<uint64_t>(info.st_nlink),
+                      static_cast<uint64_t>(info.st_size),
+                      static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec,
+                      static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                      static_cast<unsigned>(info.st_uid),
+                      othersFile(info)};
 }
 
 class DiskFile : public File {
@@ -129,7 +136,8 @@ int flagsOf(OpenMode mode) {
 
 }  // namespace
 
-DiskFolder::DiskFolder(std::filesystem::path directory) : directory_(std::move(directory)) {
+DiskFolder::DiskFolder(std::filesystem::path directory, bool guardShared)
+    : directory_(std::move(directory)), guardShared_(guardShared) {
   // As the path's own joining does it: no separator after an empty path or
   // one that already ends in a separator.
   prefix_ = directory_.string();
@@ -171,18 +179,33 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
     });
     if (fd >= 0) return std::make_unique<DiskFile>(fd, shownName);
   }
+  int exclusive = 0;
   if (creating) {
     struct stat info;
     if (::lstat(full.c_str(), &info) == 0) {
       if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
       // Removing the name breaks a hard link; truncating in place instead
-      // would empty the file under its other names.
-      if (::unlink(full.c_str()) != 0 && info.st_nlink > 1)
-        throw FileError::hardLink(shownName, info.st_nlink);
+      // would empty the file under its other names, or write into the file
+      // of another user who put it there (a sticky folder keeps it from
+      // being removed).
+      if (::unlink(full.c_str()) != 0) {
+        if (othersFile(info)) throw FileError::othersFile(shownName, info.st_uid);
+        if (info.st_nlink > 1) throw FileError::hardLink(shownName, info.st_nlink);
+      } else {
+        // The name is free: a file that someone puts there meanwhile is
+        // not ours to write into.
+        exclusive = O_EXCL;
+      }
     }
   }
+  const bool reading = mode == OpenMode::Read || mode == OpenMode::ReadOwn;
+  // Where others can write the folder, a file of theirs is not read, and the
+  // file checked is the one opened (a name that is no link is opened as such).
+  const bool guarded = reading && name.find('/') == std::string::npos && refusesOthersFiles() &&
+                       !followsOwnLink(full.c_str(), shownName);
+  const int extra = exclusive | (guarded ? O_NOFOLLOW : 0);
   int fd = retryInterrupted(
-      [&] { return ::open(full.c_str(), flagsOf(mode) | O_CLOEXEC, permissions); });
+      [&] { return ::open(full.c_str(), flagsOf(mode) | extra | O_CLOEXEC, permissions); });
   if (fd < 0) {
     int error = errno;
     struct stat info;
@@ -199,15 +222,64 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
   int error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
   if (error != 0 && !(writing && error == EISDIR)) throw FileError::cannotOpen(shownName, error);
   if (!S_ISREG(info.st_mode)) throw FileError::notRegular(shownName, info.st_mode);
+  // Checked on the file opened, before a byte is written.
+  if ((!reading || guarded) && othersFile(info))
+    throw FileError::othersFile(shownName, info.st_uid, reading);
   file->setIdentity(info);
   // O_NONBLOCK, which kept the open from waiting on a FIFO, does nothing on
   // a regular file: it stays.
   return file;
 }
 
+namespace {
+
+// The error of a call refused on `full`: one that another user's file there
+// explains (a sticky folder lets only its owner remove or replace it) names
+// that user.
+FileError refusal(const char* full, const std::string& name, int error) {
+  struct stat info;
+  if (error == EPERM && ::lstat(full, &info) == 0 && othersFile(info))
+    return FileError::othersFile(name, info.st_uid);
+  return FileError::cannotWrite(name, error);
+}
+
+// The same for a rename, refused for the file it moves or the one it replaces.
+FileError renameRefusal(const DiskFolder::FullPath& source, const std::string& from,
+                        const DiskFolder::FullPath& target, const std::string& to, int error) {
+  struct stat info;
+  if (error == EPERM && ::lstat(source.c_str(), &info) == 0 && othersFile(info))
+    return FileError::othersFile(from, info.st_uid);
+  return refusal(target.c_str(), to, error);
+}
+
+}  // namespace
+
+bool DiskFolder::refusesOthersFiles() {
+  if (!guardShared_) return false;
+  if (!sharedFolder_) {
+    const char* trust = std::getenv(kTrustOthersVariable);
+    struct stat info;
+    const std::string full = directory_.empty() ? "." : directory_.string();
+    sharedFolder_ = !(trust != nullptr && *trust != '\0' && std::strcmp(trust, "0") != 0) &&
+                    ::stat(full.c_str(), &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  }
+  return *sharedFolder_;
+}
+
+bool DiskFolder::followsOwnLink(const char* full, const std::string& shownName) {
+  // A link of the user's own may lead anywhere (a collection kept elsewhere);
+  // one of another user's is refused.
+  struct stat info;
+  if (::lstat(full, &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  if (othersFile(info)) throw FileError::othersFile(shownName, info.st_uid, true, true);
+  return true;
+}
+
 void DiskFolder::rename(const std::string& from, const std::string& to) {
-  if (::rename(fullPath(from).c_str(), fullPath(to).c_str()) != 0)
-    throw FileError::cannotWrite(to, errno);
+  const FullPath source = fullPath(from);
+  const FullPath target = fullPath(to);
+  if (::rename(source.c_str(), target.c_str()) != 0)
+    throw renameRefusal(source, from, target, to, errno);
 }
 
 bool DiskFolder::link(const std::string& from, const std::string& to) {
@@ -215,8 +287,8 @@ bool DiskFolder::link(const std::string& from, const std::string& to) {
 }
 
 void DiskFolder::remove(const std::string& name) {
-  if (::unlink(fullPath(name).c_str()) != 0 && errno != ENOENT)
-    throw FileError::cannotWrite(name, errno);
+  const FullPath full = fullPath(name);
+  if (::unlink(full.c_str()) != 0 && errno != ENOENT) throw refusal(full.c_str(), name, errno);
 }
 
 bool DiskFolder::exists(const std::string& name) {
@@ -255,7 +327,7 @@ bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno == EEXIST) return false;
-  if (errno != EINVAL && errno != ENOSYS) throw FileError::cannotWrite(to, errno);
+  if (errno != EINVAL && errno != ENOSYS) throw renameRefusal(source, from, target, to, errno);
   // A file system without the no-replace rename: look first.
   struct stat info;
   if (::lstat(target.c_str(), &info) == 0) return false;

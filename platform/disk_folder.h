@@ -3,8 +3,13 @@
 // Files written anew are removed and created afresh (cheaper than truncating
 // on ext4). Nothing is ever written through a symbolic link or into a FIFO,
 // a device or a directory: such a thing in place of a file is refused with an
-// error that names it. Reads use pread, so one open file serves reads at any
-// offset.
+// error that names it, and nothing is ever written into a file that another
+// user owns. In a folder that others can write (group- or world-writable), a
+// file of the folder that another user owns, or a symbolic link of theirs, is
+// not read either, unless the environment variable SUDOKU_BATCH_TRUST_OTHERS
+// allows it: such a user could put in a control file or a link that leads
+// the batch to a private file. Reads use pread, so one open file serves reads
+// at any offset.
 #pragma once
 
 #include <filesystem>
@@ -17,7 +22,10 @@ namespace sudoku {
 
 class DiskFolder : public Folder {
  public:
-  explicit DiskFolder(std::filesystem::path directory = ".");
+  /// With `guardShared` false, files of other users are read even where
+  /// others can write the folder: for a file the user named on the command
+  /// line.
+  explicit DiskFolder(std::filesystem::path directory = ".", bool guardShared = true);
 
   /// True when the file at `path` (anywhere, links followed) is the file
   /// `name` of this folder.
@@ -68,7 +76,15 @@ class DiskFolder : public Folder {
                                  const std::string& shownName) override;
 
  private:
+  // True when reads must refuse files of other users here (looked up once).
+  bool refusesOthersFiles();
+  // True when `full` is a symbolic link of the user's own, which is
+  // followed; a link of another user's is refused.
+  bool followsOwnLink(const char* full, const std::string& shownName);
+
   std::filesystem::path directory_;
+  bool guardShared_;
+  std::optional<bool> sharedFolder_;
   std::string prefix_;  // the directory with the separator that joins a name to it
 };
 

@@ -26,6 +26,8 @@ struct FileIdentity {
   uint64_t size = 0;
   int64_t changedNanoseconds = 0;   ///< the last change of content or status (st_ctime)
   int64_t modifiedNanoseconds = 0;  ///< the last change of content (st_mtime)
+  unsigned owner = 0;               ///< the user who owns it (st_uid)
+  bool foreign = false;             ///< owned by a user other than this process's
   bool sameFile(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
   }

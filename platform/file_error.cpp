@@ -1,6 +1,8 @@
 #include "platform/file_error.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -10,6 +12,19 @@ namespace sudoku {
 
 namespace {
 std::string quoted(const std::string& name) { return "'" + escapedText(name) + "'"; }
+
+// "user bob (uid 1001)", or "uid 1001" for a number without a name.
+std::string ownerText(unsigned owner) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  const std::string number = "uid " + std::to_string(owner);
+  if (::getpwuid_r(static_cast<uid_t>(owner), &entry, buffer, sizeof buffer, &found) != 0 ||
+      found == nullptr) {
+    return number;
+  }
+  return "user " + escapedText(found->pw_name) + " (" + number + ")";
+}
 }  // namespace
 
 FileError FileError::cannotOpen(const std::string& name, int errorNumber) {
@@ -49,6 +64,19 @@ FileError FileError::replaced(const std::string& name) {
 
 FileError FileError::pastEnd(const std::string& name) {
   return FileError(quoted(name) + ": input past end of file");
+}
+
+FileError FileError::othersFile(const std::string& name, unsigned owner, bool reading, bool link) {
+  if (!reading) {
+    return FileError("cannot write " + quoted(name) + ": it belongs to " + ownerText(owner) +
+                     ", and the batch writes only into files of its own; have it removed, or "
+                     "run the batch in a folder of your own");
+  }
+  return FileError("cannot read " + quoted(name) + ": " +
+                   (link ? "it is a symbolic link of " : "it belongs to ") + ownerText(owner) +
+                   ", in a folder that others can write, and the batch reads only your own "
+                   "files there; to read it all the same: " +
+                   kTrustOthersVariable + "=1 sudoku-batch");
 }
 
 FileError FileError::invalid(const std::string& name, const std::string& reason) {

@@ -9,6 +9,10 @@
 
 namespace sudoku {
 
+/// The environment variable that lets the batch read files of other users in
+/// a folder that others can write (any value but empty or "0").
+constexpr const char* kTrustOthersVariable = "SUDOKU_BATCH_TRUST_OTHERS";
+
 class FileError : public std::runtime_error {
  public:
   /// A complete message, for example "'mypuzzles.txt': input past end of file".
@@ -31,6 +35,12 @@ class FileError : public std::runtime_error {
   /// "cannot read 'name': another file has taken its name ...", for one of
   /// the program's own files that is no longer the file it wrote.
   static FileError replaced(const std::string& name);
+  /// For a file that another user owns where the batch would write into it
+  /// ("cannot write 'name': it belongs to user bob (uid 1001) ..."), or,
+  /// with `reading`, read it in a folder that others can write, where
+  /// `link` tells that the name is a symbolic link of theirs.
+  static FileError othersFile(const std::string& name, unsigned owner, bool reading = false,
+                              bool link = false);
   /// "'name': <reason>" for anything else.
   static FileError invalid(const std::string& name, const std::string& reason);
 };

@@ -81,6 +81,7 @@ void Folder::discard(NewVersion& version) {
 void Folder::checkPlainOrMissing(const std::string& name) {
   std::optional<FileIdentity> what = identity(name);
   if (what && !S_ISREG(what->mode)) throw FileError::notRegular(name, what->mode);
+  if (what && what->foreign) throw FileError::othersFile(name, what->owner);
 }
 
 bool Folder::sameFile(const std::string& first, const std::string& second) {
@@ -143,8 +144,8 @@ FieldReader Folder::openOwnForReading(const std::string& name) {
   return FieldReader(open(name, OpenMode::ReadOwn));
 }
 
-std::string Folder::readAll(const std::string& name, const std::string& shownName) {
-  std::unique_ptr<File> file = open(name, OpenMode::Read, shownName);
+std::string Folder::readAll(const std::string& name, const std::string& shownName, OpenMode mode) {
+  std::unique_ptr<File> file = open(name, mode, shownName);
   std::string content;
   uint64_t offset = 0;
   while (true) {

@@ -180,8 +180,9 @@ class Folder : public FileSink {
 
   // Conveniences built on the calls above.
   /// Throws FileError when `name` is there and is not a regular file (a
-  /// symbolic link, a FIFO, a device, a directory): a file the batch is about
-  /// to write, checked before anything is written.
+  /// symbolic link, a FIFO, a device, a directory) or belongs to another
+  /// user: a file the batch is about to write, checked before anything is
+  /// written.
   void checkPlainOrMissing(const std::string& name);
   /// True when both names are there and are the same file.
   bool sameFile(const std::string& first, const std::string& second);
@@ -189,8 +190,10 @@ class Folder : public FileSink {
   FieldReader openForReading(const std::string& name);
   /// A field reader over the program's own file `name` (OpenMode::ReadOwn).
   FieldReader openOwnForReading(const std::string& name);
-  /// The whole content of `name`; errors name it as `shownName` (default: `name`).
-  std::string readAll(const std::string& name, const std::string& shownName = {});
+  /// The whole content of `name`, opened in `mode` (Read or ReadOwn); errors
+  /// name it as `shownName` (default: `name`).
+  std::string readAll(const std::string& name, const std::string& shownName = {},
+                      OpenMode mode = OpenMode::Read);
   /// The last `count` bytes of the program's own file `name` (all of it when
   /// it is shorter) and, in `size`, the size of the whole file.
   std::string readTail(const std::string& name, size_t count, uint64_t& size);

@@ -151,7 +151,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
                                            " is not a folder that --shards made, or --shards "
                                            "did not finish");
   }
-  merged.runs = parseShardList(top.readAll(kShardListFileName, listFile), listFile);
+  merged.runs = parseShardList(top.readAll(kShardListFileName, listFile, OpenMode::ReadOwn), listFile);
 
   // Every shard that has not ended is named, before anything is written.
   std::string unfinished;

@@ -144,7 +144,7 @@ ShardRecords readShardRecords(Folder& folder, const std::string& shown, const Sh
   const std::string resultFile = resultFileName(control.outputName());
   const std::string shownResults = shown + "/" + resultFile;
   const std::string collection = control.collectionFileName();
-  out.text = folder.readAll(resultFile, shownResults);
+  out.text = folder.readAll(resultFile, shownResults, OpenMode::ReadOwn);
   FieldReader puzzles = folder.openForReading(collection);
   ResultFileReader reader(out.text);
   ResultRecord record;

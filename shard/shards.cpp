@@ -12,6 +12,7 @@
 #include "control/control_file.h"
 #include "platform/directories.h"
 #include "platform/disk_folder.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
 #include "platform/terminal.h"

@@ -209,6 +209,54 @@ long recordsOnDisk(const ScratchFolder& folder) {
   return static_cast<long>(readRecords(folder.read("solrun1.txt")).size());
 }
 
+// How often `text` holds `part`.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A batch started again in its folder counts only its own records (the
+// replaced results are not earlier runs of it), and standard error says once,
+// and only when it is so, that the results are replaced.
+TEST(Account, ABatchStartedAnewCountsOnlyItsOwnRecordsAndSaysOnceWhatItReplaces) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collectionText({kPuzzles[0], kPuzzles[1], kPuzzles[2]}));
+  ASSERT_EQ(runBatch(folder.path()).status, 0);
+  const std::string ended =
+      "sudoku-batch: the batch in this folder had ended; starting it anew: solrun1.txt and the "
+      "reports are replaced\n";
+  const std::string setBack =
+      "sudoku-batch: line 7 is at 1: starting the batch anew: solrun1.txt and the reports are "
+      "replaced\n";
+  const std::string header = folder.read("solrun1.txt").substr(0, 120);
+  const std::string headerOnly = header.substr(0, header.find("\r\n\r\n") + 4);
+  const struct {
+    const char* name;
+    std::string control;
+    bool headerOnly;  // what a stop right after the first save of a new batch leaves
+    std::string said;
+  } cases[] = {
+      {"ended", controlFile("mypuzzles", "run1"), false, ended},
+      {"set back by hand", controlFile("mypuzzles", "run1", "3", "1", "4"), false, setBack},
+      {"header alone", controlFile("mypuzzles", "run1"), true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("contsusc.txt", c.control);
+    if (c.headerOnly) folder.write("solrun1.txt", headerOnly);
+    RunResult run = runBatch(folder.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(recordsInAccount(run.errors), 3) << run.errors;
+    EXPECT_EQ(recordsOnDisk(folder), 3);
+    EXPECT_EQ(occurrences(run.errors, "starting"), c.said.empty() ? 0u : 1u) << run.errors;
+    if (!c.said.empty()) {
+      EXPECT_EQ(run.errors.substr(0, c.said.size()), c.said) << run.errors;
+    }
+  }
+}
+
 TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   // Hard puzzles, so that the run is still busy when the signal comes; the
   // signal is sent once the first record is on disk, whenever that is.

@@ -365,6 +365,20 @@ INSTANTIATE_TEST_SUITE_P(Arguments, NewBatchNames,
                            return name;
                          });
 
+// Compressed data on standard input: the hint unpacks it on its way in.
+TEST(NewBatch, ACompressedStreamIsToldHowToUnpackItOnItsWayIn) {
+  ScratchFolder folder;
+  folder.write("in.gz", std::string("\x1F\x8B\x08\x00\x00", 5));
+  for (bool throughPipe : {true, false}) {
+    RunResult run = runBatchFed(folder.path(), "--new - --name p", "in.gz", throughPipe);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors,
+              "sudoku-batch: no puzzle found in standard input: it is a compressed file; to read "
+              "it: ... | zcat | sudoku-batch --new - --name p\n")
+        << (throughPipe ? "pipe" : "file");
+  }
+}
+
 // "-" and /dev/stdin read standard input, a pipe or a file, in any layout.
 struct StandardInputCase {
   const char* arguments;

@@ -232,9 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"fraction", controlFileWith(kFreshControl, 7, "1.5"), Setup::None,
                     "'contsusc.txt': line 7 (\"1.5\") must be a whole number of at most 9 digits, "
                     "such as 1"},
-        RefusalCase{"count_with_a_blank_after_it", controlFileWith(kFreshControl, 9, "0 "),
+        // Blanks around the number are read as a number's reading skips them;
+        // one inside it is not.
+        RefusalCase{"count_with_a_blank_inside", controlFileWith(kFreshControl, 9, "1 0"),
                     Setup::None,
-                    "'contsusc.txt': line 9 (\"0 \") must be a whole number of at most 9 digits, "
+                    "'contsusc.txt': line 9 (\"1 0\") must be a whole number of at most 9 digits, "
                     "such as 1"},
         // Invisible bytes are shown escaped; a long line only by its start.
         RefusalCase{"escape_sequence_in_a_number", controlFileWith(kFreshControl, 5, "\x1b[31m1"),
@@ -433,10 +435,10 @@ TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
   long next = savedPosition(folder);
   ASSERT_GE(next, 4);
   std::string during = "stopped during puzzle " + std::to_string(next - 1) +
-                       " of 25; run sudoku-batch again in this folder to continue with puzzle " +
+                       " of 26; run sudoku-batch again in this folder to continue with puzzle " +
                        std::to_string(next) + "\n";
   std::string after = "stopped after puzzle " + std::to_string(next - 1) +
-                      " of 25; run sudoku-batch again in this folder to continue with puzzle " +
+                      " of 26; run sudoku-batch again in this folder to continue with puzzle " +
                       std::to_string(next) + "\n";
   // The record of the puzzle taken last may be written an instant before the
   // message changes to "after"; "after" always means it is there.
@@ -660,6 +662,41 @@ TEST(Terminal, ControlBytesOfAFreeLineAreNotSentAsCommands) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("?]0;owned? note"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+}
+
+// Names made of control lines reach the terminal with their invisible bytes
+// escaped: in the account, on row 26 and in the title, on a terminal and on
+// standard error. Line 3 here would set the window's title.
+TEST(Terminal, NamesFromTheControlFileAreShownEscapedEverywhere) {
+  const std::string output = "\x1b]0;PWNED\x07";
+  const std::string shownResults = "sol\\x1B]0;PWNED\\x07.txt";
+  for (bool onTheTerminal : {true, false}) {
+    SCOPED_TRACE(onTheTerminal ? "standard error on the terminal" : "standard error in a file");
+    ScratchFolder folder;
+    folder.write("contsusc.txt", controlFile("mypuzzles", output));
+    folder.write("mypuzzles.txt", kPuzzle + "\r\n");
+    ProgramStart start = onTerminal(30, 80);
+    start.errorsOnTerminal = onTheTerminal;
+    ProgramRun run(folder.path(), start);
+    ASSERT_TRUE(run.readUntil([](const std::string& shown) {
+      return shown.find("a key ends the program") != std::string::npos;
+    })) << run.shown();
+    ASSERT_TRUE(waitsForKey(run.terminal()));
+    ASSERT_TRUE(run.type("x"));
+    ProgramEnd end = run.finish();
+    ASSERT_EQ(end.status, 0) << end.errors;
+    const std::string& shown = run.shown();
+    EXPECT_EQ(shown.find(output), std::string::npos) << shown;
+    EXPECT_EQ(end.errors.find('\x1b'), std::string::npos) << end.errors;
+    // The title and row 26 name the result file, escaped.
+    EXPECT_NE(shown.find("\x1b]2;done: " + shownResults), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\x1b[26;1Hdone: " + shownResults), std::string::npos) << shown;
+    const std::string& account = onTheTerminal ? shown : end.errors;
+    EXPECT_NE(account.find("sudoku-batch: results in " + shownResults + ": 1 record"),
+              std::string::npos)
+        << account;
+    EXPECT_TRUE(folder.has("sol" + output + ".txt"));
+  }
 }
 
 // A stop by signal while the collection is being prepared removes the

@@ -25,6 +25,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
 
@@ -135,6 +136,18 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
       << cut.errors;
   EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
   work.write("shards/shard-2/solrun.txt", whole);
+  // Nor is one read through a link in its place.
+  ScratchFolder elsewhere;
+  elsewhere.write("solrun.txt", whole);
+  fs::remove(shards() / "shard-2" / "solrun.txt");
+  fs::create_symlink(elsewhere.path() / "solrun.txt", shards() / "shard-2" / "solrun.txt");
+  RunResult linked = runBatch(work.path(), "--merge shards");
+  EXPECT_EQ(linked.status, 2);
+  EXPECT_NE(linked.errors.find("shard-2/solrun.txt': it is a symbolic link"), std::string::npos)
+      << linked.errors;
+  EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
+  fs::remove(shards() / "shard-2" / "solrun.txt");
+  work.write("shards/shard-2/solrun.txt", whole);
 
   RunResult merged = runBatch(work.path(), "--merge shards");
   ASSERT_EQ(merged.status, 0) << merged.errors;
@@ -181,6 +194,23 @@ TEST_F(Shards, ACollectionThatIsNotYetPreparedIsSharedOutAsAStartPreparesIt) {
   }
   ASSERT_EQ(runBatch(work.path(), "--merge shards").status, 0);
   expectOneBatch();
+}
+
+// A shard's end counts its own puzzles, one more for the line it ends at, as
+// a batch's counts its puzzles and its end marker: not the position it ends at.
+TEST_F(Shards, EachShardsEndCountsItsOwnPuzzles) {
+  ASSERT_EQ(runBatch(work.path(), "--shards 3 shards").status, 0);
+  for (int k = 1; k <= 3; ++k) {
+    const fs::path shard = shards() / ("shard-" + std::to_string(k));
+    RunResult run = runBatch(shard);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const size_t records =
+        readRecords(work.read("shards/shard-" + std::to_string(k) + "/solrun.txt")).size();
+    EXPECT_NE(run.output.find("\n" + std::to_string(records + 1) + " sudokus have been elaborated"),
+              std::string::npos)
+        << "shard " << k << ": " << records << " records\n"
+        << run.output;
+  }
 }
 
 TEST_F(Shards, RunByGnuParallel) {
