@@ -169,6 +169,10 @@ void installSignalHandlers() {
   std::signal(SIGPIPE, SIG_IGN);
   // A batch in the background draws its screen instead of being stopped.
   std::signal(SIGTTOU, SIG_IGN);
+  // A write past the file size limit (ulimit -f) fails with EFBIG instead of
+  // killing the program, so that it is reported and cleaned up as any other
+  // file error.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void setStopMessage(std::string_view message) {

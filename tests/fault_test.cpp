@@ -5,6 +5,7 @@
 // the control file must stay a whole ten-line file.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "tests/program_run.h"
 #include "tests/result_records.h"
 #include "tests/test_data.h"
 
@@ -116,6 +118,74 @@ TEST(FullDisk, SmallFileSystemFillingUpMidBatch) {
   control << in.rdbuf();
   EXPECT_TRUE(isWholeControlFile(control.str()));
 }
+
+// --- a file size limit (ulimit -f) ------------------------------------------
+
+struct SizeLimitCase {
+  const char* name;
+  const char* arguments;  // "" for a batch started on the folder as the test leaves it
+  bool collectionThere;   // the user's collection of 3,000 puzzles and a control file
+  rlim_t limit;           // bytes any one file may hold
+  const char* fileNamed;  // the file the message names
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class SizeLimit : public ::testing::TestWithParam<SizeLimitCase> {};
+
+// A write past the limit fails as a full disk does (EFBIG instead of the
+// signal that would kill the program): the message names the file, the
+// temporary being written is removed, and the control file stays whole.
+TEST_P(SizeLimit, IsAFileErrorNamingTheFileAndLeavesNoTemporary) {
+  const SizeLimitCase& c = GetParam();
+  ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "batch";
+  fs::create_directory(folder);
+  // About 250 KB: over the limits below the collection or the result file.
+  const std::string collection = collectionText(dataPuzzles("sudoku17.txt", 3000));
+  scratch.write("puzzles.txt", collection);
+  if (c.collectionThere) {
+    std::ofstream(folder / "contsusc.txt", std::ios::binary) << kFreshControl;
+    std::ofstream(folder / "mypuzzles.txt", std::ios::binary) << collection;
+  }
+  ProgramStart start;
+  std::istringstream words(c.arguments);
+  for (std::string word; words >> word;) {
+    start.arguments.push_back(word == "SOURCE" ? (scratch.path() / "puzzles.txt").string() : word);
+  }
+  const rlim_t limit = c.limit;
+  start.inChild = [limit] {
+    struct rlimit size = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size);
+  };
+  ProgramRun run(folder, start);
+  const ProgramEnd end = run.finish();
+  EXPECT_EQ(end.status, 2) << end.errors;
+  EXPECT_NE(end.errors.find(std::string("'") + c.fileNamed + "': File too large"),
+            std::string::npos)
+      << end.errors;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    EXPECT_NE(entry.path().extension().string(), ".tmp")
+        << entry.path().filename() << " left behind";
+  }
+  if (c.collectionThere) {
+    std::ifstream in(folder / "contsusc.txt", std::ios::binary);
+    std::ostringstream control;
+    control << in.rdbuf();
+    EXPECT_TRUE(isWholeControlFile(control.str()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SizeLimit,
+    ::testing::Values(
+        // --new writes the collection over the limit.
+        SizeLimitCase{"new_batch", "--new SOURCE --name mypuzzles", false, 100000, "mypuzzles.txt"},
+        // The start prepares the user's collection into its temporary.
+        SizeLimitCase{"preparation", "", true, 100000, "mypuzzles.txt.1.tmp"},
+        // The collection fits; the result file outgrows the limit mid-batch.
+        SizeLimitCase{"result_file", "", true, 300000, "solrun1.txt"}),
+    [](const ::testing::TestParamInfo<SizeLimitCase>& info) { return info.param.name; });
 
 // --- files of the wrong kind -------------------------------------------------
 
