@@ -22,6 +22,12 @@ const uid_t kEffectiveUser = ::geteuid();
 
 bool othersFile(const struct stat& info) { return info.st_uid != kEffectiveUser; }
 
+int renameNoReplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+constexpr DiskCalls kSystemCalls = {::rename, renameNoReplace, ::unlink, ::fsync, ::syncfs};
+
 FileIdentity identityOf(const struct stat& info) {
   return FileIdentity{static_cast<uint64_t>(info.st_dev),
                       static_cast<uint64_t>(info.st_ino),
@@ -36,7 +42,8 @@ FileIdentity identityOf(const struct stat& info) {
 
 class DiskFile : public File {
  public:
-  DiskFile(int fd, std::string shownName) : File(std::move(shownName)), fd_(fd) {}
+  DiskFile(int fd, std::string shownName, const DiskCalls& calls)
+      : File(std::move(shownName)), fd_(fd), calls_(calls) {}
   ~DiskFile() override {
     if (fd_ < 0) return;
     closing_ = true;
@@ -70,7 +77,7 @@ class DiskFile : public File {
   }
 
   void sync() override {
-    if (retryInterrupted([&] { return ::fsync(fd_); }) != 0)
+    if (retryInterrupted([&] { return calls_.fsync(fd_); }) != 0)
       throw FileError::cannotWrite(name(), errno);
   }
 
@@ -110,6 +117,7 @@ class DiskFile : public File {
   }
 
   int fd_;
+  const DiskCalls& calls_;
   bool closing_ = false;
   std::optional<FileIdentity> identity_;
 };
@@ -136,8 +144,10 @@ int flagsOf(OpenMode mode) {
 
 }  // namespace
 
-DiskFolder::DiskFolder(std::filesystem::path directory, bool guardShared)
-    : directory_(std::move(directory)), guardShared_(guardShared) {
+const DiskCalls& systemDiskCalls() { return kSystemCalls; }
+
+DiskFolder::DiskFolder(std::filesystem::path directory, bool guardShared, const DiskCalls& calls)
+    : directory_(std::move(directory)), guardShared_(guardShared), calls_(&calls) {
   // As the path's own joining does it: no separator after an empty path or
   // one that already ends in a separator.
   prefix_ = directory_.string();
@@ -177,7 +187,7 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
       return ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     permissions);
     });
-    if (fd >= 0) return std::make_unique<DiskFile>(fd, shownName);
+    if (fd >= 0) return std::make_unique<DiskFile>(fd, shownName, *calls_);
   }
   int exclusive = 0;
   if (creating) {
@@ -188,7 +198,7 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
       // would empty the file under its other names, or write into the file
       // of another user who put it there (a sticky folder keeps it from
       // being removed).
-      if (::unlink(full.c_str()) != 0) {
+      if (retryInterrupted([&] { return calls_->unlink(full.c_str()); }) != 0) {
         if (othersFile(info)) throw FileError::othersFile(shownName, info.st_uid);
         if (info.st_nlink > 1) throw FileError::hardLink(shownName, info.st_nlink);
       } else {
@@ -215,7 +225,7 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
       throw FileError::notRegular(shownName, info.st_mode);
     throw FileError::cannotOpen(shownName, error);
   }
-  auto file = std::make_unique<DiskFile>(fd, shownName);
+  auto file = std::make_unique<DiskFile>(fd, shownName, *calls_);
   // Every file read or written must be a regular file, checked on the file
   // that was opened.
   struct stat info;
@@ -278,7 +288,7 @@ bool DiskFolder::followsOwnLink(const char* full, const std::string& shownName) 
 void DiskFolder::rename(const std::string& from, const std::string& to) {
   const FullPath source = fullPath(from);
   const FullPath target = fullPath(to);
-  if (::rename(source.c_str(), target.c_str()) != 0)
+  if (retryInterrupted([&] { return calls_->rename(source.c_str(), target.c_str()); }) != 0)
     throw renameRefusal(source, from, target, to, errno);
 }
 
@@ -288,7 +298,10 @@ bool DiskFolder::link(const std::string& from, const std::string& to) {
 
 void DiskFolder::remove(const std::string& name) {
   const FullPath full = fullPath(name);
-  if (::unlink(full.c_str()) != 0 && errno != ENOENT) throw refusal(full.c_str(), name, errno);
+  // A retry after an unlink that was done before the signal came finds the
+  // name gone, which is no error either.
+  if (retryInterrupted([&] { return calls_->unlink(full.c_str()); }) != 0 && errno != ENOENT)
+    throw refusal(full.c_str(), name, errno);
 }
 
 bool DiskFolder::exists(const std::string& name) {
@@ -324,7 +337,8 @@ std::optional<unsigned> DiskFolder::permissions(const std::string& name) {
 bool DiskFolder::renameIfFree(const std::string& from, const std::string& to) {
   const FullPath source = fullPath(from);
   const FullPath target = fullPath(to);
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+  if (retryInterrupted([&] { return calls_->renameNoReplace(source.c_str(), target.c_str()); }) ==
+      0)
     return true;
   if (errno == EEXIST) return false;
   if (errno != EINVAL && errno != ENOSYS) throw renameRefusal(source, from, target, to, errno);
@@ -359,7 +373,9 @@ void DiskFolder::syncAll() {
       retryInterrupted([&] { return ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) throw FileError::cannotWrite(full, errno);
   int error = 0;
-  if (::syncfs(fd) != 0 || ::fsync(fd) != 0) error = errno;
+  if (retryInterrupted([&] { return calls_->syncfs(fd); }) != 0 ||
+      retryInterrupted([&] { return calls_->fsync(fd); }) != 0)
+    error = errno;
   ::close(fd);
   if (error != 0) throw FileError::cannotWrite(full, error);
 }

@@ -20,12 +20,29 @@
 
 namespace sudoku {
 
+/// The calls of a DiskFolder that change names or put data on stable
+/// storage, as the system gives them. A test puts its own in their place to
+/// make them fail at exact calls, as a network or FUSE file system may (EINTR
+/// when a signal comes, EIO); each returns -1 with errno set on failure. The
+/// table must outlive the folder and its files.
+struct DiskCalls {
+  int (*rename)(const char* from, const char* to);
+  int (*renameNoReplace)(const char* from, const char* to);  ///< renameat2 RENAME_NOREPLACE
+  int (*unlink)(const char* path);
+  int (*fsync)(int fd);
+  int (*syncfs)(int fd);
+};
+
+/// The system's own calls.
+const DiskCalls& systemDiskCalls();
+
 class DiskFolder : public Folder {
  public:
   /// With `guardShared` false, files of other users are read even where
   /// others can write the folder: for a file the user named on the command
   /// line.
-  explicit DiskFolder(std::filesystem::path directory = ".", bool guardShared = true);
+  explicit DiskFolder(std::filesystem::path directory = ".", bool guardShared = true,
+                      const DiskCalls& calls = systemDiskCalls());
 
   /// True when the file at `path` (anywhere, links followed) is the file
   /// `name` of this folder.
@@ -84,6 +101,7 @@ class DiskFolder : public Folder {
 
   std::filesystem::path directory_;
   bool guardShared_;
+  const DiskCalls* calls_;
   std::optional<bool> sharedFolder_;
   std::string prefix_;  // the directory with the separator that joins a name to it
 };

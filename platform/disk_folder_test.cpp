@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/file_error.h"
 #include "tests/batch_runner.h"
@@ -181,6 +183,90 @@ TEST(DiskFolder, HoldsTellsAFileOfTheFolderByItsIdentity) {
   EXPECT_TRUE(folder.holds("coll.txt", scratch.path() / "link.txt")) << "links are followed";
   EXPECT_FALSE(folder.holds("coll.txt", scratch.path() / "other.txt"));
   EXPECT_FALSE(folder.holds("missing.txt", scratch.path() / "coll.txt"));
+}
+
+// The name and sync calls of a folder on disk, failing with a chosen error a
+// chosen number of times before they go through, as on a network or FUSE
+// file system when signals come; only the call named `target` fails.
+struct FlakyCalls {
+  static inline std::string target;
+  static inline int failuresLeft = 0;
+  static inline int error = 0;
+  static inline int calls = 0;  // of the target, failed or not
+  static bool fails(const char* call) {
+    if (target != call) return false;
+    ++calls;
+    if (failuresLeft == 0) return false;
+    --failuresLeft;
+    errno = error;
+    return true;
+  }
+  static int rename(const char* from, const char* to) {
+    return fails("rename") ? -1 : systemDiskCalls().rename(from, to);
+  }
+  static int renameNoReplace(const char* from, const char* to) {
+    return fails("renameNoReplace") ? -1 : systemDiskCalls().renameNoReplace(from, to);
+  }
+  static int unlink(const char* path) {
+    return fails("unlink") ? -1 : systemDiskCalls().unlink(path);
+  }
+  static int fsync(int fd) { return fails("fsync") ? -1 : systemDiskCalls().fsync(fd); }
+  static int syncfs(int fd) { return fails("syncfs") ? -1 : systemDiskCalls().syncfs(fd); }
+};
+constexpr DiskCalls kFlakyCalls = {FlakyCalls::rename, FlakyCalls::renameNoReplace,
+                                   FlakyCalls::unlink, FlakyCalls::fsync, FlakyCalls::syncfs};
+
+// An interrupted call is made again until it goes through; any other failure
+// is reported at once, naming the file.
+TEST(DiskFolder, InterruptedNameAndSyncCallsAreMadeAgain) {
+  struct Case {
+    const char* call;
+    std::function<void(DiskFolder&)> operation;
+    std::function<bool(const testing::ScratchFolder&)> done;
+    const char* named;  // in the message of a failure that is not an interruption
+  } cases[] = {
+      {"rename", [](DiskFolder& f) { f.rename("a.txt", "b.txt"); },
+       [](const testing::ScratchFolder& s) { return s.read("b.txt") == "a" && !s.has("a.txt"); },
+       "'b.txt'"},
+      {"renameNoReplace", [](DiskFolder& f) { EXPECT_TRUE(f.renameIfFree("a.txt", "c.txt")); },
+       [](const testing::ScratchFolder& s) { return s.read("c.txt") == "a" && !s.has("a.txt"); },
+       "'c.txt'"},
+      {"unlink", [](DiskFolder& f) { f.remove("a.txt"); },
+       [](const testing::ScratchFolder& s) { return !s.has("a.txt"); }, "'a.txt'"},
+      // replace() flushes its temporary before the rename.
+      {"fsync", [](DiskFolder& f) { f.replace("a.txt", "new"); },
+       [](const testing::ScratchFolder& s) { return s.read("a.txt") == "new"; }, "'a.txt'"},
+      {"syncfs", [](DiskFolder& f) { f.syncAll(); },
+       [](const testing::ScratchFolder& s) { return s.read("a.txt") == "a"; }, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    for (const int error : {EINTR, EIO}) {
+      SCOPED_TRACE(std::string(c.call) + (error == EINTR ? ", interrupted" : ", EIO"));
+      testing::ScratchFolder scratch;
+      scratch.write("a.txt", "a");
+      DiskFolder folder(scratch.path(), true, kFlakyCalls);
+      FlakyCalls::target = c.call;
+      FlakyCalls::calls = 0;
+      FlakyCalls::error = error;
+      FlakyCalls::failuresLeft = error == EINTR ? 3 : 1;
+      std::string message;
+      try {
+        c.operation(folder);
+      } catch (const FileError& failure) {
+        message = failure.what();
+      }
+      FlakyCalls::target.clear();
+      if (error == EINTR) {
+        EXPECT_EQ(message, "");
+        EXPECT_TRUE(c.done(scratch));
+        EXPECT_EQ(FlakyCalls::calls, 4);
+      } else {
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
+        EXPECT_EQ(FlakyCalls::calls, 1);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ void stopNow(int signalNumber) {
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
   terminal::discardTypeAhead();
   for (int k = 0; k < kRemovedOnStop; ++k) {
-    if (gRemovedUsed[k]) ::unlink(gRemovedPaths[k]);
+    if (gRemovedUsed[k]) retryInterrupted([k] { return ::unlink(gRemovedPaths[k]); });
   }
   if (const char* const* list = gRemovedList) {
     for (size_t k = 0; k < gRemovedListSize; ++k) {
@@ -112,7 +112,7 @@ void stopNow(int signalNumber) {
   }
   if (gStopReport != nullptr) gStopReport();
   // What the batch wrote reaches the disk before the program ends.
-  if (gSyncFd >= 0) ::syncfs(gSyncFd);
+  if (gSyncFd >= 0) retryInterrupted([] { return ::syncfs(gSyncFd); });
   errno = savedErrno;
   std::signal(signalNumber, SIG_DFL);
   // The stop signals stay blocked until the handler returns; then this one
