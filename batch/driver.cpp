@@ -7,6 +7,7 @@
 #include "batch/solve_ahead.h"
 #include "batch/verdict.h"
 #include "collection/collection_files.h"
+#include "collection/import.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
 #include "control/control_limits.h"
@@ -111,6 +112,7 @@ void BatchDriver::startUp() {
                     "\n  this folder holds no batch: sudoku-batch --new FILE makes one from a "
                     "puzzle file");
   }
+  finishStoppedNewBatch(folder, control_);
   names_.checkAtStartUp(folder, control_);
   checkControlLimits(control_);
   setStopPoint(BatchPoint::Before, control_);

@@ -362,11 +362,30 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
   const std::string controlTemporary = temporaryFileName(kControlFileName);
   // As large as the collection: a stop while it is written removes it.
   stopCleanup.removeOnStop(temporary);
+  // Once the new control file is in place, the new collection beside it
+  // belongs to the batch: no failure may remove it.
+  bool controlInPlace = false;
   try {
+    // The new control file is written beside the old one, with its
+    // permissions, and first: while the collection's temporary bears the mark
+    // below, the control file's temporary is there too, which tells a start
+    // that the old batch still holds the folder. Both new files are on the
+    // disk before the first rename.
+    const std::string control =
+        controlFileText(newBatchControlLines(batch.collectionName, batch.outputName));
+    std::unique_ptr<File> next = folder.open(controlTemporary, OpenMode::Create, kControlFileName);
+    if (std::optional<unsigned> keptControl = folder.permissions(kControlFileName))
+      next->setPermissions(*keptControl & 0777);
+    next->append(control);
+    next->sync();
+    next->close();
     std::unique_ptr<File> file = folder.open(temporary, OpenMode::Create, collectionFile);
-    // The new collection keeps the permissions of the one it replaces.
-    if (std::optional<unsigned> kept = folder.permissions(collectionFile))
-      file->setPermissions(*kept & 0777);
+    // The new collection keeps the permissions of the one it replaces. Until
+    // it is in place it bears the temporary's mark as well, by which a start
+    // knows it as the collection of a new batch that a kill cut short.
+    std::optional<unsigned> permissions = folder.permissions(collectionFile);
+    if (!permissions) permissions = folder.permissions(temporary);
+    if (permissions) file->setPermissions((*permissions & 0777) | kTemporaryMark);
     // As the batch's preparation leaves it, so that the first start keeps it
     // as it is and makes no backup: each puzzle once, then the last one again
     // as the end marker.
@@ -374,34 +393,56 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
                                 newBatchScratchFileName(batch.collectionName, "sort"));
     puzzles([&collection](std::string_view digits, uint64_t) { collection.add(digits); });
     batch.imported.repeated = collection.finish();
-    const std::string control =
-        controlFileText(newBatchControlLines(batch.collectionName, batch.outputName));
-    // The new control file is written beside the old one, with its
-    // permissions. The old one goes first and the new one comes last, so
-    // that no start finds the new collection with the old batch's position:
-    // a stop in between leaves no control file at all, and --new is simply
-    // run again.
-    std::unique_ptr<File> next = folder.open(controlTemporary, OpenMode::Create, kControlFileName);
-    if (std::optional<unsigned> keptControl = folder.permissions(kControlFileName))
-      next->setPermissions(*keptControl & 0777);
-    next->append(control);
-    next->sync();
-    next->close();
+    std::unique_ptr<File> marked = folder.open(temporary, OpenMode::ReadOwn, collectionFile);
     terminal::StopsDeferred stops;
-    folder.remove(kControlFileName);
+    // The control file first: up to its rename the folder holds the old
+    // batch, from it on the new one, whose collection a start puts in place
+    // (finishStoppedNewBatch) when a kill comes before the second rename.
+    folder.rename(controlTemporary, kControlFileName);
+    controlInPlace = true;
     folder.rename(temporary, collectionFile);
     stopCleanup.keepOnStop(temporary);
-    folder.rename(controlTemporary, kControlFileName);
+    if (permissions) marked->setPermissions(*permissions & 0777);
   } catch (...) {
-    try {
-      folder.remove(temporary);
-      folder.remove(controlTemporary);
-    } catch (const FileError&) {
-      // The first failure is the one to report.
+    if (!controlInPlace) {
+      try {
+        folder.remove(temporary);
+        folder.remove(controlTemporary);
+      } catch (const FileError&) {
+        // The first failure is the one to report.
+      }
     }
     stopCleanup.keepOnStop(temporary);
     throw;
   }
+}
+
+bool finishStoppedNewBatch(Folder& folder, const ControlLines& control) {
+  const std::string collectionFile = control.collectionFileName();
+  const std::string temporary = temporaryFileName(collectionFile);
+  auto markOf = [&folder](const std::string& name) -> std::optional<unsigned> {
+    const std::optional<FileIdentity> there = folder.identity(name);
+    if (!there || !folder.isRegularFile(name) || (there->mode & kTemporaryMark) == 0)
+      return std::nullopt;
+    return there->mode & 0777;
+  };
+  bool finished = false;
+  if (markOf(temporary)) {
+    // The control file of the new batch is in place when it has the numbers
+    // of a new batch and its temporary is gone; otherwise the kill came
+    // before its rename, and the folder still holds the old batch.
+    const ControlLines fresh = newBatchControlLines(control.collectionName(), control.outputName());
+    if (control.line == fresh.line && !folder.exists(temporaryFileName(kControlFileName))) {
+      folder.rename(temporary, collectionFile);
+      finished = true;
+    } else {
+      folder.remove(temporary);
+    }
+  }
+  // The mark goes once the collection is in place (a kill may fall between).
+  if (const std::optional<unsigned> permissions = markOf(collectionFile))
+    folder.open(collectionFile, OpenMode::ReadOwn)->setPermissions(*permissions);
+  return finished;
 }
 
 std::string describeNewBatch(const NewBatch& batch, const std::string& source) {

@@ -22,6 +22,7 @@
 
 #include "collection/puzzle_layouts.h"
 #include "collection/puzzle_verdicts.h"
+#include "control/control_file.h"
 #include "platform/stop_cleanup.h"
 
 namespace sudoku {
@@ -90,13 +91,21 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
 /// Puts the collection of the puzzles that `puzzles` gives and the control
 /// file of `batch` into `folder`, and counts the repeats in
 /// batch.imported.repeated. The pair changes as one step for any later
-/// start: the collection is written beside its place first, then the old
-/// control file goes, the collection takes its place and the new control
-/// file comes last. Whatever interrupts it leaves the old pair, or no control
-/// file, or the new pair, and no temporary after a stop (`stopCleanup`
-/// removes it).
+/// start: both files are written beside their places and put on the disk,
+/// then the new control file takes its place, then the collection, which
+/// bears the temporary's mark until it is there. Whatever interrupts it
+/// leaves the old batch, or the new one (its collection perhaps still beside
+/// its place, which finishStoppedNewBatch puts there), and no temporary after
+/// a stop (`stopCleanup` removes it).
 void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
                    const PuzzleProducer& puzzles);
+
+/// The first step of every start, on the control file `control` just read:
+/// finishes a writeNewBatch that a kill or a power cut stopped between its
+/// two renames by putting the marked new collection in place; a marked
+/// collection left by one stopped before the control file's rename is
+/// removed. True when it put a collection in place.
+bool finishStoppedNewBatch(Folder& folder, const ControlLines& control);
 
 /// What createNewBatch did, for the user: puzzles found, lines skipped and why,
 /// the files written and the command to run next.

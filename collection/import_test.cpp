@@ -338,8 +338,9 @@ TEST(Import, RefusesNamesThatWouldMakeTheBatchWriteOverItsOwnFiles) {
 }
 
 // A folder in memory that notes, before and after every open, rename and
-// removal, the files a kill at that moment would leave, and those a stop by
-// signal would leave (without the temporaries it was asked to remove).
+// removal, the files a kill at that moment would leave (with their
+// permissions), and those a stop by signal would leave (without the
+// temporaries it was asked to remove).
 class KillWatchingFolder : public MemoryFolder, public StopCleanup {
  public:
   void removeOnStop(const std::string& name) override { removedOnStop_.insert(name); }
@@ -355,7 +356,12 @@ class KillWatchingFolder : public MemoryFolder, public StopCleanup {
     MemoryFolder::remove(name);
     note();
   }
-  std::vector<std::map<std::string, std::string>> afterKills, afterStops;
+  struct Left {
+    std::string content;
+    unsigned permissions = 0;
+  };
+  std::vector<std::map<std::string, Left>> afterKills;
+  std::vector<std::map<std::string, std::string>> afterStops;
 
  protected:
   std::unique_ptr<File> openFile(const std::string& name, OpenMode mode,
@@ -368,7 +374,9 @@ class KillWatchingFolder : public MemoryFolder, public StopCleanup {
 
  private:
   void note() {
-    afterKills.push_back(files());
+    std::map<std::string, Left> killed;
+    for (const auto& [name, content] : files()) killed[name] = {content, *permissions(name)};
+    afterKills.push_back(std::move(killed));
     std::map<std::string, std::string> left = files();
     for (const std::string& name : removedOnStop_) left.erase(name);
     afterStops.push_back(std::move(left));
@@ -376,37 +384,69 @@ class KillWatchingFolder : public MemoryFolder, public StopCleanup {
   std::set<std::string> removedOnStop_;
 };
 
-// --new --force over a batch that has not ended: whatever moment stops it,
-// the next start never finds the new collection with the old batch's control
-// file (which would append the new puzzles to the old results from the old
-// position), and a stop by signal leaves no temporary of the collection.
+// --new --force over another batch: whatever moment kills it, the next start
+// finds the old batch or the new one, never the new collection with the old
+// batch's control file (which would append the new puzzles to the old
+// results from the old position), nor the old collection with the new one;
+// and a stop by signal leaves no temporary of the collection. The start's
+// first step (finishStoppedNewBatch) is taken on each folder a kill leaves.
 TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
-  const std::string oldControl = testing::controlFile("c", "c", " 61", " 61", " 96");
+  struct Case {
+    const char* name;
+    std::string oldControl;
+    const char* oldCollectionFile;
+    const char* newCollection;
+  } cases[] = {
+      {"a batch halfway", testing::controlFile("c", "c", " 61", " 61", " 96"), "c.txt", "c"},
+      // Its control file has the numbers of a new batch, as --new writes them.
+      {"an ended batch of another output", testing::controlFile("c", "old"), "c.txt", "c"},
+      {"a batch of another collection", testing::controlFile("b", "c", " 61", " 61", " 96"),
+       "b.txt", "c"},
+  };
   const std::string oldCollection = kSecond + "\r\n" + kSecond + "\r\n";
-  KillWatchingFolder folder;
-  folder.write("contsusc.txt", oldControl);
-  folder.write("c.txt", oldCollection);
-  NewBatch batch;
-  batch.collectionName = "c";
-  batch.outputName = "c";
-  writeNewBatch(folder, folder, batch, [](const PuzzleSink& sink) {
-    sink(kFirst, 1);
-    sink(kFull, 2);
-  });
   const std::string newControl = testing::controlFile("c", "c");
   // As the preparation leaves it: the last puzzle again as the end marker.
   const std::string newCollection = kFirst + "\r\n" + kFull + "\r\n" + kFull + "\r\n";
-  ASSERT_EQ(folder.read("contsusc.txt"), newControl);
-  ASSERT_EQ(folder.read("c.txt"), newCollection);
-  for (size_t k = 0; k < folder.afterKills.size(); ++k) {
-    SCOPED_TRACE("moment " + std::to_string(k));
-    std::map<std::string, std::string>& left = folder.afterKills[k];
-    if (left.count("contsusc.txt") != 0) {
-      const bool oldPair = left["contsusc.txt"] == oldControl && left["c.txt"] == oldCollection;
-      const bool newPair = left["contsusc.txt"] == newControl && left["c.txt"] == newCollection;
-      EXPECT_TRUE(oldPair || newPair) << left["contsusc.txt"] << left["c.txt"];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KillWatchingFolder folder;
+    folder.write("contsusc.txt", c.oldControl);
+    folder.write(c.oldCollectionFile, oldCollection);
+    NewBatch batch;
+    batch.collectionName = c.newCollection;
+    batch.outputName = "c";
+    writeNewBatch(folder, folder, batch, [](const PuzzleSink& sink) {
+      sink(kFirst, 1);
+      sink(kFull, 2);
+    });
+    ASSERT_EQ(folder.read("contsusc.txt"), newControl);
+    ASSERT_EQ(folder.read("c.txt"), newCollection);
+    EXPECT_EQ(*folder.permissions("c.txt") & kTemporaryMark, 0u);
+    int newBatches = 0;
+    for (size_t k = 0; k < folder.afterKills.size(); ++k) {
+      SCOPED_TRACE("moment " + std::to_string(k));
+      EXPECT_EQ(folder.afterStops[k].count("c.txt.tmp"), 0u);
+      MemoryFolder left;
+      for (const auto& [name, file] : folder.afterKills[k]) {
+        left.write(name, file.content);
+        left.open(name, OpenMode::Read)->setPermissions(file.permissions);
+      }
+      ControlLines control;
+      ASSERT_NO_THROW(readControlFile(left, control)) << "no control file";
+      finishStoppedNewBatch(left, control);
+      const std::string controlText = left.read("contsusc.txt");
+      const bool oldPair =
+          controlText == c.oldControl && left.read(c.oldCollectionFile) == oldCollection;
+      const bool newPair = controlText == newControl && left.read("c.txt") == newCollection &&
+                           (*left.permissions("c.txt") & kTemporaryMark) == 0;
+      EXPECT_TRUE(oldPair || newPair) << controlText << left.read("c.txt");
+      // No temporary is left that a later start would take for the collection.
+      const std::string temporary = control.collectionFileName() + ".tmp";
+      EXPECT_TRUE(!left.has(temporary) || (*left.permissions(temporary) & kTemporaryMark) == 0);
+      newBatches += newPair;
     }
-    EXPECT_EQ(folder.afterStops[k].count("c.txt.tmp"), 0u);
+    EXPECT_GT(newBatches, 0);
+    EXPECT_LT(newBatches, static_cast<int>(folder.afterKills.size()));
   }
 }
 

@@ -514,6 +514,46 @@ TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
   EXPECT_NE(run.output.find("results in solres.txt"), std::string::npos) << run.output;
 }
 
+// A kill between the two renames of --new --force leaves the new control
+// file in place and the new collection beside the old one, marked as a
+// temporary: the next start puts it in place and runs the new batch. Left
+// with the control file's temporary still there (a kill before the first
+// rename), the marked collection is the leftover of a --new that never took
+// effect: the start removes it and goes on with the old batch.
+TEST(NewBatch, AStartFinishesAForceThatAKillStoppedBetweenItsRenames) {
+  const std::string newCollection = kPuzzle + "\r\n" + kPuzzle + "\r\n";
+  const std::string oldControl = controlFile("in", "res", " 2", " 2", " 3");
+  const std::string oldCollection =
+      kEasyPuzzles[1] + "\r\n" + kEasyPuzzles[2] + "\r\n" + kEasyPuzzles[2] + "\r\n";
+  for (const bool controlRenamed : {true, false}) {
+    SCOPED_TRACE(controlRenamed ? "killed before the collection's rename"
+                                : "killed before the control file's rename");
+    ScratchFolder folder;
+    folder.write("contsusc.txt", controlRenamed ? controlFile("in", "res") : oldControl);
+    if (!controlRenamed) folder.write("contsusc.txt.tmp", controlFile("in", "res"));
+    folder.write("in.txt", oldCollection);
+    folder.write("in.txt.tmp", newCollection);
+    fs::permissions(folder.path() / "in.txt.tmp", static_cast<fs::perms>(01644));
+    RunResult run = runBatch(folder.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(folder.has("in.txt.tmp"));
+    const std::vector<Record> solved = records(folder.read("solres.txt"));
+    ASSERT_FALSE(solved.empty());
+    if (controlRenamed) {
+      EXPECT_EQ(folder.read("in.txt"), newCollection);
+      EXPECT_EQ(fs::status(folder.path() / "in.txt").permissions() & fs::perms::sticky_bit,
+                fs::perms::none);
+      EXPECT_EQ(solved.size(), 1u);
+      EXPECT_EQ(solved[0].puzzle, kPuzzle);
+    } else {
+      // The old batch goes on from its position: its last puzzle.
+      EXPECT_EQ(folder.read("in.txt"), oldCollection);
+      EXPECT_EQ(solved.size(), 1u);
+      EXPECT_EQ(solved[0].puzzle, kEasyPuzzles[2]);
+    }
+  }
+}
+
 // Names the user gives are shown with their invisible bytes escaped, in what
 // --new writes and in its refusals: a line end or an escape sequence in a
 // name must not break the message or reach the terminal as a command.
