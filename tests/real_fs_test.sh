@@ -58,6 +58,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A stop (a CTest timeout) still unmounts and detaches the image.
+trap 'exit 2' TERM INT HUP
 mkdir "$mnt"
 # XFS wants 300 MB at least; the images are sparse.
 truncate -s 512M "$image"
@@ -108,7 +110,10 @@ done
 # Unmounts the shut-down file system, replays its journal with a mount, checks
 # it and mounts it again. False, with a note, when the check finds it damaged.
 remount() {
-  umount "$mnt" && mount "$loop" "$mnt" && umount "$mnt" || return 1
+  if ! { umount "$mnt" && mount "$loop" "$mnt" && umount "$mnt"; } 2>"$work/mount.err"; then
+    echo "    cannot unmount and mount $fs again: $(head -1 "$work/mount.err")"
+    return 1
+  fi
   if ! "${fsck[@]}" "$loop" >"$work/fsck.out" 2>&1; then
     echo "    ${fsck[0]} found the file system damaged:"
     head -5 "$work/fsck.out" | sed 's/^/      /'
@@ -143,7 +148,7 @@ for ((k = 0; k < cuts; k++)); do
   cut_count[$kind]=$((${cut_count[$kind]:-0} + 1))
 
   faults=()
-  remount || faults+=("file system damaged")
+  remount || faults+=("the file system did not come back clean")
   mountpoint -q "$mnt" || { echo "cut $k: cannot mount $fs again"; exit 1; }
   # A control file the cut left unreadable, which no resume may meet.
   control_fault=
