@@ -360,7 +360,9 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
   const std::string collectionFile = collectionFileName(batch.collectionName);
   const std::string temporary = temporaryFileName(collectionFile);
   const std::string controlTemporary = temporaryFileName(kControlFileName);
-  // As large as the collection: a stop while it is written removes it.
+  // As large as the collection: a stop while it is written removes it, and
+  // the control file's temporary written before it.
+  stopCleanup.removeOnStop(controlTemporary);
   stopCleanup.removeOnStop(temporary);
   // Once the new control file is in place, the new collection beside it
   // belongs to the batch: no failure may remove it.
@@ -399,6 +401,7 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     // batch, from it on the new one, whose collection a start puts in place
     // (finishStoppedNewBatch) when a kill comes before the second rename.
     folder.rename(controlTemporary, kControlFileName);
+    stopCleanup.keepOnStop(controlTemporary);
     controlInPlace = true;
     folder.rename(temporary, collectionFile);
     stopCleanup.keepOnStop(temporary);
@@ -412,6 +415,7 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
         // The first failure is the one to report.
       }
     }
+    stopCleanup.keepOnStop(controlTemporary);
     stopCleanup.keepOnStop(temporary);
     throw;
   }

@@ -388,8 +388,9 @@ class KillWatchingFolder : public MemoryFolder, public StopCleanup {
 // finds the old batch or the new one, never the new collection with the old
 // batch's control file (which would append the new puzzles to the old
 // results from the old position), nor the old collection with the new one;
-// and a stop by signal leaves no temporary of the collection. The start's
-// first step (finishStoppedNewBatch) is taken on each folder a kill leaves.
+// and a stop by signal leaves no temporary of the collection or the control
+// file. The start's first step (finishStoppedNewBatch) is taken on each
+// folder a kill leaves.
 TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
   struct Case {
     const char* name;
@@ -426,6 +427,7 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
     for (size_t k = 0; k < folder.afterKills.size(); ++k) {
       SCOPED_TRACE("moment " + std::to_string(k));
       EXPECT_EQ(folder.afterStops[k].count("c.txt.tmp"), 0u);
+      EXPECT_EQ(folder.afterStops[k].count("contsusc.txt.tmp"), 0u);
       MemoryFolder left;
       for (const auto& [name, file] : folder.afterKills[k]) {
         left.write(name, file.content);
