@@ -150,16 +150,20 @@ for ((k = 0; k < cuts; k++)); do
   faults=()
   remount || faults+=("the file system did not come back clean")
   mountpoint -q "$mnt" || { echo "cut $k: cannot mount $fs again"; exit 1; }
-  # A control file the cut left unreadable, which no resume may meet.
-  control_fault=
-  if [ ! -s "$folder/contsusc.txt" ] || [ "$(tr -d '\r' <"$folder/contsusc.txt" | grep -c .)" != 10 ]; then
-    control_fault="control file left as $(stat -c %s "$folder/contsusc.txt" 2>/dev/null || echo no) bytes"
+  # A control file the cut left unreadable (empty, NUL bytes, cut short): the
+  # start must restore it; counted, and named when the resume fails.
+  control_left=
+  control=$folder/contsusc.txt
+  if [ ! -f "$control" ] || [ "$(grep -ac $'\r$' "$control")" != 10 ] ||
+    [ "$(tr -d '\000' <"$control" | wc -c)" != "$(wc -c <"$control")" ]; then
+    control_left="the control file was left as $(stat -c %s "$folder/contsusc.txt" 2>/dev/null || echo no) bytes"
+    control_lost[$kind]=$((${control_lost[$kind]:-0} + 1))
   fi
 
   (cd "$folder" && "$binary" $j </dev/null >/dev/null 2>"$work/resume.err")
   status=$?
-  [ $status = 0 ] || faults+=("resume ended with status $status: $(grep -m1 'sudoku-batch:' "$work/resume.err")")
-  [ -n "$control_fault" ] && faults+=("$control_fault") && control_lost[$kind]=$((${control_lost[$kind]:-0} + 1))
+  [ $status = 0 ] ||
+    faults+=("resume ended with status $status: $(grep -m1 'sudoku-batch:' "$work/resume.err")${control_left:+ ($control_left)}")
 
   # The expected files: the uninterrupted batch's less the puzzle named as
   # cut short, whose report may be anything or missing.
@@ -193,6 +197,8 @@ for ((k = 0; k < cuts; k++)); do
     printf ' / %s' "${faults[@]:1}"
     echo
     head -6 "$work/compare.out" | sed 's/^/    /'
+    echo "    what the resume said:"
+    grep -v '^  this run:\|^  reports:' "$work/resume.err" | head -6 | cut -c1-300 | sed 's/^/      /'
   fi
   rm -rf "$folder"
 done
@@ -202,7 +208,7 @@ for kind in "${kinds[@]}"; do
   [ -n "${cut_count[$kind]:-}" ] || continue
   echo "  $kind: ${cut_count[$kind]} cuts, ${fail_count[$kind]:-0} with faults;" \
     "${lost_total[$kind]:-0} records lost, ${empty_total[$kind]:-0} empty reports," \
-    "${control_lost[$kind]:-0} control files lost"
+    "${control_lost[$kind]:-0} control files left unreadable by the cut"
 done
 [ $failed = 0 ] && exit 0
 if [ -z "$required" ]; then
