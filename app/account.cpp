@@ -352,17 +352,25 @@ void RunAccount::puzzleFinished(const FinishedPuzzle& puzzle) {
   finished_.store(finished_.load() + 1);
 }
 
+RunAccount::ResultCounts RunAccount::resultCounts() {
+  ResultCounts counts;
+  counts.file = resultFile_;
+  for (int k = 0; k < kClassCount; ++k) {
+    counts.classes[k] = earlier_[k] + thisRun_[k].load();
+    counts.records += counts.classes[k];
+  }
+  counts.records += earlier_[kClassCount] + thisRun_[kClassCount].load();
+  return counts;
+}
+
 std::string RunAccount::resultSummary() {
-  uint64_t total = 0;
+  const ResultCounts counts = resultCounts();
   std::string classes;
   for (int k = 0; k < kClassCount; ++k) {
-    const uint64_t records = earlier_[k] + thisRun_[k].load();
-    total += records;
-    classes += " " + std::string(className(k)) + " " + std::to_string(records);
+    classes += " " + std::string(className(k)) + " " + std::to_string(counts.classes[k]);
   }
-  total += earlier_[kClassCount] + thisRun_[kClassCount].load();
-  return resultFile_ + ": " + std::to_string(total) + (total == 1 ? " record," : " records,") +
-         classes;
+  return counts.file + ": " + std::to_string(counts.records) +
+         (counts.records == 1 ? " record," : " records,") + classes;
 }
 
 size_t RunAccount::compose(char* out, size_t capacity) {

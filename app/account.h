@@ -59,6 +59,13 @@ class RunAccount : public BatchObserver {
   /// The result file and its records per class, for the end screen's
   /// status line: "solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0".
   std::string resultSummary();
+  /// The same as figures: the result file, its records, and those per class.
+  struct ResultCounts {
+    std::string file;
+    uint64_t records = 0;
+    std::array<uint64_t, kClassCount> classes{};
+  };
+  ResultCounts resultCounts();
 
   /// The account as of now, once the verdicts of earlier runs are all
   /// there; "" before start-up was done.

@@ -349,7 +349,9 @@ int main(int argc, char** argv) {
   sudoku::MersenneRandomSource random;
   sudoku::StandardInputKeyboard keyboard;
   sudoku::Session session(folder, screen, clock, random, keyboard, stops);
-  sudoku::SteadyStopwatch stopwatch;
+  // The run's own times leave out the time it stood stopped by Ctrl+Z.
+  sudoku::SteadyStopwatch wallStopwatch;
+  sudoku::RunningStopwatch stopwatch(wallStopwatch, sudoku::programStoppedTime());
   sudoku::RunAccount account(session.folder, stopwatch);
   account.reportOnStop();
   // A line said at once on the terminal that shows the screen is painted over.

@@ -25,26 +25,54 @@ std::string clockText(int64_t milliseconds) {
 
 }  // namespace
 
-std::string progressStatus(const ProgressFigures& f) {
+std::vector<std::string> classCountForms(const std::array<uint64_t, kClassCount>& classes) {
+  std::string spaced, closed;
+  for (int k = 0; k < kClassCount; ++k) {
+    const std::string count = std::to_string(classes[k]);
+    spaced += (k == 0 ? "" : " ") + std::string(className(k)) + " " + count;
+    closed += (k == 0 ? "" : " ") + std::string(className(k)) + count;
+  }
+  return {spaced, closed};
+}
+
+StatusText progressStatus(const ProgressFigures& f) {
+  StatusText text;
   // The collection's line and its lines, the end marker included: the count
   // that row 1 of the screen shows.
-  std::string text = "line " + std::to_string(f.position) + " of " + std::to_string(f.count + 1);
-  if (f.done) text += " done";
-  text += " | " + clockText(f.elapsedMs);
+  const std::string of = std::to_string(f.count + 1);
+  const std::string done = f.done ? " done" : "";
+  const size_t position = text.add({"line " + std::to_string(f.position) + " of " + of + done,
+                                    std::to_string(f.position) + "/" + of + done, ""});
+  const size_t elapsed = text.add({clockText(f.elapsedMs), ""});
+  text.steps.push_back(elapsed);
   if (f.finished > 0 && f.elapsedMs > 0) {
     double rate = static_cast<double>(f.finished) * 1000.0 / static_cast<double>(f.elapsedMs);
     char number[32];
     std::snprintf(number, sizeof number, rate >= 10 ? "%.0f" : "%.1f", rate);
-    text += std::string(" | ") + number + "/s";
+    text.steps.push_back(text.add({std::string(number) + "/s", ""}));
+    text.steps.push_back(position);
     if (!f.done && f.count >= f.position) {
       // The puzzle under way is not finished yet.
       double left = static_cast<double>(f.count - f.position + 1) / rate * 1000.0;
-      text += " | " + clockText(static_cast<int64_t>(left)) + " left";
+      text.steps.push_back(text.add({clockText(static_cast<int64_t>(left)) + " left", ""}));
     }
+  } else {
+    text.steps.push_back(position);
   }
-  text += " |";
-  for (int k = 0; k < kClassCount; ++k)
-    text += " " + std::string(className(k)) + " " + std::to_string(f.classes[k]);
+  const size_t classes = text.add(classCountForms(f.classes));
+  text.steps.insert(text.steps.end(), {classes, position});
+  return text;
+}
+
+StatusText endOfBatchStatus(const RunAccount::ResultCounts& counts, bool keyAwaited) {
+  StatusText text;
+  const std::string records =
+      std::to_string(counts.records) + (counts.records == 1 ? " record," : " records,");
+  const size_t results =
+      text.add({"done: " + counts.file + ": " + records, "done: " + records, "done:"});
+  const size_t classes = text.add(classCountForms(counts.classes), " ");
+  if (keyAwaited) text.steps.push_back(text.add({"a key ends the program", ""}));
+  text.steps.insert(text.steps.end(), {results, results, classes});
   return text;
 }
 

@@ -4,6 +4,11 @@
 // the time likely left and the totals per class of this run, for example
 // "line 38 of 376 | 0:42 | 0.9/s | 6:14 left | s 0 g 3 d 20 k 12 k+ 0 n 2".
 //
+// On a narrow place the fields give way, least useful first: the time so far,
+// the rate, the word "line" ("38/376"), the time left, the blanks inside the
+// counts per class ("s0 g3 d20 k12 k+0 n2"), the place; the counts are never
+// left out.
+//
 // The text is made anew at most a few times a second (and always for the
 // last puzzle), so that easy puzzles at thousands a second pay nothing for it.
 #pragma once
@@ -11,10 +16,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/account.h"
 #include "batch/batch_observer.h"
 #include "platform/status_line.h"
+#include "platform/status_text.h"
 #include "platform/stopwatch.h"
 #include "report/class_codes.h"
 
@@ -30,7 +37,17 @@ struct ProgressFigures {
 };
 
 /// The status text for `figures`.
-std::string progressStatus(const ProgressFigures& figures);
+StatusText progressStatus(const ProgressFigures& figures);
+
+/// The counts per class as a field: "s 0 g 3 d 20 k 12 k+ 0 n 2", closed up
+/// to "s0 g3 d20 k12 k+0 n2" where that does not fit.
+std::vector<std::string> classCountForms(const std::array<uint64_t, kClassCount>& classes);
+
+/// The end line: "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0",
+/// with " | a key ends the program" when `keyAwaited`. Where it does not fit,
+/// the word of the key goes first, then the file's name, then the number of
+/// records, and the counts close up.
+StatusText endOfBatchStatus(const RunAccount::ResultCounts& counts, bool keyAwaited);
 
 class ProgressReport : public BatchObserver {
  public:
@@ -58,8 +75,7 @@ class EndOfBatchSummary : public BatchObserver {
  public:
   EndOfBatchSummary(StatusLine& line, RunAccount& account) : line_(line), account_(account) {}
   void endShown(bool keyAwaited) override {
-    line_.showStatus("done: " + account_.resultSummary() +
-                     (keyAwaited ? " | a key ends the program" : ""));
+    line_.showStatus(endOfBatchStatus(account_.resultCounts(), keyAwaited));
   }
 
  private:

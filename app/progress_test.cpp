@@ -9,7 +9,7 @@ namespace {
 
 class RecordingLine : public StatusLine {
  public:
-  void showStatus(std::string_view text) override { shown.emplace_back(text); }
+  void showStatus(const StatusText& text) override { shown.push_back(text.whole()); }
   std::vector<std::string> shown;
 };
 
@@ -21,18 +21,66 @@ TEST(ProgressStatus, NamesThePuzzleTheTimeTheRateWhatIsLeftAndTheClasses) {
   figures.elapsedMs = 42'000;
   figures.classes = {0, 3, 20, 12, 0, 2};
   // 37 puzzles in 42 s: 0.88 a second; 338 puzzles left take 384 s.
-  EXPECT_EQ(progressStatus(figures),
+  EXPECT_EQ(progressStatus(figures).whole(),
             "line 38 of 376 | 0:42 | 0.9/s | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2");
   figures.position = 375;
   figures.finished = 5000;
   figures.elapsedMs = 3'723'000;
   figures.done = true;
-  EXPECT_EQ(progressStatus(figures),
+  EXPECT_EQ(progressStatus(figures).whole(),
             "line 375 of 376 done | 1:02:03 | 1.3/s | s 0 g 3 d 20 k 12 k+ 0 n 2");
   ProgressFigures first;
   first.position = 1;
   first.count = 3;
-  EXPECT_EQ(progressStatus(first), "line 1 of 4 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
+  EXPECT_EQ(progressStatus(first).whole(), "line 1 of 4 | 0:00 | s 0 g 0 d 0 k 0 k+ 0 n 0");
+}
+
+// A narrow place takes the least useful fields away first, and never the
+// counts per class.
+TEST(ProgressStatus, GivesWayFieldByFieldAndKeepsTheCountsPerClass) {
+  ProgressFigures figures;
+  figures.position = 38;
+  figures.count = 375;
+  figures.finished = 37;
+  figures.elapsedMs = 42'000;
+  figures.classes = {0, 3, 20, 12, 0, 2};
+  const struct {
+    size_t width;
+    const char* shown;
+  } cases[] = {
+      {80, "line 38 of 376 | 0:42 | 0.9/s | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2"},
+      {69, "line 38 of 376 | 0.9/s | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2"},
+      {60, "line 38 of 376 | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2"},
+      {50, "38/376 | 6:23 left | s 0 g 3 d 20 k 12 k+ 0 n 2"},
+      {40, "38/376 | s 0 g 3 d 20 k 12 k+ 0 n 2"},
+      {30, "38/376 | s0 g3 d20 k12 k+0 n2"},
+      {20, "s0 g3 d20 k12 k+0 n2"},
+  };
+  const StatusText text = progressStatus(figures);
+  for (const auto& c : cases) EXPECT_EQ(text.fitted(c.width), c.shown) << "width " << c.width;
+}
+
+TEST(EndOfBatchStatus, GivesUpTheKeyTheFileAndTheRecordsBeforeTheCounts) {
+  RunAccount::ResultCounts counts;
+  counts.file = "solrun1.txt";
+  counts.records = 3;
+  counts.classes = {3, 0, 0, 0, 0, 0};
+  const struct {
+    size_t width;
+    const char* shown;
+  } cases[] = {
+      {79, "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0 | a key ends the program"},
+      {78, "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0"},
+      {50, "done: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0"},
+      {40, "done: s 3 g 0 d 0 k 0 k+ 0 n 0"},
+      {30, "done: s 3 g 0 d 0 k 0 k+ 0 n 0"},
+      {29, "done: s3 g0 d0 k0 k+0 n0"},
+  };
+  const StatusText text = endOfBatchStatus(counts, true);
+  for (const auto& c : cases) EXPECT_EQ(text.fitted(c.width), c.shown) << "width " << c.width;
+  counts.records = 1;
+  EXPECT_EQ(endOfBatchStatus(counts, false).whole(),
+            "done: solrun1.txt: 1 record, s 3 g 0 d 0 k 0 k+ 0 n 0");
 }
 
 TEST(ProgressReport, ShowsAFewTimesASecondAtMostAndAlwaysTheFirstAndTheLast) {

@@ -16,6 +16,7 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/stopwatch.h"
 #include "platform/terminal.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
@@ -258,7 +259,7 @@ bool endsBatch(const ControlLines& control) {
 }  // namespace
 
 BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
-  const auto cycleStart = std::chrono::steady_clock::now();
+  const auto cycleStart = RunningClock::now();
   cycleStart_ = cycleStart;
   ControlLines& control = control_;
   // The version this program saved last is still there, unless the file's
@@ -333,7 +334,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   startPuzzle(puzzle_, session_.clock);
   puzzle_.collectionLine.swap(line);  // both keep their storage
   puzzle_.reportName = std::move(reportName);
-  auto start = std::chrono::steady_clock::now();
+  auto start = RunningClock::now();
   if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
   display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
   PassDisplay* display = display_.get();
@@ -350,13 +351,12 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
                 records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
   });
-  const auto solved = std::chrono::steady_clock::now();
+  const auto solved = RunningClock::now();
   behind_->cycleDone();
   if (startedInHand_ && ahead_) ahead_->reachFurther(false);
   // A puzzle that started the workers is not of their window.
   if (gauge_ && !startedInHand_) {
-    follow(gauge_->solvedHere(solved - start,
-                              std::chrono::steady_clock::now() - cycleStart - (solved - start)));
+    follow(gauge_->solvedHere(solved - start, RunningClock::now() - cycleStart - (solved - start)));
   }
   return CycleEnd::NextPuzzle;
 }
@@ -375,7 +375,7 @@ void BatchDriver::commitAhead(AheadKey key) {
       [this] { queueAhead(); });
   behind_->cycleDone();
   if (gauge_) {
-    const auto cycle = std::chrono::steady_clock::now() - cycleStart_;
+    const auto cycle = RunningClock::now() - cycleStart_;
     follow(gauge_->solvedAhead(committed.solving + committed.writing,
                                cycle - committed.waited - committed.writing));
   }
@@ -397,7 +397,7 @@ void BatchDriver::watchPuzzleInHand(int64_t passes) {
     return;
   }
   if (workersOn_ || !workersLeft_) return;
-  const auto solving = std::chrono::steady_clock::now() - inHandStart_;
+  const auto solving = RunningClock::now() - inHandStart_;
   if (gauge_->solvingHere(solving, passes) != JobsGauge::Advice::StartWorkers) return;
   startedInHand_ = true;
   workersOn_ = true;

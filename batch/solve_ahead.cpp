@@ -7,6 +7,7 @@
 #include "batch/verdict.h"
 #include "board/puzzle.h"
 #include "platform/recording_sink.h"
+#include "platform/stopwatch.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
 #include "report/pass_screen.h"
@@ -24,9 +25,10 @@ class NoKeyboard : public Keyboard {
 }  // namespace
 
 int64_t millisecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
+  // A stop that ends between the two readings may make it come out below 0.
+  return std::max<int64_t>(
+      0,
+      std::chrono::duration_cast<std::chrono::milliseconds>(RunningClock::now() - start).count());
 }
 
 struct SolveAhead::Job {
@@ -142,7 +144,7 @@ SolveAhead::Committed SolveAhead::commitFront(
     // puzzles cost the batch thread one lock a group.
     std::unique_lock lock(mutex_);
     if (!line_.front()->finished) {
-      const auto start = std::chrono::steady_clock::now();
+      const auto start = RunningClock::now();
       auto finished = [&] { return line_.front()->finished; };
       // A puzzle that keeps the batch waiting longer than the patience is a
       // slow one: the workers may then run further ahead.
@@ -162,7 +164,7 @@ SolveAhead::Committed SolveAhead::commitFront(
         lock.lock();
       }
       waiting_ = hungry_ = false;
-      committed.waited = std::chrono::steady_clock::now() - start;
+      committed.waited = RunningClock::now() - start;
     }
     if (toFree_.empty()) toFree_.swap(spent_);
     while (!line_.empty() && line_.front()->finished) {
@@ -175,7 +177,7 @@ SolveAhead::Committed SolveAhead::commitFront(
   --outstanding_;
   held_.fetch_sub(static_cast<int64_t>(job->bytes), std::memory_order_relaxed);
   if (job->error) std::rethrow_exception(job->error);
-  const auto writing = std::chrono::steady_clock::now();
+  const auto writing = RunningClock::now();
   session.screen.showPicture(*job->screen);
   if (job->workFile) session.workFile.writeFinal(*job->workFile);
   {
@@ -192,7 +194,7 @@ SolveAhead::Committed SolveAhead::commitFront(
     recorded(job->result);
   }
   session.screen.present();
-  committed.writing = std::chrono::steady_clock::now() - writing;
+  committed.writing = RunningClock::now() - writing;
   committed.solving = job->solving;
   spent_.push_back(std::move(job));
   return committed;
@@ -234,7 +236,7 @@ void SolveAhead::work() {
       startPuzzle(*puzzle, clock_);
       puzzle->collectionLine = job->key.line;
       puzzle->reportName = job->key.reportName;
-      auto start = std::chrono::steady_clock::now();
+      auto start = RunningClock::now();
       {
         // Painted when the display goes, on this thread: the batch thread
         // only copies the picture.
@@ -243,7 +245,7 @@ void SolveAhead::work() {
         solveCollectionLine(*puzzle, session, records, display);
       }
       job->workFile = session.workFile.keptFinal();
-      job->solving = std::chrono::steady_clock::now() - start;
+      job->solving = RunningClock::now() - start;
       job->result = {puzzle->reportName, records.lastClassCode(), millisecondsSince(start),
                      records.lastReportName(), recordVerdict(records.lastRecordLine())};
     } catch (...) {

@@ -39,7 +39,8 @@
 
 namespace sudoku {
 
-/// Milliseconds from `start` to now, for the time a puzzle took to solve.
+/// Milliseconds from `start` (a RunningClock reading) to now, for the time a
+/// puzzle took to solve: a stop by Ctrl+Z meanwhile is not counted.
 int64_t millisecondsSince(std::chrono::steady_clock::time_point start);
 
 class SolveAhead {

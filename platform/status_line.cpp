@@ -31,15 +31,17 @@ ErrorStreamStatusLine::~ErrorStreamStatusLine() { clearStatus(); }
 
 bool ErrorStreamStatusLine::fits(int fd) { return ::isatty(fd) != 0; }
 
-void ErrorStreamStatusLine::showStatus(std::string_view text) {
+void ErrorStreamStatusLine::showStatus(const StatusText& text) {
   last_ = text;
   // A batch in the background keeps quiet on the terminal the user works in.
   pid_t foreground = ::tcgetpgrp(fd_);
   if (foreground >= 0 && foreground != ::getpgrp()) return;
   struct winsize size {};
+  // One column less than the width: a character in the last one may move the
+  // cursor to the next row.
   size_t width = ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
   std::string line = "\r";
-  line.append(text.substr(0, width));
+  line.append(text.fitted(width));
   const size_t length = line.size() - 1;
   if (!plain_) {
     line += "\x1b[K";
@@ -61,7 +63,7 @@ void ErrorStreamStatusLine::clearStatus() {
 }
 
 void ErrorStreamStatusLine::showAgain() {
-  if (!last_.empty()) showStatus(std::string(last_));
+  if (!last_.empty()) showStatus(StatusText(last_));
 }
 
 }  // namespace sudoku

@@ -6,11 +6,14 @@
 // terminal has more than 25 rows, and in the terminal's title. When standard
 // output is not a terminal but standard error is, ErrorStreamStatusLine
 // rewrites one line on standard error in place, unless the batch runs in the
-// background of that terminal.
+// background of that terminal. Each place fits the text to its width
+// (status_text.h).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/status_text.h"
 
 namespace sudoku {
 
@@ -18,19 +21,19 @@ class StatusLine {
  public:
   virtual ~StatusLine() = default;
   /// The text to show now (one line, no line end).
-  virtual void showStatus(std::string_view text) = 0;
+  virtual void showStatus(const StatusText& text) = 0;
   /// Takes the line away, before other text follows on the same stream.
   virtual void clearStatus() {}
 };
 
-/// One self-rewriting line on a terminal's stream (standard error), cut to
+/// One self-rewriting line on a terminal's stream (standard error), fitted to
 /// the terminal's width so that it never wraps. On a terminal of TERM=dumb it
 /// uses no escape sequence: a carriage return and blanks over the old text.
 class ErrorStreamStatusLine : public StatusLine {
  public:
   explicit ErrorStreamStatusLine(int fd);
   ~ErrorStreamStatusLine() override;
-  void showStatus(std::string_view text) override;
+  void showStatus(const StatusText& text) override;
   void clearStatus() override;
   /// Shows the text last shown again, after a clearStatus().
   void showAgain();
@@ -43,7 +46,7 @@ class ErrorStreamStatusLine : public StatusLine {
   bool plain_;
   bool shown_ = false;
   size_t shownLength_ = 0;
-  std::string last_;
+  StatusText last_;
 };
 
 }  // namespace sudoku

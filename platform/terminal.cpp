@@ -5,12 +5,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/stopwatch.h"
 #include "platform/system_call.h"
 
 namespace sudoku {
@@ -18,7 +20,11 @@ namespace sudoku {
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::milliseconds(33);
-constexpr char kRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+// Colour and cursor back, and the cursor to the line below the picture: row
+// `gBottomRow` (25, or the last row of a smaller terminal), then a line end.
+constexpr char kRestoreStart[] = "\x1b[0m\x1b[?25h\x1b[";
+constexpr char kRestoreEnd[] = ";1H\r\n";
+constexpr char kShortSizeNote[] = "the screen needs 80x25";
 
 // State read by the signal handler; set only while the program runs.
 volatile sig_atomic_t gScreenActive = 0;
@@ -44,6 +50,26 @@ volatile sig_atomic_t gRemovedUsed[kRemovedOnStop] = {};
 // A longer list of what a stop removes: the folders a run was making.
 const char* const* volatile gRemovedList = nullptr;
 volatile size_t gRemovedListSize = 0;
+// The row the restore puts the cursor on, and the note on a terminal smaller
+// than the screen that the restore repeats on standard error (length 0: none).
+volatile sig_atomic_t gBottomRow = Screen::kRows;
+constexpr size_t kSizeNoteSize = 128;
+char gSizeNote[kSizeNoteSize];
+volatile sig_atomic_t gSizeNoteLength = 0;
+
+// The restore sequence into `out` (of at least 32 bytes); returns its length.
+// Safe in a signal handler.
+size_t restoreSequence(char* out) {
+  size_t length = 0;
+  for (const char* p = kRestoreStart; *p != 0; ++p) out[length++] = *p;
+  char digits[8];
+  int count = 0;
+  for (int row = gBottomRow; row > 0 && count < 8; row /= 10) digits[count++] = '0' + row % 10;
+  while (count > 0) out[length++] = digits[--count];
+  for (const char* p = kRestoreEnd; *p != 0; ++p) out[length++] = *p;
+  return length;
+}
+
 // A descriptor on the batch folder, synced by a stop; -1 for none.
 volatile sig_atomic_t gSyncFd = -1;
 
@@ -84,7 +110,13 @@ void stopNow(int signalNumber) {
   }
   if (gScreenActive && gTitlePushed) writeToDescriptor(gScreenFd, kPopTitle, sizeof kPopTitle - 1);
   if (gErrorStreamStatus) writeToDescriptor(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
-  if (gScreenActive) writeToDescriptor(gScreenFd, kRestoreSequence, sizeof kRestoreSequence - 1);
+  if (gScreenActive) {
+    char restore[32];
+    writeToDescriptor(gScreenFd, restore, restoreSequence(restore));
+    if (gSizeNoteLength > 0) {
+      writeToDescriptor(STDERR_FILENO, gSizeNote, static_cast<size_t>(gSizeNoteLength));
+    }
+  }
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
   terminal::discardTypeAhead();
   for (int k = 0; k < kRemovedOnStop; ++k) {
@@ -118,6 +150,118 @@ void stopNow(int signalNumber) {
   // The stop signals stay blocked until the handler returns; then this one
   // takes its default action.
   std::raise(signalNumber);
+}
+
+// A stop by Ctrl+Z (SIGTSTP) gives the terminal back as the program found it
+// and takes it again on the continue. Only one writer at a time talks to the
+// screen's terminal: whoever holds gTerminalWriter. A stop that comes while a
+// picture is being written is noted in gStopAsked and carried out by the
+// writer as soon as its write ends, so that no sequence is cut in two.
+std::atomic<int> gTerminalWriter{0};
+std::atomic<int> gStopAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// Set while the terminal is given back: the next write takes it again first
+// (cursor hidden, the shell's title saved again).
+volatile sig_atomic_t gGivenBack = 0;
+volatile sig_atomic_t gTitleToRetake = 0;
+constexpr char kShowCursorPlain[] = "\x1b[0m\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
+
+int64_t monotonicNanoseconds() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+bool screenInForeground() {
+  const pid_t foreground = ::tcgetpgrp(gScreenFd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+void onTerminalStop(int);
+
+void installTerminalStopHandler() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = onTerminalStop;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  // A stop signal that comes meanwhile waits until the terminal is taken again.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// Gives the terminal back, stops the program as SIGTSTP does, and after the
+// continue notes the time it stood stopped and takes the input mode again.
+// The caller holds gTerminalWriter (or no screen is shown). Safe in a signal
+// handler.
+void stopAndContinue() {
+  const int savedErrno = errno;
+  if (gScreenActive && !gGivenBack) {
+    if (screenInForeground()) {
+      if (gStatusRowShown)
+        writeToDescriptor(gScreenFd, kClearStatusRow, sizeof kClearStatusRow - 1);
+      if (gTitlePushed) writeToDescriptor(gScreenFd, kPopTitle, sizeof kPopTitle - 1);
+      char restore[32];
+      writeToDescriptor(gScreenFd, restore, restoreSequence(restore));
+    } else {
+      // Without moving over what the shell wrote.
+      if (gTitlePushed) writeToDescriptor(gScreenFd, kPopTitle, sizeof kPopTitle - 1);
+      writeToDescriptor(gScreenFd, kShowCursorPlain, sizeof kShowCursorPlain - 1);
+    }
+    gStatusRowShown = 0;
+    gTitleToRetake = gTitlePushed;
+    gTitlePushed = 0;
+    gGivenBack = 1;
+  }
+  struct termios waitingMode;
+  const bool keyAwaited = gInputModeSaved && ::tcgetattr(STDIN_FILENO, &waitingMode) == 0;
+  if (keyAwaited) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
+  programStoppedTime().stopping(monotonicNanoseconds());
+  // Ctrl+Z pressed twice before the stop stops it once.
+  gStopAsked.store(0);
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop, saved;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, &saved);
+  std::raise(SIGTSTP);  // the program stands here until it is continued
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  installTerminalStopHandler();
+  programStoppedTime().continuing(monotonicNanoseconds());
+  if (keyAwaited && terminal::inForegroundOfTerminal()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &waitingMode);
+  }
+  // The screen comes back with the next picture: a continue repaints it.
+  gResized = 1;
+  errno = savedErrno;
+}
+
+bool takeTerminalWriter() {
+  int expected = 0;
+  return gTerminalWriter.compare_exchange_strong(expected, 1);
+}
+
+// Ends a hold of gTerminalWriter, carrying out a stop asked meanwhile.
+void releaseTerminalWriter() {
+  gTerminalWriter.store(0);
+  while (gStopAsked.load() != 0 && takeTerminalWriter()) {
+    if (gStopAsked.load() != 0) stopAndContinue();
+    gTerminalWriter.store(0);
+  }
+}
+
+void onTerminalStop(int) {
+  if (!gScreenActive) {
+    stopAndContinue();
+    return;
+  }
+  gStopAsked.store(1);
+  // Taken: no picture is being written, the stop is this handler's; else the
+  // writer carries it out when its write ends.
+  if (takeTerminalWriter()) releaseTerminalWriter();
 }
 
 void onSignal(int signalNumber) {
@@ -173,6 +317,7 @@ void installSignalHandlers() {
   // killing the program, so that it is reported and cleaned up as any other
   // file error.
   std::signal(SIGXFSZ, SIG_IGN);
+  installTerminalStopHandler();
 }
 
 void setStopMessage(std::string_view message) {
@@ -333,8 +478,9 @@ TerminalPresenter::Picture TerminalPresenter::capture(const Screen& screen) {
 }
 
 bool TerminalPresenter::wantsFrame(bool final) {
-  if (final) return true;
-  return terminal_ && std::chrono::steady_clock::now() - lastFrame_ >= kFrameInterval;
+  // Asked after every pass: the drawing thread keeps the time, so that the
+  // pass loop reads no clock.
+  return final || (terminal_ && frameDue_.load(std::memory_order_relaxed));
 }
 
 void TerminalPresenter::frame(const Screen& screen, bool final) {
@@ -345,15 +491,16 @@ void TerminalPresenter::frame(const Screen& screen, bool final) {
     lastPlain_ = text;
     return;
   }
-  auto now = std::chrono::steady_clock::now();
-  if (!final && now - lastFrame_ < kFrameInterval) return;
+  if (!final && !frameDue_.load(std::memory_order_relaxed)) return;
   std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
   if (final) {
     lock.lock();
   } else if (!lock.try_lock()) {
     return;  // the terminal is still busy with the previous picture
   }
-  lastFrame_ = now;
+  // The next passing picture waits until the drawing thread says it is due.
+  frameDue_.store(false, std::memory_order_relaxed);
+  nextFrame_ = std::chrono::steady_clock::now() + kFrameInterval;
   pending_ = capture(screen);
   if (final) {
     hasPending_ = true;
@@ -372,7 +519,7 @@ void TerminalPresenter::frame(const Screen& screen, bool final) {
   wake_.notify_one();
 }
 
-void TerminalPresenter::showStatus(std::string_view text) {
+void TerminalPresenter::showStatus(const StatusText& text) {
   std::lock_guard<std::mutex> lock(statusMutex_);
   if (status_ == text) return;
   status_ = text;
@@ -385,6 +532,9 @@ void TerminalPresenter::readSize() {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   }
+  gBottomRow = std::min(rows_, static_cast<int>(Screen::kRows));
+  // The note stands for the size of now: a terminal made large enough has none.
+  if (rows_ >= Screen::kRows && columns_ >= Screen::kColumns) gSizeNoteLength = 0;
 }
 
 bool TerminalPresenter::inForeground() const {
@@ -410,12 +560,26 @@ void TerminalPresenter::noteSize() {
   sizeNote_ = note;
   const std::string line = "sudoku-batch: " + note + "\n";
   writeToDescriptor(STDERR_FILENO, line.data(), line.size());
+  // Said again after the end, on a terminal: the first frame wipes it.
+  if (::isatty(STDERR_FILENO) && line.size() < kSizeNoteSize) {
+    std::memcpy(gSizeNote, line.data(), line.size());
+    gSizeNoteLength = static_cast<sig_atomic_t>(line.size());
+  }
 }
 
 void TerminalPresenter::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
-    wake_.wait_for(lock, kResizeCheck, [this] { return hasPending_ || stopping_ || gResized; });
+    // Wakes when the next passing picture is due, to say so, and otherwise
+    // every kResizeCheck for a resize.
+    const auto now = std::chrono::steady_clock::now();
+    if (!frameDue_.load(std::memory_order_relaxed) && now >= nextFrame_) {
+      frameDue_.store(true, std::memory_order_relaxed);
+    }
+    const auto until = frameDue_.load(std::memory_order_relaxed)
+                           ? now + kResizeCheck
+                           : std::min(nextFrame_, now + kResizeCheck);
+    wake_.wait_until(lock, until, [this] { return hasPending_ || stopping_ || gResized; });
     if (stopping_) return;
     // A batch in the background paints nothing over the shell; the picture
     // waits for the return to the foreground.
@@ -449,23 +613,23 @@ void TerminalPresenter::run() {
 }
 
 std::string TerminalPresenter::renderStatus(bool always) {
-  std::string text;
+  StatusText status;
   {
     std::lock_guard<std::mutex> lock(statusMutex_);
     if (!statusChanged_ && !always) return "";
     statusChanged_ = false;
-    text = status_;
+    status = status_;
   }
-  if (text.empty()) return "";
-  // A terminal too small for the screen says so in its title.
+  if (status.empty()) return "";
+  // A terminal too small for the screen says so in its title, first to give
+  // way to the progress: the note is said again after the end.
   if (!sizeNote_.empty() && (rows_ < Screen::kRows || columns_ < Screen::kColumns)) {
-    text = sizeNote_ + " | " + text;
+    status = status.withFirst({sizeNote_, kShortSizeNote, ""});
   }
+  const std::string text = status.fitted(static_cast<size_t>(columns_));
   std::string out;
   if (rows_ > Screen::kRows) {
-    out += "\x1b[0m\x1b[" + std::to_string(kStatusRow) + ";1H";
-    out.append(text, 0, static_cast<size_t>(columns_));
-    out += "\x1b[K";
+    out += "\x1b[0m\x1b[" + std::to_string(kStatusRow) + ";1H" + text + "\x1b[K";
     gStatusRowShown = 1;
   }
   if (title_ && (always || text != statusDrawn_)) {
@@ -490,10 +654,14 @@ std::string TerminalPresenter::render(const Picture& picture) {
     gScreenFd = fd_;
     gScreenActive = 1;
   }
+  // A smaller terminal shows the part of the screen that fits, where it
+  // stands: no row wraps and nothing scrolls.
+  const int rows = std::min(rows_, static_cast<int>(Screen::kRows));
+  const int columns = std::min(columns_, static_cast<int>(Screen::kColumns));
   int current = -1;
-  for (int r = 0; r < Screen::kRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     out += "\x1b[" + std::to_string(r + 1) + ";1H";
-    for (int c = 0; c < Screen::kColumns; ++c) {
+    for (int c = 0; c < columns; ++c) {
       int colour = picture.colours[r][c] & 15;
       if (colour_ && colour != current) {
         out += "\x1b[" + std::to_string(kAnsiColour[colour]) + "m";
@@ -524,8 +692,21 @@ std::string TerminalPresenter::plain(const Picture& picture) const {
 }
 
 void TerminalPresenter::writeOut(const std::string& text) const {
+  // Only a handler of Ctrl+Z holds the terminal otherwise, and only until the
+  // program is continued.
+  while (!takeTerminalWriter()) std::this_thread::yield();
+  if (gGivenBack) {
+    // The first picture after a stop takes the terminal again.
+    std::string retake = kHideCursor;
+    if (gTitleToRetake) retake += kPushTitle;
+    gTitlePushed = gTitleToRetake;
+    gTitleToRetake = 0;
+    gGivenBack = 0;
+    writeToDescriptor(fd_, retake.data(), retake.size());
+  }
   // A terminal that went away must not stop the batch.
   writeToDescriptor(fd_, text.data(), text.size());
+  releaseTerminalWriter();
 }
 
 void TerminalPresenter::restore() {
@@ -533,14 +714,21 @@ void TerminalPresenter::restore() {
   if (!started_ || restored_) return;
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
-  if (!inForeground()) {
+  if (gGivenBack) {
+    // A stop gave the terminal back and nothing has taken it since.
+  } else if (!inForeground()) {
     // Cursor and colour back, without moving over the shell's output.
-    if (titlePushed_) out += kPopTitle;
-    writeOut(out + "\x1b[0m\x1b[?25h");
+    if (gTitlePushed) out += kPopTitle;
+    writeOut(out + kShowCursorPlain);
   } else {
     if (gStatusRowShown) out += kClearStatusRow;
-    if (titlePushed_) out += kPopTitle;
-    writeOut(out + kRestoreSequence);
+    if (gTitlePushed) out += kPopTitle;
+    char restore[32];
+    writeOut(out + std::string(restore, restoreSequence(restore)));
+  }
+  // The note the first frame wiped, where it can be read now.
+  if (gSizeNoteLength > 0 && inForeground()) {
+    writeToDescriptor(STDERR_FILENO, gSizeNote, static_cast<size_t>(gSizeNoteLength));
   }
   gStatusRowShown = 0;
   gTitlePushed = 0;

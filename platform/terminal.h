@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -107,8 +108,9 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   /// Only on a terminal: elsewhere only the final pictures are written.
   bool showsPassingFrames() const override { return terminal_; }
   void frame(const Screen& screen, bool final) override;
-  /// Shown with the next picture, or within a tenth of a second.
-  void showStatus(std::string_view text) override;
+  /// Shown with the next picture, or within a tenth of a second, fitted to
+  /// the terminal's width.
+  void showStatus(const StatusText& text) override;
   /// True when the presenter draws on a terminal (and so shows the status).
   bool onTerminal() const { return terminal_; }
   /// Shows the cursor again and leaves it below the picture.
@@ -143,7 +145,11 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   bool restored_ = false;
   int beepsShown_ = 0;
   std::string lastPlain_;
-  std::chrono::steady_clock::time_point lastFrame_{};
+  // Whether a passing picture would be drawn now: set by the drawing thread
+  // once kFrameInterval has passed since the last one (nextFrame_, under
+  // mutex_), read by the pass loop without a lock or a clock.
+  std::atomic<bool> frameDue_{true};
+  std::chrono::steady_clock::time_point nextFrame_{};
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -154,7 +160,7 @@ class TerminalPresenter : public FrameSink, public StatusLine {
 
   // The status line: set by the batch, drawn by whoever draws next.
   std::mutex statusMutex_;
-  std::string status_;
+  StatusText status_;
   bool statusChanged_ = false;
   std::string statusDrawn_;
   bool title_ = false;  // the terminal takes a title

@@ -13,15 +13,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/terminal_model.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -118,22 +122,118 @@ TEST_F(Progress, AReturnFromAStopRepaintsTheWholeScreen) {
   EXPECT_TRUE(repainted) << run.shown().substr(beforeContinue);
 }
 
-// A terminal smaller than the screen: said once, before the first frame, on
-// standard error (here the same terminal), and in the title.
-TEST_F(Progress, ATerminalSmallerThanTheScreenIsNamedOnce) {
-  ProgramRun run(folder.path(), wholeTerminal(20, 60));
-  ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
+// Every title the terminal was given, in order.
+std::vector<std::string> titlesSet(const std::string& output) {
+  std::vector<std::string> titles;
+  for (size_t at = output.find("\x1b]2;"); at != std::string::npos;
+       at = output.find("\x1b]2;", at + 1)) {
+    const size_t bell = output.find('\a', at);
+    if (bell == std::string::npos) break;
+    titles.push_back(output.substr(at + 4, bell - at - 4));
+  }
+  return titles;
+}
+
+struct SizeCase {
+  const char* name;
+  unsigned short rows, columns;
+  const char* row26;  // what row 26 holds at the end, nullptr: the terminal has none
+  const char* title;  // the last title
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalSizes : public Progress, public ::testing::WithParamInterface<SizeCase> {};
+
+// A terminal of any size shows the part of the screen that fits, where it
+// stands: no row is written past the width, no move goes below the last row,
+// nothing scrolls until the end. A smaller one is named before the first
+// frame and again after the end, where the frame no longer wipes the note;
+// the status lines are fitted to the width and keep the counts per class.
+TEST_P(TerminalSizes, ShowThePartThatFitsAndSayWhatIsMissing) {
+  const SizeCase& c = GetParam();
+  ProgramRun run(folder.path(), wholeTerminal(c.rows, c.columns));
+  ASSERT_GT(run.pid(), 0);
+  // The end screen stands when the title says where the results are.
+  ASSERT_TRUE(run.readUntil([](const std::string& output) {
+    const std::vector<std::string> titles = titlesSet(output);
+    return !titles.empty() && titles.back().find("done: ") != std::string::npos;
+  })) << run.shown();
   ASSERT_TRUE(waitsForKey(run.terminal()));
   ASSERT_TRUE(run.type("x"));
   EXPECT_EQ(run.finish().status, 0) << run.shown();
   const std::string& output = run.shown();
-  const std::string note = "the terminal is 60x20; the screen needs 80x25";
-  const size_t said = output.find("sudoku-batch: " + note + "\r\n");
+
+  // The picture up to the restore, which shows the cursor again below it.
+  const size_t restore = output.rfind("\x1b[0m\x1b[?25h\x1b[");
+  ASSERT_NE(restore, std::string::npos) << output;
+  const int bottom = std::min<int>(c.rows, 25);
+  // (The terminal turns the line end into CR LF.)
+  const std::string restoreSequence =
+      "\x1b[0m\x1b[?25h\x1b[" + std::to_string(bottom) + ";1H\r\r\n";
+  EXPECT_EQ(output.compare(restore, restoreSequence.size(), restoreSequence), 0)
+      << output.substr(restore);
+  // From the first frame on: the lines on standard error before it wrap as
+  // any text does.
+  const size_t first = output.find("\x1b[?25l\x1b[2J");
+  ASSERT_LT(first, restore) << output;
+  TerminalModel model(c.rows, c.columns);
+  model.play(output.substr(first, restore + restoreSequence.size() - first));
+  EXPECT_TRUE(model.faults.empty()) << model.faults.front();
+  EXPECT_EQ(model.scrolls, c.rows <= 25 ? 1 : 0);
+  std::string endLine = ("4 " + kEndMessage).substr(0, c.columns);
+  endLine.erase(endLine.find_last_not_of(' ') + 1);
+  for (int row = 1; row <= bottom; ++row) {
+    EXPECT_EQ(model.row(row), row == 10 ? endLine : "") << "row " << row;
+  }
+  if (c.row26 != nullptr) {
+    // Taken away by the restore: the last one drawn stands in the output.
+    EXPECT_NE(output.rfind("\x1b[26;1H" + std::string(c.row26) + "\x1b[K"), std::string::npos)
+        << output;
+  } else {
+    EXPECT_EQ(output.find("\x1b[26;"), std::string::npos) << output;
+  }
+  const std::vector<std::string> titles = titlesSet(output);
+  ASSERT_FALSE(titles.empty()) << output;
+  EXPECT_EQ(titles.back(), c.title);
+  for (const std::string& title : titles) {
+    EXPECT_LE(title.size(), c.columns) << title;
+    EXPECT_NE(title.find('n'), std::string::npos) << title;  // the count of class n is never cut
+  }
+
+  const std::string note = "sudoku-batch: the terminal is " + std::to_string(c.columns) + "x" +
+                           std::to_string(c.rows) + "; the screen needs 80x25\r\n";
+  const size_t said = output.find(note);
+  if (c.rows >= 25 && c.columns >= 80) {
+    EXPECT_EQ(said, std::string::npos) << output;
+    return;
+  }
   ASSERT_NE(said, std::string::npos) << output;
   EXPECT_LT(said, output.find("\x1b[2J"));
-  EXPECT_EQ(output.find("sudoku-batch: " + note, said + 1), std::string::npos) << output;
-  EXPECT_NE(output.find("\x1b]2;" + note + " | " + kSummary), std::string::npos) << output;
+  const size_t again = output.find(note, said + 1);
+  EXPECT_GT(again, restore) << output;
+  EXPECT_EQ(output.find(note, again + 1), std::string::npos) << output;
+  // Before the account, so that the account's lines stand below it.
+  EXPECT_LT(again, output.find("sudoku-batch: results in solrun1.txt")) << output;
 }
+
+const char kWholeSummary[] =
+    "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0 | a key ends the program";
+const char kSummaryWithoutKey[] = "done: solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminalSizes,
+    ::testing::Values(
+        SizeCase{"Console", 25, 80, nullptr, kWholeSummary},
+        SizeCase{"Tall", 40, 100, kWholeSummary, kWholeSummary},
+        SizeCase{"Small", 20, 60, nullptr, kSummaryWithoutKey},
+        SizeCase{"NarrowAndTall", 30, 60, kSummaryWithoutKey, kSummaryWithoutKey},
+        SizeCase{"Tiny", 12, 40, nullptr, "done: s 3 g 0 d 0 k 0 k+ 0 n 0"},
+        SizeCase{"Low", 8, 80, nullptr, kWholeSummary},
+        SizeCase{"LowAndWide", 8, 132, nullptr,
+                 "the terminal is 132x8; the screen needs 80x25 | done: solrun1.txt: 3 records, "
+                 "s 3 g 0 d 0 k 0 k+ 0 n 0 | a key ends the program"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // TERM=dumb: no escape sequence at all, the progress as one line on standard
 // error rewritten with carriage returns and blanks, the final picture as

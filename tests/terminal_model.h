@@ -1,9 +1,10 @@
 // A model of the terminal that shows the batch: it plays the bytes the
 // presenter writes (cursor moves, clearing, erasing in a row, colours, cursor
 // on and off, bells, the window title and its save and restore, plain text)
-// onto 25 rows of 80 characters, so that a test can read the picture a user
-// would see. Anything else it meets (another escape sequence, a move off the
-// screen, a row written past column 80) is noted as a fault.
+// onto a screen of 25 rows of 80 characters, or of the size a test gives, so
+// that a test can read the picture a user would see. Anything else it meets
+// (another escape sequence, a move off the screen, a row written past its
+// last column) is noted as a fault.
 // Also a pseudo-terminal pair for tests that need a real terminal.
 #pragma once
 
@@ -11,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,13 @@ class TerminalModel {
   static constexpr int kRows = 25;
   static constexpr int kColumns = 80;
 
-  TerminalModel() { clear(); }
+  explicit TerminalModel(int rows = kRows, int columns = kColumns)
+      : rows_(rows),
+        columns_(columns),
+        cells_(rows, std::vector<char>(columns)),
+        colours_(rows, std::vector<int>(columns)) {
+    clear();
+  }
 
   void play(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -87,8 +94,8 @@ class TerminalModel {
 
  private:
   void clear() {
-    for (auto& r : cells_) r.fill(' ');
-    for (auto& r : colours_) r.fill(0);
+    for (auto& r : cells_) std::fill(r.begin(), r.end(), ' ');
+    for (auto& r : colours_) std::fill(r.begin(), r.end(), 0);
   }
 
   void put(char ch) {
@@ -100,7 +107,7 @@ class TerminalModel {
         cursorColumn = 1;
         return;
       case '\n':
-        if (cursorRow == kRows) {
+        if (cursorRow == rows_) {
           ++scrolls;
         } else {
           ++cursorRow;
@@ -109,8 +116,9 @@ class TerminalModel {
       default:
         break;
     }
-    if (cursorColumn > kColumns) {
-      faults.push_back("text past column 80 on row " + std::to_string(cursorRow));
+    if (cursorColumn > columns_) {
+      faults.push_back("text past column " + std::to_string(columns_) + " on row " +
+                       std::to_string(cursorRow));
       return;
     }
     cells_[cursorRow - 1][cursorColumn - 1] = ch;
@@ -124,7 +132,7 @@ class TerminalModel {
       const int r = std::stoi(parameters.substr(0, semicolon));
       const int c =
           semicolon == std::string::npos ? 1 : std::stoi(parameters.substr(semicolon + 1));
-      if (r < 1 || r > kRows || c < 1 || c > kColumns) {
+      if (r < 1 || r > rows_ || c < 1 || c > columns_) {
         faults.push_back("cursor moved off the screen: " + parameters);
         return;
       }
@@ -138,7 +146,7 @@ class TerminalModel {
       colour = value;
     } else if (final == 'K' && (parameters.empty() || parameters == "2")) {
       const int from = parameters.empty() ? cursorColumn : 1;
-      for (int c = from; c <= kColumns; ++c) cells_[cursorRow - 1][c - 1] = ' ';
+      for (int c = from; c <= columns_; ++c) cells_[cursorRow - 1][c - 1] = ' ';
     } else if (final == 't' && (parameters == "22;0" || parameters == "23;0")) {
       titleStack += parameters == "22;0" ? 1 : -1;
     } else if (final == 'l' && parameters == "?25") {
@@ -150,8 +158,9 @@ class TerminalModel {
     }
   }
 
-  std::array<std::array<char, kColumns>, kRows> cells_;
-  std::array<std::array<int, kColumns>, kRows> colours_;
+  int rows_, columns_;
+  std::vector<std::vector<char>> cells_;
+  std::vector<std::vector<int>> colours_;
 };
 
 /// A pseudo-terminal whose slave passes bytes unchanged (raw mode), as the

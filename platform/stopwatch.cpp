@@ -1,0 +1,12 @@
+#include "platform/stopwatch.h"
+
+namespace sudoku {
+
+namespace {
+// Constant-initialised, so that a signal handler may reach it at any time.
+constinit StoppedTime gProgramStopped;
+}  // namespace
+
+StoppedTime& programStoppedTime() { return gProgramStopped; }
+
+}  // namespace sudoku
