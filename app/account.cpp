@@ -98,7 +98,8 @@ std::string newBatchCommand(const std::string& source, const std::string& name,
 
 // The puzzle a stop of the last run cut short, when the result file lacks
 // its record: the control file points past it, so this start skips it.
-std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::string_view results) {
+std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::string_view results,
+                           const std::string& program) {
   const double position = numberValue(control.puzzlePosition());
   if (position < 2 || position > 1e15) return "";
   const auto cut = static_cast<uint64_t>(position) - 1;
@@ -126,8 +127,8 @@ std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::str
     }
   }
   return text + ", which this run skips; to solve it alone: mkdir redo" + number + " && sed -n " +
-         number + "p " + collection + " | (cd redo" + number +
-         " && sudoku-batch --new - --name redo --run)";
+         number + "p " + collection + " | (cd redo" + number + " && " + program +
+         " --new - --name redo --run)";
 }
 
 // The command that turns the dots of `source` into zeros in the collection;
@@ -277,7 +278,7 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
     try {
       results = folder_.readAll(control.resultFileName(), {}, OpenMode::ReadOwn);
       earlier_ = countRecords(results);
-      cutShort_ = cutShortPuzzle(folder_, control, results);
+      cutShort_ = cutShortPuzzle(folder_, control, results, program_);
     } catch (const FileError&) {
       earlier_ = {};  // the account must not stop the batch
       results.clear();

@@ -55,6 +55,9 @@ class RunAccount : public BatchObserver {
   /// What --new made of the user's file, told in place of the preparation
   /// when the preparation left the collection as --new wrote it.
   void describeSourceAs(const std::string& newBatchAccount);
+  /// The program as the commands the account proposes name it (shell-quoted;
+  /// "sudoku-batch" until set).
+  void setProgram(const std::string& program) { program_ = program; }
 
   /// The result file and its records per class, for the end screen's
   /// status line: "solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0".
@@ -103,6 +106,7 @@ class RunAccount : public BatchObserver {
   // Fixed at start-up.
   std::string preparation_;
   std::string source_;  // what --new made of the user's file, or ""
+  std::string program_ = "sudoku-batch";
   std::string resultFile_;
   std::string startedAnew_;      // what a new batch replaced, or ""
   std::string cutShort_;         // the puzzle a stop of the last run cut short, or ""

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "platform/escape.h"
@@ -19,8 +20,21 @@ int countUpTo1024(const std::string& text) {
 
 }  // namespace
 
+std::string programAsStarted(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') return "sudoku-batch";
+  std::filesystem::path program(argv0);
+  if (std::string_view(argv0).find('/') != std::string_view::npos && program.is_relative()) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (!error) program = (here / program).lexically_normal();
+  }
+  return shellWord(program.string());
+}
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
+  if (argc > 0) line.program = programAsStarted(argv[0]);
+  line.newBatch.program = line.program;
   bool newOnly = false;      // an option that only --new takes was given
   std::string folderWanted;  // --shards or --merge, until its folder comes
   for (int k = 1; k < argc; ++k) {

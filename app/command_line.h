@@ -40,7 +40,16 @@ struct CommandLine {
   int jobs = 0;
   /// Why the arguments are refused; "" when they are fine.
   std::string error;
+  /// The program as it was started, for the commands that messages propose:
+  /// see programAsStarted.
+  std::string program = "sudoku-batch";
 };
+
+/// `argv0` as a word to type in this folder or in one made here: a name
+/// found on the PATH (no slash) as it is, a relative path made absolute (the
+/// commands proposed may change folder first), shell-quoted;
+/// "sudoku-batch" when there is none.
+std::string programAsStarted(const char* argv0);
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
+
+#include "platform/escape.h"
 
 namespace sudoku {
 namespace {
@@ -135,6 +138,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
       return "case" + std::to_string(info.index);
     });
+
+// The commands that messages propose must work pasted in this folder or in
+// one made in it: a relative path becomes whole, a name from the PATH stays.
+TEST(ProgramAsStarted, IsAWordToTypeFromAnyFolder) {
+  const std::string here = std::filesystem::current_path().string();
+  EXPECT_EQ(programAsStarted("sudoku-batch"), "sudoku-batch");
+  EXPECT_EQ(programAsStarted("/usr/bin/sudoku-batch"), "/usr/bin/sudoku-batch");
+  EXPECT_EQ(programAsStarted("./build/sudoku-batch"), shellWord(here + "/build/sudoku-batch"));
+  EXPECT_EQ(programAsStarted("my bin/sb"), shellWord(here + "/my bin/sb"));
+  EXPECT_EQ(programAsStarted(""), "sudoku-batch");
+  EXPECT_EQ(programAsStarted(nullptr), "sudoku-batch");
+  const char* argv[] = {"./sb", "--new", "x.txt"};
+  const CommandLine line = parseCommandLine(3, argv);
+  EXPECT_EQ(line.program, shellWord(here + "/sb"));
+  EXPECT_EQ(line.newBatch.program, line.program);
+}
 
 }  // namespace
 }  // namespace sudoku

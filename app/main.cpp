@@ -135,7 +135,7 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
     request.threads = command.jobs;  // the exact solver judges the puzzles on these
     sudoku::NewBatch batch =
         sudoku::createNewBatch(folder, stops, request, sudoku::diskSource(folder, request));
-    std::string account = sudoku::describeNewBatch(batch, command.newBatch.source);
+    std::string account = sudoku::describeNewBatch(batch, command.newBatch.source, command.program);
     if (command.runAfterNew) {
       account.erase(account.rfind("next: "));
       said = account;
@@ -356,6 +356,7 @@ int main(int argc, char** argv) {
   account.reportOnStop();
   // A line said at once on the terminal that shows the screen is painted over.
   account.repeatStartNotice(presenter.onTerminal() && ::isatty(STDERR_FILENO));
+  account.setProgram(command.program);
   // After --new the account speaks of the user's file, not of the collection
   // that --new wrote and the preparation then left as it was.
   if (!newBatchSaid.empty()) account.describeSourceAs(newBatchSaid);

@@ -270,8 +270,8 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
         standardInput ? "... | " + (unpacker == "unzip -p" ? std::string("funzip") : unpacker)
                       : unpacker + " " + shownSource(request.source);
     throw std::invalid_argument("no puzzle found in " + shownSource(request.source) +
-                                ": it is a compressed file; to read it: " + unpack +
-                                " | sudoku-batch --new - --name " + escapedText(name));
+                                ": it is a compressed file; to read it: " + unpack + " | " +
+                                request.program + " --new - --name " + escapedText(name));
   }
   if (batch.imported.found == 0) {
     std::string account;
@@ -316,9 +316,15 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
     }
   }
   if (!request.force) {
+    // Most often a --new --run given again after a stop: the batch is there.
+    const bool batchHere = folder.exists(kControlFileName);
     for (const std::string& name : {collectionFile, std::string(kControlFileName)}) {
       if (folder.exists(name)) {
-        throw std::invalid_argument(escapedText(name) + " exists already; --force replaces it");
+        throw std::invalid_argument(escapedText(name) + " exists already; --force replaces it" +
+                                    (batchHere
+                                         ? " and starts the batch over; a plain " +
+                                               request.program + " resumes the batch of this folder"
+                                         : std::string()));
       }
     }
   }
@@ -449,7 +455,8 @@ bool finishStoppedNewBatch(Folder& folder, const ControlLines& control) {
   return finished;
 }
 
-std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
+std::string describeNewBatch(const NewBatch& batch, const std::string& source,
+                             const std::string& program) {
   const ImportedPuzzles& imported = batch.imported;
   std::string text = "found " + plural(imported.found, "puzzle", "puzzles") + " in " +
                      shownSource(source) + " (" + layoutName(imported) +
@@ -467,7 +474,7 @@ std::string describeNewBatch(const NewBatch& batch, const std::string& source) {
           " (one 81-digit line per puzzle, the last one repeated as the end marker) and " +
           kControlFileName + " (a new batch; results in " +
           escapedText(resultFileName(batch.outputName)) + ")\n";
-  text += "next: sudoku-batch\n";
+  text += "next: " + program + "\n";
   return text;
 }
 

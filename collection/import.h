@@ -37,6 +37,8 @@ struct NewBatchRequest {
       outputName;  ///< output name ("x.txt" names "x", "solx.txt" too); "" for the collection name
   bool force = false;  ///< replace an existing collection or control file
   int threads = 0;     ///< threads that judge the puzzles; 0: one per processor thread
+  /// The program as the commands of its messages name it (shell-quoted).
+  std::string program = "sudoku-batch";
 };
 
 /// Why a collection or output name cannot make a batch, or "" when it can.
@@ -109,6 +111,7 @@ bool finishStoppedNewBatch(Folder& folder, const ControlLines& control);
 
 /// What createNewBatch did, for the user: puzzles found, lines skipped and why,
 /// the files written and the command to run next.
-std::string describeNewBatch(const NewBatch& batch, const std::string& source);
+std::string describeNewBatch(const NewBatch& batch, const std::string& source,
+                             const std::string& program = "sudoku-batch");
 
 }  // namespace sudoku

@@ -83,4 +83,37 @@ std::string escapedText(std::string_view text, size_t limit) {
   return out;
 }
 
+std::string shellWord(std::string_view word) {
+  if (word.empty()) return "''";
+  auto plain = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.' || c == '/' || c == '+' || c == ',' || c == ':' || c == '@' ||
+           c == '%';
+  };
+  bool allPlain = true;
+  for (char c : word) allPlain = allPlain && plain(c);
+  if (allPlain) return std::string(word);
+  // A backslash is the one byte escapedText changes that a terminal shows.
+  bool visible = true;
+  for (char c : word) visible = visible && c != '\\';
+  if (visible && escapedText(word, word.size()) == word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  std::string out = "$'";
+  for (char c : word) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '\'') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b >= 0x7F) {
+      appendEscaped(out, std::string_view(&c, 1));
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
 }  // namespace sudoku

@@ -17,4 +17,10 @@ namespace sudoku {
 /// followed by "...".
 std::string escapedText(std::string_view text, size_t limit = 255);
 
+/// `word` as one word of a POSIX shell's command line, for a command the
+/// user is told to type: as it is when no byte of it means anything to a
+/// shell, else in single quotes ('\'' for a quote inside), or, when it holds
+/// a byte escapedText would escape, as $'...' with those bytes as \xHH.
+std::string shellWord(std::string_view word);
+
 }  // namespace sudoku

@@ -30,3 +30,30 @@ TEST(EscapedText, ShowsOnlyTheStartOfALongText) {
 
 }  // namespace
 }  // namespace sudoku
+
+namespace sudoku {
+namespace {
+
+TEST(ShellWord, QuotesOnlyWhatAShellWouldReadOtherwise) {
+  const struct {
+    const char* word;
+    const char* typed;
+  } cases[] = {
+      {"sudoku-batch", "sudoku-batch"},
+      {"/usr/local/bin/sudoku-batch", "/usr/local/bin/sudoku-batch"},
+      {"", "''"},
+      {"/home/me/my bin/sudoku-batch", "'/home/me/my bin/sudoku-batch'"},
+      {"/tmp/it's/sb", "'/tmp/it'\\''s/sb'"},
+      {"/tmp/$HOME/sb", "'/tmp/$HOME/sb'"},
+      {"~/sb", "'~/sb'"},
+      {"x=y", "'x=y'"},  // else a shell takes it for an assignment
+      {"/tmp/caf\xc3\xa9/sb", "'/tmp/caf\xc3\xa9/sb'"},
+      {"/tmp/a\nb/sb", "$'/tmp/a\\x0Ab/sb'"},
+      {"/tmp/a\\b'c/sb", "$'/tmp/a\\\\b\\'c/sb'"},
+      {"/tmp/\xff/sb", "$'/tmp/\\xFF/sb'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shellWord(c.word), c.typed) << c.word;
+}
+
+}  // namespace
+}  // namespace sudoku

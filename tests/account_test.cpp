@@ -284,5 +284,47 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   EXPECT_NE(errors.find("  this run: "), std::string::npos) << errors;
 }
 
+// The command that solves the puzzle a stop cut short names the program as
+// it was started, here by a relative path with a blank in it, and does its
+// job pasted into a shell as it stands, though it changes folder first.
+TEST(Account, TheCommandForThePuzzleCutShortWorksPastedAsItStands) {
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collectionText(dataPuzzles("HardestDatabase110626.txt", 100)));
+  std::filesystem::create_directory(folder.path() / "my bin");
+  std::filesystem::create_symlink(SUDOKU_BINARY, folder.path() / "my bin" / "sudoku-batch");
+  ProgramStart start = onTerminal();
+  start.program = "./my bin/sudoku-batch";
+  {
+    ProgramRun first(folder.path(), start);
+    ASSERT_TRUE(first.readUntil([&](const std::string&) { return recordsOnDisk(folder) >= 1; },
+                                ProgramRun::kPatience));
+    ASSERT_FALSE(first.ended());
+    first.signal(SIGTERM);
+    ASSERT_EQ(first.finish().status, 128 + SIGTERM);
+  }
+  start = ProgramStart();
+  start.program = "./my bin/sudoku-batch";
+  ProgramRun second(folder.path(), start);
+  const ProgramEnd resumed = second.finish();
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  const std::string lead = "to solve it alone: ";
+  const size_t at = resumed.errors.find(lead);
+  ASSERT_NE(at, std::string::npos) << resumed.errors;
+  const std::string command =
+      resumed.errors.substr(at + lead.size(), resumed.errors.find('\n', at) - at - lead.size());
+  const std::string program = "'" + (folder.path() / "my bin" / "sudoku-batch").string() + "'";
+  EXPECT_NE(command.find(" && " + program + " --new - --name redo --run)"), std::string::npos)
+      << command;
+  // The folder it makes gets a batch of the one puzzle, solved.
+  const std::string redo = command.substr(6, command.find(' ', 6) - 6);  // "mkdir redoN && ..."
+  ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && (" + command +
+                         ") </dev/null >/dev/null 2>&1")
+                            .c_str()),
+            0)
+      << command;
+  EXPECT_EQ(readRecords(folder.read(redo + "/solredo.txt")).size(), 1u) << command;
+}
+
 }  // namespace
 }  // namespace sudoku::testing

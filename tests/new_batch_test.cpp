@@ -96,7 +96,8 @@ TEST_P(NewFromCollection, FindsEveryPuzzleAndWritesANewBatch) {
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(between(run.output, "found ", " puzzles"), std::to_string(c.puzzles)) << run.output;
   EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("next: sudoku-batch"), std::string::npos) << run.output;
+  // The program as the test starts it: by its whole path.
+  EXPECT_NE(run.output.find("next: " SUDOKU_BINARY "\n"), std::string::npos) << run.output;
 
   std::string name = fs::path(c.file).stem().string();
   std::vector<std::string> lines = splitLines(folder.read(name + ".txt"));
@@ -166,7 +167,7 @@ TEST_P(NewAndRun, SolvesEveryPuzzleOnce) {
   }
   RunResult run = runBatch(folder.path(), "--new '" + source + "' --name sample --run");
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output.find("next: sudoku-batch"), std::string::npos);
+  EXPECT_EQ(run.output.find("next: "), std::string::npos);
   EXPECT_NE(run.output.find(std::to_string(c.distinct + 1) +
                             " sudokus have been elaborated, hit any key to stop the program"),
             std::string::npos)
@@ -249,7 +250,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"puzzles.txt.gz", std::string("\x1F\x8B\x08\x00\x00", 5)}},
                     "--new puzzles.txt.gz",
                     "sudoku-batch: no puzzle found in puzzles.txt.gz: it is a compressed file; to "
-                    "read it: zcat puzzles.txt.gz | sudoku-batch --new - --name puzzles\n"},
+                    "read it: zcat puzzles.txt.gz | " SUDOKU_BINARY " --new - --name puzzles\n"},
+        // After a stop, --new --run given again finds its own batch.
+        RefusalCase{"a batch there",
+                    {{"in.src", kDotted}, {"in.txt", "mine\r\n"}, {"contsusc.txt", "other\r\n"}},
+                    "--new in.src --run",
+                    "sudoku-batch: in.txt exists already; --force replaces it and starts the batch "
+                    "over; a plain " SUDOKU_BINARY " resumes the batch of this folder\n"},
         RefusalCase{"existing control file",
                     {{"in.src", kDotted}, {"contsusc.txt", "other\r\n"}},
                     "--new in.src",
@@ -374,7 +381,7 @@ TEST(NewBatch, ACompressedStreamIsToldHowToUnpackItOnItsWayIn) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors,
               "sudoku-batch: no puzzle found in standard input: it is a compressed file; to read "
-              "it: ... | zcat | sudoku-batch --new - --name p\n")
+              "it: ... | zcat | " SUDOKU_BINARY " --new - --name p\n")
         << (throughPipe ? "pipe" : "file");
   }
 }

@@ -31,7 +31,7 @@ std::filesystem::path errorsFileFor(const std::filesystem::path& folder) {
 
 ProgramRun::ProgramRun(const std::filesystem::path& folder, ProgramStart start)
     : errors_(errorsFileFor(folder)) {
-  std::vector<std::string> words = {SUDOKU_BINARY};
+  std::vector<std::string> words = {start.program.empty() ? SUDOKU_BINARY : start.program};
   words.insert(words.end(), start.arguments.begin(), start.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

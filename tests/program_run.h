@@ -30,6 +30,8 @@ struct ProgramEnd {
 
 struct ProgramStart {
   std::vector<std::string> arguments;
+  /// The program's name as the shell would give it (argv[0]); "": its whole path.
+  std::string program;
   int input = -1;   ///< descriptor of the test for standard input; -1: /dev/null
   int output = -1;  ///< descriptor of the test for standard output; -1: /dev/null
   /// Address space limit in bytes; 0: none.

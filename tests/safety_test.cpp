@@ -678,8 +678,10 @@ TEST(Terminal, NamesFromTheControlFileAreShownEscapedEverywhere) {
     ProgramStart start = onTerminal(30, 80);
     start.errorsOnTerminal = onTheTerminal;
     ProgramRun run(folder.path(), start);
+    // (The escaped name makes the end line too long for "a key ends the
+    // program": that part gives way.)
     ASSERT_TRUE(run.readUntil([](const std::string& shown) {
-      return shown.find("a key ends the program") != std::string::npos;
+      return shown.find("\x1b]2;done: ") != std::string::npos;
     })) << run.shown();
     ASSERT_TRUE(waitsForKey(run.terminal()));
     ASSERT_TRUE(run.type("x"));
