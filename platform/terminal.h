@@ -6,6 +6,12 @@
 // the program with the signal (status 128 + signal). A closed or broken
 // standard output never stops the batch, and a batch in the background of a
 // terminal is never stopped for writing to it.
+//
+// Ctrl+Z (SIGTSTP) gives the terminal back as it was found (cursor shown,
+// colour reset, row 26 cleared, the title and the input mode of a key wait
+// put back), stops the program, and on the continue takes the terminal
+// again: the next picture is the whole screen. The time it stood stopped is
+// kept in programStoppedTime() (platform/stopwatch.h).
 #pragma once
 
 #include <signal.h>
@@ -30,7 +36,7 @@ namespace terminal {
 void openMissingStandardStreams();
 /// Restores the terminal and ends the program with the default action of the
 /// signal (status 128 + signal) on SIGINT, SIGTERM and SIGHUP, after printing
-/// the stop message; ignores SIGPIPE and SIGTTOU.
+/// the stop message; ignores SIGPIPE and SIGTTOU; handles SIGTSTP as above.
 void installSignalHandlers();
 /// The line printed on standard error when a signal stops the program (a
 /// line end is added); "" for none. Safe to call at any time.
@@ -98,7 +104,9 @@ void setErrorStreamStatus(bool shown);
 /// put back by restore()). A resized terminal gets the whole picture again.
 /// Nothing is painted while the program is in the background of its terminal;
 /// the whole picture comes back with the foreground (fg, SIGCONT). A terminal
-/// smaller than 80x25 is named once on standard error and in the title.
+/// smaller than 80x25 gets the part of the screen that fits (no row wraps,
+/// nothing scrolls) and is named on standard error before the first frame,
+/// in the title while there is room, and again after restore().
 class TerminalPresenter : public FrameSink, public StatusLine {
  public:
   explicit TerminalPresenter(int fd);
