@@ -27,7 +27,7 @@ constexpr char kRestoreEnd[] = ";1H\r\n";
 constexpr char kShortSizeNote[] = "the screen needs 80x25";
 
 // State read by the signal handler; set only while the program runs.
-volatile sig_atomic_t gScreenActive = 0;
+std::atomic<int> gScreenActive{0};
 volatile sig_atomic_t gInputModeSaved = 0;
 struct termios gInputMode;
 int gScreenFd = 1;
@@ -52,10 +52,10 @@ const char* const* volatile gRemovedList = nullptr;
 volatile size_t gRemovedListSize = 0;
 // The row the restore puts the cursor on, and the note on a terminal smaller
 // than the screen that the restore repeats on standard error (length 0: none).
-volatile sig_atomic_t gBottomRow = Screen::kRows;
+std::atomic<int> gBottomRow{Screen::kRows};
 constexpr size_t kSizeNoteSize = 128;
 char gSizeNote[kSizeNoteSize];
-volatile sig_atomic_t gSizeNoteLength = 0;
+std::atomic<int> gSizeNoteLength{0};
 
 // The restore sequence into `out` (of at least 32 bytes); returns its length.
 // Safe in a signal handler.
@@ -73,11 +73,12 @@ size_t restoreSequence(char* out) {
 // A descriptor on the batch folder, synced by a stop; -1 for none.
 volatile sig_atomic_t gSyncFd = -1;
 
-// The status line's places, for a stop to clear them.
-volatile sig_atomic_t gStatusRowShown = 0;
-volatile sig_atomic_t gTitlePushed = 0;
+// The status line's places, for a stop to clear them. Atomics (lock-free,
+// so a handler may use them) where the drawing thread writes them too.
+std::atomic<int> gStatusRowShown{0};
+std::atomic<int> gTitlePushed{0};
 volatile sig_atomic_t gErrorStreamStatus = 0;
-volatile sig_atomic_t gResized = 0;
+std::atomic<int> gResized{0};
 constexpr char kClearStatusRow[] = "\x1b[26;1H\x1b[2K";
 constexpr char kPopTitle[] = "\x1b[23;0t";
 constexpr char kPushTitle[] = "\x1b[22;0t";
@@ -162,8 +163,8 @@ std::atomic<int> gStopAsked{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 // Set while the terminal is given back: the next write takes it again first
 // (cursor hidden, the shell's title saved again).
-volatile sig_atomic_t gGivenBack = 0;
-volatile sig_atomic_t gTitleToRetake = 0;
+std::atomic<int> gGivenBack{0};
+std::atomic<int> gTitleToRetake{0};
 constexpr char kShowCursorPlain[] = "\x1b[0m\x1b[?25h";
 constexpr char kHideCursor[] = "\x1b[?25l";
 
@@ -212,7 +213,7 @@ void stopAndContinue() {
       writeToDescriptor(gScreenFd, kShowCursorPlain, sizeof kShowCursorPlain - 1);
     }
     gStatusRowShown = 0;
-    gTitleToRetake = gTitlePushed;
+    gTitleToRetake = gTitlePushed.load();
     gTitlePushed = 0;
     gGivenBack = 1;
   }
@@ -699,7 +700,7 @@ void TerminalPresenter::writeOut(const std::string& text) const {
     // The first picture after a stop takes the terminal again.
     std::string retake = kHideCursor;
     if (gTitleToRetake) retake += kPushTitle;
-    gTitlePushed = gTitleToRetake;
+    gTitlePushed = gTitleToRetake.load();
     gTitleToRetake = 0;
     gGivenBack = 0;
     writeToDescriptor(fd_, retake.data(), retake.size());
