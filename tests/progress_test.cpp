@@ -260,6 +260,37 @@ TEST_F(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
   EXPECT_GT(output.rfind("\r" + kSummary), output.find(kEndMessage)) << output;
 }
 
+// On a narrow dumb terminal the line on standard error is fitted, not cut:
+// every text it shows fits in one row less its last column, and keeps the
+// count of every class.
+TEST_F(Progress, ANarrowDumbTerminalGetsTheLineFittedWithItsCounts) {
+  ProgramStart start = wholeTerminal(30, 40);
+  start.inChild = [] { ::setenv("TERM", "dumb", 1); };
+  ProgramRun run(folder.path(), start);
+  ASSERT_GT(run.pid(), 0);
+  ASSERT_TRUE(run.readUntil([&](const std::string& output) {
+    return output.find("\rdone: ") != std::string::npos;
+  })) << run.shown();
+  ASSERT_TRUE(waitsForKey(run.terminal()));
+  ASSERT_TRUE(run.type("x"));
+  EXPECT_EQ(run.finish().status, 0) << run.shown();
+  const std::string& output = run.shown();
+  int lines = 0;
+  for (const std::string& start : {std::string("\r3/4"), std::string("\rdone: ")}) {
+    for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+      std::string line = output.substr(at + 1, output.find('\r', at + 1) - at - 1);
+      line.erase(line.find_last_not_of(' ') + 1);  // the blanks over a longer line before
+      ++lines;
+      EXPECT_LE(line.size(), 39u) << line;
+      for (const char* count : {"s", "g", "d", "k", "k+", "n"}) {
+        EXPECT_NE(line.find(std::string(" ") + count), std::string::npos) << line;
+      }
+    }
+  }
+  EXPECT_GE(lines, 2) << output;
+  EXPECT_NE(output.find("\rdone: s 3 g 0 d 0 k 0 k+ 0 n 0"), std::string::npos) << output;
+}
+
 // Standard input not a terminal: the end screen still says "hit any key"
 // (it is the documents' screen), but nothing outside it speaks of a key, and
 // standard error says that the program did not wait.
