@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "tests/batch_runner.h"
@@ -288,42 +289,51 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
 // it was started, here by a relative path with a blank in it, and does its
 // job pasted into a shell as it stands, though it changes folder first.
 TEST(Account, TheCommandForThePuzzleCutShortWorksPastedAsItStands) {
-  ScratchFolder folder;
-  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
-  folder.write("mypuzzles.txt", collectionText(dataPuzzles("HardestDatabase110626.txt", 100)));
-  std::filesystem::create_directory(folder.path() / "my bin");
-  std::filesystem::create_symlink(SUDOKU_BINARY, folder.path() / "my bin" / "sudoku-batch");
-  ProgramStart start = onTerminal();
-  start.program = "./my bin/sudoku-batch";
-  {
-    ProgramRun first(folder.path(), start);
-    ASSERT_TRUE(first.readUntil([&](const std::string&) { return recordsOnDisk(folder) >= 1; },
-                                ProgramRun::kPatience));
-    ASSERT_FALSE(first.ended());
-    first.signal(SIGTERM);
-    ASSERT_EQ(first.finish().status, 128 + SIGTERM);
-  }
-  start = ProgramStart();
-  start.program = "./my bin/sudoku-batch";
-  ProgramRun second(folder.path(), start);
-  const ProgramEnd resumed = second.finish();
-  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  // One job, hard puzzles: the stop nearly always finds a puzzle under way.
+  // When it falls between two, nothing is cut short, and the test starts
+  // again in a new folder.
   const std::string lead = "to solve it alone: ";
-  const size_t at = resumed.errors.find(lead);
+  std::optional<ScratchFolder> folder;
+  ProgramEnd resumed;
+  size_t at = std::string::npos;
+  for (int attempt = 0; attempt < 5 && at == std::string::npos; ++attempt) {
+    folder.emplace();
+    folder->write("contsusc.txt", controlFile("mypuzzles", "run1"));
+    folder->write("mypuzzles.txt", collectionText(dataPuzzles("HardestDatabase110626.txt", 100)));
+    std::filesystem::create_directory(folder->path() / "my bin");
+    std::filesystem::create_symlink(SUDOKU_BINARY, folder->path() / "my bin" / "sudoku-batch");
+    ProgramStart start = onTerminal();
+    start.program = "./my bin/sudoku-batch";
+    start.arguments = {"--jobs", "1"};
+    {
+      ProgramRun first(folder->path(), start);
+      ASSERT_TRUE(first.readUntil([&](const std::string&) { return recordsOnDisk(*folder) >= 1; },
+                                  ProgramRun::kPatience));
+      ASSERT_FALSE(first.ended());
+      first.signal(SIGTERM);
+      ASSERT_EQ(first.finish().status, 128 + SIGTERM);
+    }
+    start = ProgramStart();
+    start.program = "./my bin/sudoku-batch";
+    ProgramRun second(folder->path(), start);
+    resumed = second.finish();
+    ASSERT_EQ(resumed.status, 0) << resumed.errors;
+    at = resumed.errors.find(lead);
+  }
   ASSERT_NE(at, std::string::npos) << resumed.errors;
   const std::string command =
       resumed.errors.substr(at + lead.size(), resumed.errors.find('\n', at) - at - lead.size());
-  const std::string program = "'" + (folder.path() / "my bin" / "sudoku-batch").string() + "'";
+  const std::string program = "'" + (folder->path() / "my bin" / "sudoku-batch").string() + "'";
   EXPECT_NE(command.find(" && " + program + " --new - --name redo --run)"), std::string::npos)
       << command;
   // The folder it makes gets a batch of the one puzzle, solved.
   const std::string redo = command.substr(6, command.find(' ', 6) - 6);  // "mkdir redoN && ..."
-  ASSERT_EQ(std::system(("cd '" + folder.path().string() + "' && (" + command +
+  ASSERT_EQ(std::system(("cd '" + folder->path().string() + "' && (" + command +
                          ") </dev/null >/dev/null 2>&1")
                             .c_str()),
             0)
       << command;
-  EXPECT_EQ(readRecords(folder.read(redo + "/solredo.txt")).size(), 1u) << command;
+  EXPECT_EQ(readRecords(folder->read(redo + "/solredo.txt")).size(), 1u) << command;
 }
 
 }  // namespace
