@@ -283,8 +283,18 @@ inline std::uint32_t digitsOf(const State& state, int cell) {
 
 // The branch choice counts many bits. Where the processor may lack a popcount
 // instruction (x86 before 2008), it is built twice and the copy for the
-// processor at hand is picked when the program loads.
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && defined(__has_attribute)
+// processor at hand is picked when the program loads. Not under
+// ThreadSanitizer: the picker runs while the program loads, before the
+// sanitizer's runtime is set up, and its instrumented code crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define SUDOKU_NO_LOAD_TIME_PICK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SUDOKU_NO_LOAD_TIME_PICK 1
+#endif
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && \
+    defined(__has_attribute) && !defined(SUDOKU_NO_LOAD_TIME_PICK)
 #if __has_attribute(target_clones)
 #define SUDOKU_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #endif

@@ -25,6 +25,7 @@
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/sanitizers.h"
 #include "tests/terminal_model.h"
 #include "tests/test_data.h"
 
@@ -64,6 +65,9 @@ class Progress : public ::testing::Test {
 };
 
 TEST_F(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
+  // ThreadSanitizer holds a signal back until the thread it came to leaves a
+  // read, here the wait for the key: the resize would be seen only after it.
+  if (kThreadSanitized) GTEST_SKIP() << "ThreadSanitizer defers the resize signal";
   ProgramRun run(folder.path(), wholeTerminal(30, 80));
   ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   // The batch waits for its key: make the terminal larger.

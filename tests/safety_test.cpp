@@ -3,6 +3,7 @@
 // written, a closed output or a pipe on the input never stops or holds up a
 // batch, and a stop by a signal says where the batch stands.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -11,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -615,15 +618,30 @@ OnTerminal runOnTerminal(const std::string& typed, bool background,
     }
   }
   // The screen goes to the master side: read it away so the program never
-  // waits on a full terminal.
-  std::thread drain([master, &result] {
+  // waits on a full terminal. The reading ends when the terminal has no
+  // program left (the read fails) or, should a killed run leave one holding
+  // it, when nothing more comes after the end; the terminal is closed only
+  // then, never under a read.
+  std::atomic<bool> over{false};
+  std::thread drain([master, &result, &over] {
     char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(master, chunk, sizeof chunk)) > 0) result.shown.append(chunk, got);
+    while (true) {
+      struct pollfd ready = {master, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, 100);
+      if (polled < 0 && errno != EINTR) break;
+      if (polled <= 0) {
+        if (over) break;
+        continue;
+      }
+      const ssize_t got = ::read(master, chunk, sizeof chunk);
+      if (got <= 0) break;
+      result.shown.append(chunk, static_cast<size_t>(got));
+    }
   });
   result.ended = leader.finish();
-  ::close(master);
+  over = true;
   drain.join();
+  ::close(master);
   if (result.ended.status >= 10 && result.ended.status < 90) {
     result.leftUnread = result.ended.status - 10;
     result.ended.status = 0;
