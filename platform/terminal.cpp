@@ -26,11 +26,13 @@ constexpr char kRestoreStart[] = "\x1b[0m\x1b[?25h\x1b[";
 constexpr char kRestoreEnd[] = ";1H\r\n";
 constexpr char kShortSizeNote[] = "the screen needs 80x25";
 
-// State read by the signal handler; set only while the program runs.
+// State read by the signal handler; set only while the program runs. The
+// handler runs on the main thread; what the drawing thread sets for it is
+// atomic, since a volatile flag orders nothing between two threads.
 std::atomic<int> gScreenActive{0};
 volatile sig_atomic_t gInputModeSaved = 0;
 struct termios gInputMode;
-int gScreenFd = 1;
+std::atomic<int> gScreenFd{1};
 void (*volatile gStopReport)() = nullptr;
 
 // The stop message in two buffers: one is written while the handler may read
@@ -73,11 +75,12 @@ size_t restoreSequence(char* out) {
 // A descriptor on the batch folder, synced by a stop; -1 for none.
 volatile sig_atomic_t gSyncFd = -1;
 
-// The status line's places, for a stop to clear them. Atomics (lock-free,
-// so a handler may use them) where the drawing thread writes them too.
+// The status line's places, for a stop to clear them; the first two set by
+// the drawing thread.
 std::atomic<int> gStatusRowShown{0};
 std::atomic<int> gTitlePushed{0};
 volatile sig_atomic_t gErrorStreamStatus = 0;
+// Set by the handler of a resize (on whichever thread), read by the drawing thread.
 std::atomic<int> gResized{0};
 constexpr char kClearStatusRow[] = "\x1b[26;1H\x1b[2K";
 constexpr char kPopTitle[] = "\x1b[23;0t";

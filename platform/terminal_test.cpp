@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +171,29 @@ TEST(PassingFrames, ShownOnlyOnATerminalThatDraws) {
   EXPECT_FALSE(screen.showsPassingFrames());  // no sink: nothing is shown
 }
 
+// A resize gets the whole picture again, the screen cleared first: the
+// terminal may have kept, moved or dropped any of the old one. The signal
+// comes to this thread while the presenter's own thread waits to draw.
+TEST(Resize, RepaintsTheWholePicture) {
+  ScopedVariable term("TERM", "xterm");
+  PseudoTerminal pty;
+  ASSERT_GE(pty.master, 0) << "no pseudo-terminal";
+  const Screen screen = colouredScreen();
+  std::string out;
+  TerminalPresenter presenter(pty.slave);
+  presenter.frame(screen, true);
+  ASSERT_TRUE(readUntil(pty.master, out, [](const std::string& s) {
+    return s.find("last cell") != std::string::npos;
+  })) << out;
+  const size_t drawn = out.size();
+  ASSERT_EQ(::raise(SIGWINCH), 0);
+  EXPECT_TRUE(readUntil(pty.master, out, [drawn](const std::string& s) {
+    const size_t clear = s.find("\x1b[2J", drawn);
+    return clear != std::string::npos && s.find("last cell", clear) != std::string::npos;
+  })) << out.substr(drawn);
+  presenter.restore();
+}
+
 // What a child process that `body` ends by a stop left: its wait status and
 // what it wrote on standard error. `body` never returns: the stop ends it.
 struct StoppedChild {
@@ -273,6 +298,48 @@ TEST(StopBySignal, PrintsTheMessageItsWriterMakesAtTheStop) {
         << stopped.status;
     EXPECT_EQ(stopped.errors, replaced ? "fixed after\n" : "made at the stop\n");
   }
+}
+
+// A stop by signal after the presenter's own thread drew the picture, the
+// status row and the title clears the row, gives the title back and restores
+// the cursor below the picture. In a child process, which the stop ends.
+TEST(StopBySignal, RestoresTheTerminalTheDrawingThreadDrewOn) {
+  ScopedVariable term("TERM", "xterm");
+  PseudoTerminal pty;
+  ASSERT_GE(pty.master, 0) << "no pseudo-terminal";
+  const struct winsize size = {30, 80, 0, 0};
+  ASSERT_EQ(::ioctl(pty.master, TIOCSWINSZ, &size), 0);
+  const int master = pty.master, slave = pty.slave;
+  const StoppedChild stopped = runUntilStopped([master, slave] {
+    terminal::installSignalHandlers();
+    TerminalPresenter presenter(slave);
+    presenter.showStatus("the status");
+    const Screen screen = colouredScreen();
+    // The title comes last.
+    const auto drawn = [](const std::string& s) {
+      return s.find("last cell") != std::string::npos &&
+             s.find("\x1b]2;the status\a") != std::string::npos;
+    };
+    // Not a final picture: the presenter's thread draws it, or leaves it out
+    // while busy, and then it is offered again.
+    std::string shown;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!drawn(shown)) {
+      if (std::chrono::steady_clock::now() >= limit) ::_exit(1);
+      presenter.frame(screen, false);
+      readUntil(master, shown, drawn, std::chrono::milliseconds(50));
+    }
+    ::raise(SIGINT);
+  });
+  ASSERT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGINT)
+      << stopped.status << "\n"
+      << stopped.errors;
+  std::string out;
+  constexpr char kRestored[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+  EXPECT_TRUE(readUntil(master, out, [&](const std::string& s) {
+    return s.find(kRestored) != std::string::npos;
+  })) << out;
+  EXPECT_EQ(out, std::string("\x1b[26;1H\x1b[2K\x1b[23;0t") + kRestored);
 }
 
 }  // namespace
