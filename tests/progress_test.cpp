@@ -64,10 +64,14 @@ class Progress : public ::testing::Test {
   ScratchFolder folder;
 };
 
+// ThreadSanitizer holds a signal back until the thread it came to leaves a
+// read, here the wait for the key: a resize or a return from a stop would be
+// seen only after the key. The presenter's own tests send the signal while
+// no thread reads.
+constexpr char kSignalDeferred[] = "ThreadSanitizer defers the signal while the program waits";
+
 TEST_F(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) {
-  // ThreadSanitizer holds a signal back until the thread it came to leaves a
-  // read, here the wait for the key: the resize would be seen only after it.
-  if (kThreadSanitized) GTEST_SKIP() << "ThreadSanitizer defers the resize signal";
+  if (kThreadSanitized) GTEST_SKIP() << kSignalDeferred;
   ProgramRun run(folder.path(), wholeTerminal(30, 80));
   ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   // The batch waits for its key: make the terminal larger.
@@ -107,6 +111,7 @@ TEST_F(Progress, StatusOnRowTwentySixAndInTheTitleAndAWholeRepaintAfterAResize) 
 // Ctrl+Z and fg while the end screen waits: the shell may have written over
 // it, so the whole picture comes again.
 TEST_F(Progress, AReturnFromAStopRepaintsTheWholeScreen) {
+  if (kThreadSanitized) GTEST_SKIP() << kSignalDeferred;
   ProgramRun run(folder.path(), wholeTerminal(30, 80));
   ASSERT_TRUE(reachesEndScreen(run)) << run.shown();
   ASSERT_TRUE(waitsForKey(run.terminal()));
