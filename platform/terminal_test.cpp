@@ -313,7 +313,7 @@ TEST(StopBySignal, RestoresTheTerminalTheDrawingThreadDrewOn) {
   const StoppedChild stopped = runUntilStopped([master, slave] {
     terminal::installSignalHandlers();
     TerminalPresenter presenter(slave);
-    presenter.showStatus("the status");
+    presenter.showStatus(StatusText::of("the status"));
     const Screen screen = colouredScreen();
     // The title comes last.
     const auto drawn = [](const std::string& s) {
