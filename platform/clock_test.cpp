@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <ctime>
 
@@ -43,7 +44,8 @@ TEST(Clock, DateIsMonthDayYearAndTimeIsHoursMinutesSeconds) {
 }
 
 // The system clock reads the local time: its reading lies between two taken
-// around it (a second may pass in between).
+// around it (a second may pass in between). Those two are read as precisely as
+// the clock reads: time() may lag a few milliseconds behind.
 TEST(Clock, SystemClockReadsTheLocalTime) {
   SystemClock clock;
   const auto reading = [](std::time_t at) {
@@ -51,10 +53,15 @@ TEST(Clock, SystemClockReadsTheLocalTime) {
     localtime_r(&at, &local);
     return local;
   };
-  const std::tm before = reading(std::time(nullptr));
+  const auto secondsNow = [] {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<std::time_t>(tv.tv_sec);
+  };
+  const std::tm before = reading(secondsNow());
   const std::string date = clock.dateText();
   const std::string time = clock.timeText();
-  const std::tm after = reading(std::time(nullptr));
+  const std::tm after = reading(secondsNow());
 
   EXPECT_TRUE(date == dateTextOf(before) || date == dateTextOf(after)) << date;
   ASSERT_EQ(time.size(), 8u) << time;
