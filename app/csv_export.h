@@ -7,8 +7,13 @@
 // record: its number in the file, from 1; puzzle: its 81 digits; class: the
 // class code as the record has it (s, g, d, k, k+, n); solutions: 0, 1 or 2
 // (two or more); solution: the method's solution when the class is a solved
-// one, else the only solution when there is one, else empty. A record whose
-// puzzle is not 81 digits gets empty solutions and solution columns.
+// one and it is a whole grid that keeps the puzzle's digits, else the only
+// solution when there is one, else empty. A record whose puzzle is not 81
+// digits gets empty solutions and solution columns.
+//
+// The file is read in pieces, twice (first checked whole, so that a file that
+// is not a result file is refused before any row), and its pieces are solved
+// on many threads, so memory stays bounded whatever its size.
 #pragma once
 
 #include <cstdint>
@@ -24,19 +29,31 @@ struct CsvExport {
   /// Records whose puzzle is not 81 digits, and the line of the first.
   uint64_t badPuzzles = 0;
   uint64_t firstBadPuzzleLine = 0;
+  /// Records of a solved class whose solution is not a whole grid that keeps
+  /// the puzzle's digits (an edited record), and the line of the first.
+  uint64_t badSolutions = 0;
+  uint64_t firstBadSolutionLine = 0;
   /// The line where an incomplete last record starts (left out), else 0.
   uint64_t incompleteLine = 0;
 };
 
-/// Writes the CSV of `text`, the whole content of the result file shown as
-/// `shownName`, through `write` in pieces, in order, solving the puzzles on
-/// up to `threads` threads. Throws FileError naming the file and the line,
-/// before writing anything, when `text` is not a result file.
+/// Reads up to `size` bytes at `offset` into `data`; fewer only at the end.
+using ReadAt = std::function<size_t(uint64_t offset, char* data, size_t size)>;
+
+/// Writes the CSV of the first `size` bytes that `read` gives, a result file
+/// shown as `shownName`, through `write` in pieces, in order, solving the
+/// puzzles on up to `threads` threads. Throws FileError naming the file and
+/// the line, before writing anything, when they are not a result file.
+CsvExport exportResultCsv(uint64_t size, const ReadAt& read, const std::string& shownName,
+                          int threads, const std::function<void(std::string_view)>& write);
+
+/// The same for a result file's whole text held in memory.
 CsvExport exportResultCsv(std::string_view text, const std::string& shownName, int threads,
                           const std::function<void(std::string_view)>& write);
 
 /// The lines for standard error about `done`: the incomplete record left
-/// out and the puzzles that are not 81 digits ("" when there is neither).
+/// out, the puzzles that are not 81 digits and the solutions left out ("" when
+/// there is none of them).
 std::string describeCsvExport(const CsvExport& done, const std::string& shownName);
 
 }  // namespace sudoku

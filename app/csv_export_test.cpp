@@ -79,6 +79,35 @@ TEST(CsvExport, APuzzleThatIsNotEightyOneDigitsGetsEmptyColumnsAndACount) {
       << said;
 }
 
+// An edited record's solution is not passed on: one with a 0 in it, one that
+// changes a clue, one with a digit twice in a row, one of a puzzle that has
+// no solution. The solution column then holds what the exact solver knows.
+TEST(CsvExport, ASolutionThatDoesNotSolveItsPuzzleIsLeftOutAndCounted) {
+  std::string withZero = kSolution;
+  withZero[40] = '0';
+  std::string clueChanged = kSolution;
+  std::swap(clueChanged[2], clueChanged[3]);  // the 3 at cell 3 is a clue; the row stays whole
+  std::string twiceInARow = kSolution;
+  twiceInARow[0] = twiceInARow[1];
+  std::string repeated = kPuzzle;
+  repeated[0] = '6';  // a second 6 in the first row: no solution
+  const std::string text = kHeader + record(kPuzzle, "s", kSolution) +
+                           record(kPuzzle, "g", withZero) + record(kPuzzle, "d", clueChanged) +
+                           record(kPuzzle, "k", twiceInARow) + record(repeated, "g", kSolution);
+  const Exported out = exportText(text);
+  EXPECT_EQ(out.csv, "record,puzzle,class,solutions,solution\n1," + kPuzzle + ",s,1," + kSolution +
+                         "\n2," + kPuzzle + ",g,1," + kSolution + "\n3," + kPuzzle + ",d,1," +
+                         kSolution + "\n4," + kPuzzle + ",k,1," + kSolution + "\n5," + repeated +
+                         ",g,0,\n");
+  EXPECT_EQ(out.done.badSolutions, 4u);
+  EXPECT_EQ(out.done.firstBadSolutionLine, 7u);
+  const std::string said = describeCsvExport(out.done, "solrun.txt");
+  EXPECT_NE(said.find("4 records of 'solrun.txt' (the first on line 7) hold a solution that is "
+                      "not a whole grid keeping the puzzle's digits"),
+            std::string::npos)
+      << said;
+}
+
 TEST(CsvExport, AnIncompleteLastRecordIsLeftOutAndSaid) {
   const std::string text =
       kHeader + record(kPuzzle, "s", kSolution) + kPuzzle + " g\r\n" + kSolution.substr(0, 40);
@@ -92,7 +121,15 @@ TEST(CsvExport, AnIncompleteLastRecordIsLeftOutAndSaid) {
 }
 
 TEST(CsvExport, NotAResultFileIsRefusedWithTheFileAndTheLineBeforeAnyRow) {
+  // A fault far into the file, past the first pieces read, is found before
+  // any row is written too; so is a line longer than any result file holds.
+  std::string longFile = kHeader;
+  for (int k = 0; k < 20000; ++k) longFile += record(kPuzzle, "s", kSolution);
+  const std::string farFault = longFile + record(kPuzzle, "x", kSolution);
+  const std::string longLine = longFile + std::string(9 << 20, '1');
   for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{
+           {farFault, "line 40004"},
+           {longLine, "line 40004"},
            {kPuzzle + "\r\n" + kPuzzle + "\r\n", "line 1"},
            {kHeader + record(kPuzzle, "s", kSolution) + kPuzzle + "\r\n" + kSolution + "\r\n",
             "line 6"},

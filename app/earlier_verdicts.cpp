@@ -1,8 +1,11 @@
 #include "app/earlier_verdicts.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
+#include <utility>
 
+#include "platform/thread_fan_out.h"
 #include "platform/worker_thread.h"
 #include "report/class_codes.h"
 #include "report/result_file_reader.h"
@@ -58,9 +61,18 @@ void EarlierVerdicts::start(std::string_view text, int threads) {
   }
   if (threads <= 0) return;
   try {
-    coordinator_ = startWorkerThread([this, threads] { work(threads); });
+    coordinator_ = startWorkerThread([this, threads] {
+      // Out of memory here is the run's failure, told when it is awaited.
+      try {
+        work(threads);
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    });
   } catch (const std::system_error&) {
     // No thread to be had: wait() works them out.
+  } catch (const std::bad_alloc&) {
+    // Likewise without the memory for one.
   }
 }
 
@@ -68,6 +80,7 @@ void EarlierVerdicts::wait() {
   if (!started_ || ready()) return;
   if (coordinator_.joinable()) {
     coordinator_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   } else {
     work(1);
   }
@@ -86,17 +99,10 @@ void EarlierVerdicts::work(int threads) {
       }
     }
   };
-  std::vector<std::thread> helpers;
-  const size_t wanted = std::min(chunks, static_cast<size_t>(std::max(threads, 1)));
-  for (size_t k = 1; k < wanted; ++k) {
-    try {
-      helpers.push_back(startWorkerThread(solve));
-    } catch (const std::system_error&) {
-      break;  // go on with the threads there are
-    }
-  }
-  solve();
-  for (std::thread& helper : helpers) helper.join();
+  // Each thread takes the next piece until none is left, so a thread that
+  // cannot be had only leaves more pieces to the others.
+  runOnThreads(std::min(chunks, static_cast<size_t>(std::max(threads, 1))),
+               [&](size_t) { solve(); });
   if (stopping_.load()) return;
   for (const VerdictSummary& part : parts) summary_.append(part);
   pending_ = {};

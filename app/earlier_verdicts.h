@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -45,7 +46,8 @@ class EarlierVerdicts {
   void start(std::string_view resultFile, int threads);
   /// Whether summary() is complete; safe in a signal handler.
   bool ready() const { return ready_.load(std::memory_order_acquire); }
-  /// Waits until it is (returns at once before start()).
+  /// Waits until it is (returns at once before start()); rethrows what the
+  /// work in the background failed with (out of memory).
   void wait();
   /// The lists; complete once ready().
   const VerdictSummary& summary() const { return summary_; }
@@ -69,6 +71,7 @@ class EarlierVerdicts {
   std::atomic<bool> ready_{false};
   std::atomic<bool> stopping_{false};
   std::thread coordinator_;
+  std::exception_ptr failure_;  // set by the background work, read after joining it
 };
 
 }  // namespace sudoku

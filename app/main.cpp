@@ -223,6 +223,9 @@ int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
     return 0;
   } catch (const sudoku::FileError& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
+    return 3;
   }
   return 2;
 }
@@ -249,10 +252,15 @@ int csv(const sudoku::CommandLine& command) {
     // A result file named on the command line is read whoever owns it.
     sudoku::DiskFolder folder(path.has_parent_path() ? path.parent_path() : ".",
                               command.csvFile.empty());
-    const std::string text = folder.readAll(path.filename().string(), name);
+    std::unique_ptr<sudoku::File> file =
+        folder.open(path.filename().string(), sudoku::OpenMode::Read, name);
     const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
+    // Up to the size it has now: a batch that runs may append meanwhile.
+    const sudoku::ReadAt read = [&file](uint64_t offset, char* data, size_t size) {
+      return file->readAt(offset, data, size);
+    };
     const sudoku::CsvExport done =
-        sudoku::exportResultCsv(text, name, jobs, [](std::string_view piece) {
+        sudoku::exportResultCsv(file->size(), read, name, jobs, [](std::string_view piece) {
           if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
             throw sudoku::FileError::cannotWrite("standard output", errno);
           }
@@ -262,6 +270,9 @@ int csv(const sudoku::CommandLine& command) {
     return 0;
   } catch (const sudoku::FileError& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
+    return 3;
   }
   return 2;
 }

@@ -1,10 +1,9 @@
 #include "collection/puzzle_verdicts.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "exact/exact_solver.h"
-#include "platform/worker_thread.h"
+#include "platform/thread_fan_out.h"
 
 namespace sudoku {
 
@@ -78,20 +77,7 @@ void PuzzleJudge::judgeBlock() {
         verdicts[k] = judge(std::string_view(puzzles_).substr(k * kCells, kCells));
     }
   };
-  std::vector<std::thread> started;
-  // Room for every thread first: a thread that started must not be dropped
-  // unjoined, which would abort the program.
-  started.reserve(workers);
-  try {
-    for (size_t k = 1; k < workers; ++k)
-      started.push_back(startWorkerThread([&, k] { work(k, workers); }));
-  } catch (...) {
-    // No more threads to be had (none from the system, or no memory for
-    // one): the stretches of the missing ones are done here.
-    for (size_t k = started.size() + 1; k < workers; ++k) work(k, workers);
-  }
-  work(0, workers);
-  for (std::thread& thread : started) thread.join();
+  runOnThreads(workers, [&](size_t first) { work(first, workers); });
 
   for (size_t k = 0; k < count; ++k) {
     switch (verdicts[k]) {

@@ -1,5 +1,6 @@
 #include "report/result_file_reader.h"
 
+#include "platform/byte_scan.h"
 #include "report/records.h"
 
 namespace sudoku {
@@ -7,10 +8,6 @@ namespace sudoku {
 namespace {
 
 constexpr size_t kPuzzleDigits = 81;
-
-bool allDigits(std::string_view text) {
-  return text.find_first_not_of("0123456789") == std::string_view::npos;
-}
 
 // Every record ends with a line of 81 digits: the solution or a filler.
 bool endsRecord(std::string_view line) {

@@ -54,6 +54,13 @@ class ResultFileReader {
  public:
   /// Reads the whole `text` of a result file, which must outlive the reader.
   explicit ResultFileReader(std::string_view text, ResultFileCheck check = ResultFileCheck::Strict);
+  /// Reads the records of `records`, a piece of a result file's text that
+  /// follows its first `linesBefore` lines, which hold the header and
+  /// `recordsBefore` records: lines and records are numbered as in the
+  /// whole file. The piece must outlive the reader.
+  ResultFileReader(std::string_view records, ResultFileCheck check, uint64_t linesBefore,
+                   uint64_t recordsBefore)
+      : text_(records), check_(check), lineNumber_(linesBefore), records_(recordsBefore) {}
 
   /// The next whole record. False at the end of the records: at the end of
   /// the text, at an incomplete last record, or at a problem.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "tests/program_run.h"
+#include "tests/sanitizers.h"
 
 namespace sudoku::testing {
 namespace {
@@ -129,6 +133,47 @@ TEST(Csv, RefusesWhatIsNotAResultFileWithStatusTwo) {
     EXPECT_EQ(run.errors.rfind(std::string("sudoku-batch: ") + each.message, 0), 0u)
         << each.arguments << ": " << run.errors;
   }
+}
+
+// A result file far larger than the memory the program gets is read in
+// pieces: under an address-space limit below the file's size, every row
+// comes out, in order.
+TEST(Csv, AResultFileLargerThanTheMemoryIsExportedInPieces) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  ScratchFolder folder;
+  const std::string solution =
+      "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
+  const std::string puzzle =
+      "003020600900305001001806400008102900700000008006708200002609500800203009005010300";
+  constexpr int kRecords = 400000;  // 67 MB
+  {
+    std::ofstream out(folder.path() / "solbig.txt", std::ios::binary);
+    out << "07-01-2008\r\ns=simple (newspaper level); g=guessing required; d=more difficult; "
+           "k=needs crusher; n=not solved\r\n\r\n";
+    for (int k = 0; k < kRecords; ++k) out << puzzle << " s\r\n" << solution << "\r\n";
+  }
+  std::FILE* output = std::tmpfile();
+  ASSERT_NE(output, nullptr);
+  ProgramStart start;
+  start.arguments = {"--csv", "solbig.txt", "--jobs", "2"};
+  start.memoryLimit = rlim_t{48} << 20;
+  start.output = fileno(output);
+  const ProgramEnd ended = ProgramRun(folder.path(), start).finish();
+  EXPECT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_EQ(ended.errors, "");
+  std::rewind(output);
+  const std::string tail = "," + puzzle + ",s,1," + solution;
+  long rows = 0;
+  char line[256];
+  for (; std::fgets(line, sizeof line, output) != nullptr; ++rows) {
+    if (rows == 0) continue;
+    if (std::string(line) != std::to_string(rows) + tail + "\n") {
+      ADD_FAILURE() << "row " << rows << ": " << line;
+      break;
+    }
+  }
+  std::fclose(output);
+  EXPECT_EQ(rows, kRecords + 1);
 }
 
 }  // namespace
