@@ -126,6 +126,17 @@ std::vector<LayoutCase> layoutCases() {
        PuzzleLayout::Csv,
        {kFirst, kSecond},
        {}},
+      {"CSV separated by semicolons, as spreadsheets with a decimal comma write it",
+       "id;puzzle;solution\r\n1;" + kFirst + ";" + kFull + "\r\n2;" + kSecond + ";" + kFull +
+           "\r\n",
+       PuzzleLayout::Csv,
+       {kFirst, kSecond},
+       {{"header lines", {1}}}},
+      {"CSV separated by tabs, the solution first",
+       "solution\tpuzzle\n" + kFull + "\t" + dottedFirst + "\n" + kFull + "\t" + kSecond + "\n",
+       PuzzleLayout::Csv,
+       {kFirst, kSecond},
+       {{"header lines", {1}}}},
       {"qqwing --csv",
        "Puzzle,\n" + dottedFirst + ",\n" + dottedSecond + ",\n",
        PuzzleLayout::Csv,
@@ -224,6 +235,44 @@ TEST_P(ImportLayout, TakesEveryPuzzleAndAccountsForEverySkippedLine) {
     skipped.emplace_back(s.reason, s.firstLines);
   }
   EXPECT_EQ(skipped, c.skipped);
+}
+
+// The field of a column that the header names "id" goes with each puzzle,
+// whatever separates the columns; without such a column, or with the name
+// only on a later line, the id is empty.
+TEST(Import, TheIdColumnOfACsvHeaderGoesWithEachPuzzle) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> ids;
+  };
+  const std::string longId(80, 'x');
+  for (const Case& c : std::vector<Case>{
+           {"commas",
+            "id,puzzle,solution\n7," + kFirst + "," + kFull + "\n9," + kSecond + "," + kFull + "\n",
+            {"7", "9"}},
+           {"semicolons, quoted, after the puzzle",
+            "\"puzzle\";\"ID\"\r\n" + kFirst + ";\" a-1 \"\r\n" + kSecond + ";b;c\r\n",
+            {"a-1", "b"}},
+           {"tabs, an empty id", "puzzle\tid\n" + kFirst + "\t\n" + kSecond + "\tq\n", {"", "q"}},
+           {"an id cut at 64 bytes",
+            "id,puzzle\n" + longId + "," + kFirst + "\n",
+            {longId.substr(0, 64)}},
+           {"no id column", "quizzes,solutions\n" + kFirst + "," + kFull + "\n", {""}},
+           {"a name after the first puzzle",
+            "puzzle,x\n" + kFirst + ",1\nid,id\n" + kSecond + ",2\n",
+            {"", ""}},
+       }) {
+    SCOPED_TRACE(c.name);
+    BytesInMemory first(c.bytes);
+    ImportedPuzzles imported = surveyPuzzles(first);
+    ASSERT_EQ(imported.layout, PuzzleLayout::Csv) << layoutName(imported);
+    BytesInMemory second(c.bytes);
+    std::vector<std::string> ids;
+    takePuzzles(second, imported,
+                [&](std::string_view, uint64_t, std::string_view id) { ids.emplace_back(id); });
+    EXPECT_EQ(ids, c.ids);
+  }
 }
 
 // Bytes that come a few at a time, as a pipe may give them: a line end, a

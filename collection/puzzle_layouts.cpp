@@ -1,6 +1,7 @@
 #include "collection/puzzle_layouts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -234,13 +235,13 @@ const char* const kPartialGrid = "rows of an incomplete grid";
 // The puzzles and skipped lines of one reading of the file.
 class Reading {
  public:
-  explicit Reading(const PuzzleSink* sink = nullptr) : sink_(sink) {}
+  explicit Reading(const PuzzleIdSink* sink = nullptr) : sink_(sink) {}
 
-  void take(const char* cells, uint64_t line) {
+  void take(const char* cells, uint64_t line, std::string_view id = {}) {
     ++found;
     if (sink_ == nullptr) return;
     for (size_t k = 0; k < kCells; ++k) digits_[k] = cellDigit(cells[k]);
-    (*sink_)(std::string_view(digits_, kCells), line);
+    (*sink_)(std::string_view(digits_, kCells), line, id);
   }
   void skip(const char* reason, uint64_t line) {
     size_t kind = std::find(reasons_.begin(), reasons_.end(), reason) - reasons_.begin();
@@ -257,7 +258,7 @@ class Reading {
   std::vector<SkippedLines> skipped;
 
  private:
-  const PuzzleSink* sink_;
+  const PuzzleIdSink* sink_;
   std::vector<const char*> reasons_;
   char digits_[kCells];
 };
@@ -378,6 +379,40 @@ class CsvField {
   uint64_t run_ = 0, longestRun_ = 0;
 };
 
+// The text of a short field without the blanks and quotes around it, such as
+// a column's name or a puzzle's id; longer ones are cut.
+class ShortField {
+ public:
+  static constexpr size_t kLongest = 64;
+  void add(char c) {
+    if (length_ < kLongest) text_[length_++] = c;
+  }
+  std::string_view text() const {
+    std::string_view field(text_, length_);
+    auto trim = [&field] {
+      while (!field.empty() && isBlank(field.front())) field.remove_prefix(1);
+      while (!field.empty() && (isBlank(field.back()) || field.back() == '\r'))
+        field.remove_suffix(1);
+    };
+    trim();
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+      field = field.substr(1, field.size() - 2);
+      trim();
+    }
+    return field;
+  }
+  void clear() { length_ = 0; }
+
+ private:
+  char text_[kLongest];
+  size_t length_ = 0;
+};
+
+bool namesId(std::string_view name) {
+  return name.size() == 2 && (name[0] == 'i' || name[0] == 'I') &&
+         (name[1] == 'd' || name[1] == 'D');
+}
+
 bool hasEmptyCell(std::string_view field) {
   return std::any_of(field.begin(), field.end(), [](char c) { return cellDigit(c) == '0'; });
 }
@@ -387,12 +422,14 @@ bool hasEmptyCell(std::string_view field) {
 // lines with a comma count for the choice.
 class CsvColumns : public LineReader {
  public:
+  explicit CsvColumns(char separator) : separator_(separator) {}
   void piece(std::string_view text) override {
     for (char c : text) {
-      if (c == ',') {
+      if (c == separator_) {
         endField();
       } else {
         field_.add(c);
+        if (!puzzleSeen_) name_.add(c);
       }
     }
   }
@@ -402,10 +439,14 @@ class CsvColumns : public LineReader {
       endField();
     } else if (!field_.puzzle().empty()) {
       ++withoutComma_;
+      puzzleSeen_ = true;
     }
     field_.clear();
+    name_.clear();
     column_ = 0;
   }
+  /// Whether a line before the first puzzle names a column "id".
+  bool namesIds() const { return namesIds_; }
 
   // The column chosen, from 0, and how many puzzles reading it takes; none
   // when no line with a comma holds a puzzle.
@@ -430,52 +471,81 @@ class CsvColumns : public LineReader {
  private:
   void endField() {
     const std::string_view puzzle = field_.puzzle();
-    if (!puzzle.empty()) ++(hasEmptyCell(puzzle) ? withEmpty_ : complete_)[column_];
+    if (!puzzle.empty()) {
+      ++(hasEmptyCell(puzzle) ? withEmpty_ : complete_)[column_];
+      puzzleSeen_ = true;
+    }
+    if (!puzzleSeen_ && namesId(name_.text())) namesIds_ = true;
     field_.clear();
+    name_.clear();
     ++column_;
   }
 
+  char separator_;
+  ShortField name_;
+  bool puzzleSeen_ = false, namesIds_ = false;
   CsvField field_;
   size_t column_ = 0;
   std::map<size_t, uint64_t> withEmpty_, complete_;
   uint64_t withoutComma_ = 0;  // lines without a comma whose only field is a puzzle
 };
 
-// CSV, second reading: the puzzle of the chosen column of every line.
+// CSV, second reading: the puzzle of the chosen column of every line, with
+// the field of a column named "id" in a header line before the puzzles.
 class CsvColumn : public LineReader {
  public:
-  CsvColumn(Reading& reading, size_t column) : reading_(reading), chosen_(column) {}
+  CsvColumn(Reading& reading, size_t column, char separator)
+      : reading_(reading), chosen_(column), separator_(separator) {}
   void piece(std::string_view text) override {
     for (char c : text) {
       if (!isBlank(c)) blank_ = false;
-      if (c == ',') {
+      if (c == separator_) {
+        endField();
         ++column_;
       } else if (column_ == chosen_) {
         field_.add(c);
+      } else if (lookingForId() || column_ == idColumn_) {
+        other_.add(c);
       }
     }
   }
   void end(uint64_t line) override {
+    endField();
     const std::string_view puzzle = field_.puzzle();
     if (!puzzle.empty()) {
-      reading_.take(puzzle.data(), line);
+      reading_.take(puzzle.data(), line, id_.text());
     } else if (blank_) {
       reading_.skip(kEmpty, line);
     } else if (field_.longestRun() >= kNearPuzzle) {
       reading_.skip(kWrongLength, line);
     } else {
       reading_.skip(reading_.found == 0 ? kHeader : kNoPuzzle, line);
+      if (reading_.found == 0 && namedId_ != kNone) idColumn_ = namedId_;
     }
     field_.clear();
+    id_.clear();
     column_ = 0;
+    namedId_ = kNone;
     blank_ = true;
   }
 
  private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  bool lookingForId() const { return reading_.found == 0 && idColumn_ == kNone; }
+  void endField() {
+    if (column_ == chosen_) return;
+    if (lookingForId() && namedId_ == kNone && namesId(other_.text())) namedId_ = column_;
+    if (column_ == idColumn_) id_ = other_;
+    other_.clear();
+  }
+
   Reading& reading_;
   size_t chosen_;
+  char separator_;
   size_t column_ = 0;
   CsvField field_;
+  ShortField other_, id_;
+  size_t idColumn_ = kNone, namedId_ = kNone;
   bool blank_ = true;
 };
 
@@ -544,18 +614,21 @@ class AllLayouts : public LineReader {
   AllLayouts() : onePerLine_(onePerLineReading), grids_(gridsReading) {}
   void piece(std::string_view text) override {
     onePerLine_.piece(text);
-    csv.piece(text);
+    for (CsvColumns& each : csv) each.piece(text);
     grids_.piece(text);
   }
   void end(uint64_t line) override {
     onePerLine_.end(line);
-    csv.end(line);
+    for (CsvColumns& each : csv) each.end(line);
     grids_.end(line);
   }
   void finish() override { grids_.finish(); }
 
   Reading onePerLineReading, gridsReading;
-  CsvColumns csv;
+  // A comma, or what spreadsheets set to write with a comma as the decimal
+  // mark, or a tab, in this order among equals.
+  static constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
+  std::array<CsvColumns, 3> csv = {CsvColumns(','), CsvColumns(';'), CsvColumns('\t')};
 
  private:
   OnePerLine onePerLine_;
@@ -593,12 +666,20 @@ ImportedPuzzles surveyPuzzles(ByteStream& bytes) {
   // among equals, then CSV).
   imported.found = layouts.onePerLineReading.found;
   imported.skipped = std::move(layouts.onePerLineReading.skipped);
-  size_t column = 0;
-  if (uint64_t csv = layouts.csv.choose(column); csv > imported.found) {
-    imported.layout = PuzzleLayout::Csv;
-    imported.csvColumn = static_cast<int>(column) + 1;
-    imported.found = csv;
-    imported.skipped.clear();
+  for (size_t k = 0; k < layouts.csv.size(); ++k) {
+    size_t column = 0;
+    // Among equals the CSV reading wins where reading one puzzle per line
+    // takes another column (the first) or leaves out the ids.
+    const uint64_t csv = layouts.csv[k].choose(column);
+    const bool onePerLine = imported.layout == PuzzleLayout::OnePerLine;
+    if (csv > imported.found || (csv == imported.found && csv > 0 && onePerLine &&
+                                 (column != 0 || layouts.csv[k].namesIds()))) {
+      imported.layout = PuzzleLayout::Csv;
+      imported.csvColumn = static_cast<int>(column) + 1;
+      imported.csvSeparator = AllLayouts::kSeparators[k];
+      imported.found = csv;
+      imported.skipped.clear();
+    }
   }
   if (layouts.gridsReading.found > imported.found) {
     imported.layout = PuzzleLayout::Grids;
@@ -610,10 +691,17 @@ ImportedPuzzles surveyPuzzles(ByteStream& bytes) {
 }
 
 void takePuzzles(ByteStream& bytes, ImportedPuzzles& imported, const PuzzleSink& sink) {
+  takePuzzles(bytes, imported, [&sink](std::string_view digits, uint64_t line, std::string_view) {
+    sink(digits, line);
+  });
+}
+
+void takePuzzles(ByteStream& bytes, ImportedPuzzles& imported, const PuzzleIdSink& sink) {
   Decoder decoder(bytes);
   Reading reading(&sink);
   OnePerLine onePerLine(reading);
-  CsvColumn csv(reading, static_cast<size_t>(std::max(imported.csvColumn, 1) - 1));
+  CsvColumn csv(reading, static_cast<size_t>(std::max(imported.csvColumn, 1) - 1),
+                imported.csvSeparator);
   Grids grids(reading);
   LineReader* reader = &onePerLine;
   if (imported.layout == PuzzleLayout::Csv) reader = &csv;
@@ -641,7 +729,10 @@ std::string layoutName(const ImportedPuzzles& imported) {
     case PuzzleLayout::OnePerLine:
       return "one puzzle per line";
     case PuzzleLayout::Csv:
-      return "CSV, puzzles in column " + std::to_string(imported.csvColumn);
+      return std::string(imported.csvSeparator == ';'    ? "CSV separated by ';'"
+                         : imported.csvSeparator == '\t' ? "CSV separated by tabs"
+                                                         : "CSV") +
+             ", puzzles in column " + std::to_string(imported.csvColumn);
     case PuzzleLayout::Grids:
       return "grids of nine rows";
   }

@@ -30,8 +30,10 @@ struct SkippedLines {
 
 struct ImportedPuzzles {
   PuzzleLayout layout = PuzzleLayout::OnePerLine;
-  /// For a CSV file: the column taken, from 1.
+  /// For a CSV file: the column taken, from 1, and what separates the
+  /// columns: ',', ';' or a tab.
   int csvColumn = 0;
+  char csvSeparator = ',';
   /// Text encoding and line ends as found, for example "UTF-8 with a byte-order mark, CR LF".
   std::string encoding;
   uint64_t lines = 0;
@@ -68,6 +70,11 @@ class BytesInMemory : public ByteStream {
 /// where it starts, from 1.
 using PuzzleSink = std::function<void(std::string_view digits, uint64_t line)>;
 
+/// As PuzzleSink, with the field of the puzzle's line in the column that a
+/// CSV header names "id" ("" when there is none), cut at 64 bytes.
+using PuzzleIdSink =
+    std::function<void(std::string_view digits, uint64_t line, std::string_view id)>;
+
 /// The first reading: encoding, line ends, lines, the layout and the number
 /// of puzzles it finds, and for a file without puzzles the lines skipped.
 /// A compressed file is only named (unpacker) and read no further.
@@ -77,6 +84,7 @@ ImportedPuzzles surveyPuzzles(ByteStream& bytes);
 /// of the layout `imported` names to `sink` and counts the puzzles and the
 /// lines skipped, in `imported`.
 void takePuzzles(ByteStream& bytes, ImportedPuzzles& imported, const PuzzleSink& sink);
+void takePuzzles(ByteStream& bytes, ImportedPuzzles& imported, const PuzzleIdSink& sink);
 
 /// Both readings of `bytes`; each puzzle is added to `puzzles` when given.
 /// Never fails: a file without puzzles gives none, with every line accounted
