@@ -52,6 +52,17 @@ inline std::string newBatchScratchFileName(std::string_view collection, std::str
   return collectionFileName(collection) + "." + std::string(what) + kTemporarySuffix;
 }
 
+/// "<collection>.sources.csv", written by --new beside the collection: for
+/// each line of the collection, the puzzle, its line in the user's file, its
+/// number among the file's puzzles and its id there, after a first line
+/// that marks the file as the program's own (kSourcesMark and the number of
+/// puzzles the file held) and a header row.
+inline std::string sourcesFileName(std::string_view collection) {
+  return std::string(collection) + ".sources.csv";
+}
+constexpr std::string_view kSourcesMark = "#sudoku-batch sources ";
+constexpr std::string_view kSourcesHeader = "puzzle,source_line,source_puzzle,source_id";
+
 /// A backup already there set aside, `version` 1, 2, ...: "<name>.1".
 inline std::string setAsideFileName(std::string_view name, int version) {
   return std::string(name) + "." + std::to_string(version);

@@ -196,6 +196,15 @@ std::string refusedBatchNames(const std::string& collectionName, const std::stri
   return "";
 }
 
+bool isSourcesFile(Folder& folder, const std::string& name) {
+  if (!folder.isRegularFile(name)) return false;
+  std::unique_ptr<File> file = folder.open(name, OpenMode::Read);
+  std::string start(kSourcesMark.size(), '\0');
+  start.resize(file->readAt(0, start.data(), start.size()));
+  file->close();
+  return start == kSourcesMark;
+}
+
 std::unique_ptr<SourceStream> bytesSource(std::string bytes, bool rereadable) {
   return std::make_unique<TextBytes>(std::move(bytes), rereadable);
 }
@@ -315,10 +324,18 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
           escapedText(sourceName) + " (one of its temporaries); move or rename it first");
     }
   }
+  // The sources file beside the collection is the program's own: the user's
+  // file is not written over, nor a file of that name that it did not write.
+  const std::string sourcesFile = sourcesFileName(batch.collectionName);
+  if (!standardInput && given.isInFolder(sourcesFile)) {
+    throw std::invalid_argument(escapedText(request.source) +
+                                " is the sources file of the collection it would write; choose "
+                                "another name with --name");
+  }
   if (!request.force) {
     // Most often a --new --run given again after a stop: the batch is there.
     const bool batchHere = folder.exists(kControlFileName);
-    for (const std::string& name : {collectionFile, std::string(kControlFileName)}) {
+    for (const std::string& name : {collectionFile, std::string(kControlFileName), sourcesFile}) {
       if (folder.exists(name)) {
         throw std::invalid_argument(escapedText(name) + " exists already; --force replaces it" +
                                     (batchHere
@@ -327,6 +344,10 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
                                          : std::string()));
       }
     }
+  } else if (folder.exists(sourcesFile) && !isSourcesFile(folder, sourcesFile)) {
+    throw std::invalid_argument(escapedText(sourcesFile) +
+                                " is not a sources file of sudoku-batch, which --new writes "
+                                "there; move or rename it first");
   }
 
   // The batch's own check as a second guard: it also refuses a link or a
@@ -335,6 +356,8 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
   ReservedNames().checkAtStartUp(folder, control);
 
   checkScratchName(folder, newBatchScratchFileName(batch.collectionName, "sort"));
+  checkScratchName(folder, newBatchScratchFileName(batch.collectionName, "sources"));
+  checkScratchName(folder, temporaryFileName(sourcesFile));
 
   // The second reading takes the puzzles of the layout found, to the
   // collection and to the exact solver.
@@ -347,11 +370,12 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
   ByteStream& second = copy ? *again : *bytes;
   const uint64_t surveyed = batch.imported.found;
   PuzzleJudge judge(request.threads > 0 ? request.threads : hardwareThreads());
-  writeNewBatch(folder, stops, batch, [&](const PuzzleSink& sink) {
-    takePuzzles(second, batch.imported, [&](std::string_view digits, uint64_t line) {
-      judge.add(digits, line);
-      sink(digits, line);
-    });
+  writeNewBatch(folder, stops, batch, [&](const PuzzleIdSink& sink) {
+    takePuzzles(second, batch.imported,
+                [&](std::string_view digits, uint64_t line, std::string_view id) {
+                  judge.add(digits, line);
+                  sink(digits, line, id);
+                });
     if (batch.imported.found != surveyed) {
       throw FileError::invalid(standardInput ? "standard input" : request.source,
                                "it changed while it was read");
@@ -361,15 +385,88 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
   return batch;
 }
 
+namespace {
+
+// A CSV field as RFC 4180 wants it, with invisible bytes escaped.
+std::string csvField(std::string_view text) {
+  std::string shown = escapedText(text);
+  if (shown.find_first_of(",\"") == std::string::npos) return shown;
+  std::string quoted = "\"";
+  for (char ch : shown) {
+    if (ch == '"') quoted += '"';
+    quoted += ch;
+  }
+  return quoted + "\"";
+}
+
+// The sources of the puzzles as they come, in a scratch file, and then of
+// the puzzles the collection keeps, in the order of its lines.
+class SourcesWriter {
+ public:
+  SourcesWriter(Folder& folder, StopCleanup& stops, const std::string& scratchName)
+      : scratch_(folder, stops, scratchName) {}
+
+  void add(std::string_view digits, uint64_t line, std::string_view id) {
+    block_.append(digits);
+    block_ += ',';
+    block_ += std::to_string(line);
+    block_ += ',';
+    block_ += std::to_string(++puzzles_);
+    block_ += ',';
+    block_ += csvField(id);
+    block_ += '\n';
+    if (block_.size() >= kBlock) flush();
+  }
+  void flush() {
+    scratch_.writer->append(block_);
+    block_.clear();
+  }
+  uint64_t puzzles() const { return puzzles_; }
+
+  // The scratch file's next line, of the next puzzle added.
+  std::string_view nextLine() {
+    for (;;) {
+      const size_t end = held_.find('\n', at_);
+      if (end != std::string::npos) {
+        const std::string_view line = std::string_view(held_).substr(at_, end + 1 - at_);
+        at_ = end + 1;
+        return line;
+      }
+      held_.erase(0, at_);
+      at_ = 0;
+      const size_t start = held_.size();
+      held_.resize(start + kBlock);
+      const size_t got = scratch_.reader->readAt(read_, held_.data() + start, kBlock);
+      held_.resize(start + got);
+      read_ += got;
+      if (got == 0) throw FileError::cannotRead(scratch_.reader->name(), EIO);
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  ScratchFile scratch_;
+  std::string block_;
+  uint64_t puzzles_ = 0;
+  std::string held_;
+  size_t at_ = 0;
+  uint64_t read_ = 0;
+};
+
+}  // namespace
+
 void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
                    const PuzzleProducer& puzzles) {
   const std::string collectionFile = collectionFileName(batch.collectionName);
   const std::string temporary = temporaryFileName(collectionFile);
+  const std::string sourcesFile = sourcesFileName(batch.collectionName);
+  const std::string sourcesTemporary = temporaryFileName(sourcesFile);
   const std::string controlTemporary = temporaryFileName(kControlFileName);
   // As large as the collection: a stop while it is written removes it, and
-  // the control file's temporary written before it.
+  // the control file's temporary written before it, and its sources.
   stopCleanup.removeOnStop(controlTemporary);
   stopCleanup.removeOnStop(temporary);
+  stopCleanup.removeOnStop(sourcesTemporary);
   // Once the new control file is in place, the new collection beside it
   // belongs to the batch: no failure may remove it.
   bool controlInPlace = false;
@@ -399,8 +496,37 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     // as the end marker.
     LastCopiesWriter collection(folder, stopCleanup, std::move(file), temporary,
                                 newBatchScratchFileName(batch.collectionName, "sort"));
-    puzzles([&collection](std::string_view digits, uint64_t) { collection.add(digits); });
+    SourcesWriter sources(folder, stopCleanup,
+                          newBatchScratchFileName(batch.collectionName, "sources"));
+    puzzles([&](std::string_view digits, uint64_t line, std::string_view id) {
+      collection.add(digits);
+      sources.add(digits, line, id);
+    });
+    sources.flush();
+    // The sources of the lines the collection keeps, the end marker's last,
+    // written as a temporary of the program's own until it takes its place.
+    std::unique_ptr<File> keptFile =
+        folder.open(sourcesTemporary, OpenMode::CreateTemporary, sourcesFile);
+    std::string kept = std::string(kSourcesMark) + std::to_string(sources.puzzles()) + "\n" +
+                       std::string(kSourcesHeader) + "\n";
+    std::string last;
+    collection.onEachPuzzle([&](bool stays) {
+      const std::string_view line = sources.nextLine();
+      if (!stays) return;
+      kept += line;
+      last = line;
+      if (kept.size() >= (1 << 20)) {
+        keptFile->append(kept);
+        kept.clear();
+      }
+    });
     batch.imported.repeated = collection.finish();
+    kept += last;
+    keptFile->append(kept);
+    // Readable as the collection is, no longer marked as a temporary.
+    keptFile->setPermissions(permissions.value_or(0644) & 0777);
+    keptFile->sync();
+    keptFile->close();
     std::unique_ptr<File> marked = folder.open(temporary, OpenMode::ReadOwn, collectionFile);
     terminal::StopsDeferred stops;
     // The control file first: up to its rename the folder holds the old
@@ -412,17 +538,23 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     folder.rename(temporary, collectionFile);
     stopCleanup.keepOnStop(temporary);
     if (permissions) marked->setPermissions(*permissions & 0777);
+    // The sources last: the batch runs without them, and --csv joins its
+    // rows to what they say only where they match the collection.
+    folder.rename(sourcesTemporary, sourcesFile);
+    stopCleanup.keepOnStop(sourcesTemporary);
   } catch (...) {
-    if (!controlInPlace) {
-      try {
+    try {
+      folder.remove(sourcesTemporary);
+      if (!controlInPlace) {
         folder.remove(temporary);
         folder.remove(controlTemporary);
-      } catch (const FileError&) {
-        // The first failure is the one to report.
       }
+    } catch (const FileError&) {
+      // The first failure is the one to report.
     }
     stopCleanup.keepOnStop(controlTemporary);
     stopCleanup.keepOnStop(temporary);
+    stopCleanup.keepOnStop(sourcesTemporary);
     throw;
   }
 }
@@ -471,9 +603,10 @@ std::string describeNewBatch(const NewBatch& batch, const std::string& source,
   }
   text += describeVerdicts(batch.verdicts);
   text += "wrote " + escapedText(collectionFileName(batch.collectionName)) +
-          " (one 81-digit line per puzzle, the last one repeated as the end marker) and " +
-          kControlFileName + " (a new batch; results in " +
-          escapedText(resultFileName(batch.outputName)) + ")\n";
+          " (one 81-digit line per puzzle, the last one repeated as the end marker), " +
+          escapedText(sourcesFileName(batch.collectionName)) +
+          " (the line of each in the file, for " + program + " --csv) and " + kControlFileName +
+          " (a new batch; results in " + escapedText(resultFileName(batch.outputName)) + ")\n";
   text += "next: " + program + "\n";
   return text;
 }

@@ -62,6 +62,10 @@ class SourceStream : public ByteStream {
   virtual void rewind() = 0;
 };
 
+/// Whether `name` is a regular file that starts with the mark of a sources
+/// file that --new wrote (kSourcesMark).
+bool isSourcesFile(Folder& folder, const std::string& name);
+
 /// `bytes` as a source; one that is not `rereadable` stands for a pipe.
 std::unique_ptr<SourceStream> bytesSource(std::string bytes, bool rereadable = true);
 
@@ -74,8 +78,9 @@ struct NewBatchSource {
   std::function<bool(const std::string& name)> isInFolder;
 };
 
-/// Gives the puzzles of a new batch, in the order of the file, to a sink.
-using PuzzleProducer = std::function<void(const PuzzleSink& sink)>;
+/// Gives the puzzles of a new batch, in the order of the file, to a sink,
+/// each with its line and its id there.
+using PuzzleProducer = std::function<void(const PuzzleIdSink& sink)>;
 
 /// request.source on disk, or standard input for "-" and "/dev/stdin",
 /// compared with the files of `folder`.
@@ -90,15 +95,17 @@ NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& reque
 NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchRequest& request,
                         const NewBatchSource& source);
 
-/// Puts the collection of the puzzles that `puzzles` gives and the control
-/// file of `batch` into `folder`, and counts the repeats in
-/// batch.imported.repeated. The pair changes as one step for any later
-/// start: both files are written beside their places and put on the disk,
-/// then the new control file takes its place, then the collection, which
-/// bears the temporary's mark until it is there. Whatever interrupts it
-/// leaves the old batch, or the new one (its collection perhaps still beside
-/// its place, which finishStoppedNewBatch puts there), and no temporary after
-/// a stop (`stopCleanup` removes it).
+/// Puts the collection of the puzzles that `puzzles` gives, its sources file
+/// (sourcesFileName: where each line of the collection comes from in the
+/// user's file) and the control file of `batch` into `folder`, and counts
+/// the repeats in batch.imported.repeated. The pair changes as one step for
+/// any later start: both files are written beside their places and put on
+/// the disk, then the new control file takes its place, then the collection,
+/// which bears the temporary's mark until it is there, and last the sources.
+/// Whatever interrupts it leaves the old batch, or the new one (its
+/// collection perhaps still beside its place, which finishStoppedNewBatch
+/// puts there; its sources perhaps missing), and no temporary after a stop
+/// (`stopCleanup` removes it).
 void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
                    const PuzzleProducer& puzzles);
 

@@ -465,18 +465,24 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
     NewBatch batch;
     batch.collectionName = c.newCollection;
     batch.outputName = "c";
-    writeNewBatch(folder, folder, batch, [](const PuzzleSink& sink) {
-      sink(kFirst, 1);
-      sink(kFull, 2);
+    writeNewBatch(folder, folder, batch, [](const PuzzleIdSink& sink) {
+      sink(kFirst, 1, "a,\"1\"");
+      sink(kFull, 3, "");
     });
     ASSERT_EQ(folder.read("contsusc.txt"), newControl);
     ASSERT_EQ(folder.read("c.txt"), newCollection);
+    // Where each line of the collection comes from, the end marker's too.
+    ASSERT_EQ(folder.read("c.sources.csv"),
+              "#sudoku-batch sources 2\n"
+              "puzzle,source_line,source_puzzle,source_id\n" +
+                  kFirst + ",1,1,\"a,\"\"1\"\"\"\n" + kFull + ",3,2,\n" + kFull + ",3,2,\n");
     EXPECT_EQ(*folder.permissions("c.txt") & kTemporaryMark, 0u);
     int newBatches = 0;
     for (size_t k = 0; k < folder.afterKills.size(); ++k) {
       SCOPED_TRACE("moment " + std::to_string(k));
       EXPECT_EQ(folder.afterStops[k].count("c.txt.tmp"), 0u);
       EXPECT_EQ(folder.afterStops[k].count("contsusc.txt.tmp"), 0u);
+      EXPECT_EQ(folder.afterStops[k].count("c.sources.csv.tmp"), 0u);
       MemoryFolder left;
       for (const auto& [name, file] : folder.afterKills[k]) {
         left.write(name, file.content);
@@ -577,6 +583,54 @@ TEST(Import, AFileThatChangesWhileItIsReadMakesNoBatch) {
   EXPECT_TRUE(folder.files().empty());
 }
 
+// The sources file beside the collection is the program's own: the user's
+// file under its name is never written over, neither as the file read nor
+// without --force, nor, with it, when the program did not write it; one that
+// an earlier --new wrote is replaced.
+TEST(Import, TheSourcesFileReplacesOnlyOneTheProgramWrote) {
+  const std::string earlier = "#sudoku-batch sources 1\nold\n";
+  struct Case {
+    const char* name;
+    std::string source;  // the file read, "" for standard input
+    std::string there;   // what mine.sources.csv holds before, "" for nothing
+    bool force;
+    std::string refusal;  // the start of the message, "" when it is written
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the file read", "mine.sources.csv", "", true,
+            "mine.sources.csv is the sources file of the collection it would write"},
+           {"there without --force", "", earlier, false,
+            "mine.sources.csv exists already; --force replaces it"},
+           {"the user's with --force", "", "id,puzzle\n", true,
+            "mine.sources.csv is not a sources file of sudoku-batch"},
+           {"an earlier one with --force", "", earlier, true, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    MemoryFolder folder;
+    if (!c.there.empty()) folder.write("mine.sources.csv", c.there);
+    NewBatchRequest request;
+    request.source = c.source.empty() ? "-" : c.source;
+    request.name = "mine";
+    request.force = c.force;
+    request.threads = 1;
+    NewBatchSource source;
+    source.open = [] { return bytesSource(kFirst + "\n", true); };
+    source.isInFolder = [&c](const std::string& name) { return name == c.source; };
+    const auto before = folder.files();
+    try {
+      createNewBatch(folder, noStopCleanup(), request, source);
+      EXPECT_EQ(c.refusal, "") << "written";
+      EXPECT_EQ(folder.read("mine.sources.csv"),
+                "#sudoku-batch sources 1\npuzzle,source_line,source_puzzle,source_id\n" + kFirst +
+                    ",1,1,\n" + kFirst + ",1,1,\n");
+    } catch (const std::invalid_argument& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.refusal, 0), 0u) << error.what();
+      EXPECT_NE(c.refusal, "");
+      EXPECT_EQ(folder.files(), before);
+    }
+  }
+}
+
 // Standard input through a pipe can be read only once: it is copied into a
 // scratch file of the folder for the second reading, which no name leads to
 // afterwards. A user's file under the scratch file's name is refused, kept.
@@ -596,6 +650,10 @@ TEST(Import, APipeIsReadOnceAndItsCopyLeavesNothing) {
   EXPECT_EQ(folder.files(),
             (std::map<std::string, std::string>{
                 {"contsusc.txt", testing::controlFile("mine", "mine")},
+                {"mine.sources.csv",
+                 "#sudoku-batch sources 3\npuzzle,source_line,source_puzzle,"
+                 "source_id\n" +
+                     kSecond + ",3,2,\n" + kFirst + ",4,3,\n" + kFirst + ",4,3,\n"},
                 {"mine.txt", kSecond + "\r\n" + kFirst + "\r\n" + kFirst + "\r\n"}}));
 
   for (const char* name : {"mine.txt.input.tmp", "mine.txt.sort.tmp"}) {

@@ -118,7 +118,11 @@ uint64_t LastCopiesWriter::finish() {
   file_->close();
   std::unique_ptr<File> records = folder_.open(name_, OpenMode::Update);
   const uint64_t dropped = markRepeats(*records);
-  if (dropped > 0) closeGaps(*records);
+  if (dropped > 0) {
+    closeGaps(*records);
+  } else if (eachPuzzle_) {
+    for (uint64_t k = 0; k < count_; ++k) eachPuzzle_(true);
+  }
   records->writeAt((count_ - dropped) * kRecord, last);
   records->sync();
   records->close();
@@ -186,7 +190,9 @@ void LastCopiesWriter::closeGaps(File& records) {
       throw FileError::cannotRead(records.name(), EIO);
     kept.clear();
     for (size_t at = 0; at < size; at += kRecord) {
-      if (block[at] != kDropped) kept.append(block, at, kRecord);
+      const bool keep = block[at] != kDropped;
+      if (keep) kept.append(block, at, kRecord);
+      if (eachPuzzle_) eachPuzzle_(keep);
     }
     if (written != read || kept.size() != size) records.writeAt(written, kept);
     read += size;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ class LastCopiesWriter {
   /// the file on stable storage; returns the copies dropped. Without any
   /// puzzle the file stays empty.
   uint64_t finish();
+  /// Makes finish() tell `each`, in the order they were added, whether each
+  /// puzzle stays (true) or was dropped as a repeat (false).
+  void onEachPuzzle(std::function<void(bool kept)> each) { eachPuzzle_ = std::move(each); }
 
  private:
   struct Entry {
@@ -68,6 +72,7 @@ class LastCopiesWriter {
   std::vector<Entry> run_;
   std::optional<ScratchFile> scratch_;
   std::vector<uint64_t> runEnds_;  // in entries, of every run in the scratch file
+  std::function<void(bool kept)> eachPuzzle_;
 };
 
 }  // namespace sudoku

@@ -111,7 +111,11 @@ TEST_P(NewFromCollection, FindsEveryPuzzleAndWritesANewBatch) {
     ASSERT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
   }
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile(name, name));
-  EXPECT_EQ(folder.files().size(), 2u);
+  // The collection, the control file and where each line of the collection
+  // comes from, one line more than the collection after the mark.
+  EXPECT_EQ(folder.files().size(), 3u);
+  const std::string sources = folder.read(name + ".sources.csv");
+  EXPECT_EQ(std::count(sources.begin(), sources.end(), '\n'), static_cast<long>(lines.size() + 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,7 +356,8 @@ TEST_P(NewBatchNames, NameTheFilesTheUserMeans) {
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile(c.collection, c.output));
   EXPECT_NE(run.output.find("results in sol" + std::string(c.output) + ".txt"), std::string::npos)
       << run.output;
-  EXPECT_EQ(folder.files().size(), 3u);  // in.src, the collection, the control file
+  EXPECT_TRUE(folder.has(std::string(c.collection) + ".sources.csv"));
+  EXPECT_EQ(folder.files().size(), 4u);  // in.src, the collection, its sources, the control file
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, NewBatchNames,
@@ -728,7 +733,9 @@ TEST(NewBatch, AFileLargerThanTheMemoryIsReadInPieces) {
     EXPECT_NE(said.find("\n  30000 of them repeat an earlier one"), std::string::npos) << said;
     EXPECT_EQ(folder.read("big.txt"), collection);
     EXPECT_EQ(folder.read("contsusc.txt"), controlFile("big", "big"));
-    EXPECT_EQ(folder.files().size(), 3u);  // the source, the collection and the control file
+    EXPECT_TRUE(folder.has("big.sources.csv"));
+    // The source, the collection, its sources and the control file.
+    EXPECT_EQ(folder.files().size(), 4u);
   }
 }
 
