@@ -95,6 +95,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return line;
       }
       line.action = CommandLine::Action::Csv;
+    } else if (argument == "--solutions") {
+      if (line.action != CommandLine::Action::Csv) {
+        line.error = "--solutions goes with --csv";
+        return line;
+      }
+      line.solutionsOnly = true;
     } else if (argument == "--name") {
       newOnly = true;
       if (!value(line.newBatch.name)) return line;

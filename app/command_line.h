@@ -17,6 +17,7 @@
 //     --force          replace a merged result file that is there
 //   --csv [FILE]     the result file FILE (default: the one the folder's
 //                    control file names) as CSV on standard output
+//     --solutions      only the solutions, a line per puzzle of the user's file
 #pragma once
 
 #include <string>
@@ -34,8 +35,9 @@ struct CommandLine {
   /// --shards: how many; --shards and --merge: the shards' folder.
   int shards = 0;
   std::string shardFolder;
-  /// --csv: the result file given, "" for the folder's own.
+  /// --csv: the result file given, "" for the folder's own; --solutions.
   std::string csvFile;
+  bool solutionsOnly = false;
   /// Puzzles solved at once; 0 until --jobs sets it (the caller's default).
   int jobs = 0;
   /// Why the arguments are refused; "" when they are fine.

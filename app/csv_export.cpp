@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "board/file_names.h"
 #include "exact/exact_solver.h"
 #include "platform/byte_scan.h"
 #include "platform/escape.h"
@@ -40,7 +42,14 @@ constexpr size_t kPiecesPerThread = 3;
 constexpr size_t kMostPieces = 48;
 constexpr size_t kHeaderLines = 3;
 
-constexpr std::string_view kHeaderRow = "record,puzzle,class,solutions,solution\n";
+constexpr std::string_view kHeaderRow =
+    "record,puzzle,class,solutions,solution,position,source_line,source_id\n";
+// The columns that join a row back to the user's file, when none is known.
+constexpr std::string_view kNoPlace = ",,,";
+// Searches of the whole collection for a record out of its order, after
+// which the rest is left without places: a collection that no longer holds
+// the records' puzzles would otherwise be read once for every record.
+constexpr int kMostWholeSearches = 8;
 
 size_t countLineEnds(const char* data, size_t size) {
   size_t count = 0;
@@ -221,8 +230,201 @@ void appendRow(std::string& out, const ResultRecord& record, PieceCounts& counts
   } else {
     out += ',';
   }
-  out += '\n';
 }
+
+/// The lines of a file read one after another in pieces, with marks to come
+/// back to. A line longer than a piece is cut to it.
+class LineCursor {
+ public:
+  static constexpr size_t kPiece = 1 << 20;
+  struct Mark {
+    uint64_t offset = 0;  // of the next line
+    uint64_t line = 0;    // lines before it
+  };
+
+  explicit LineCursor(const CsvFile& file) : file_(file) {}
+
+  /// The next line without its line end; false at the end.
+  bool next(std::string_view& line) {
+    for (;;) {
+      const char* start = held_.data() + at_;
+      const size_t left = held_.size() - at_;
+      if (const void* end = std::memchr(start, '\n', left)) {
+        size_t length = static_cast<size_t>(static_cast<const char*>(end) - start);
+        at_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r') --length;
+        line = std::string_view(start, length);
+        ++line_;
+        return true;
+      }
+      const uint64_t readTo = heldAt_ + held_.size();
+      if (readTo >= file_.size || (left >= kPiece)) {
+        if (left == 0) return false;
+        // The last line without a line end, or one too long: taken as it is.
+        line = std::string_view(start, left);
+        at_ += left;
+        ++line_;
+        if (readTo < file_.size) skipRestOfLine();
+        return true;
+      }
+      heldAt_ += at_;
+      held_.erase(0, at_);
+      at_ = 0;
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(kPiece, file_.size - readTo));
+      const size_t old = held_.size();
+      held_.resize(old + room);
+      const size_t got = file_.read(readTo, held_.data() + old, room);
+      held_.resize(old + got);
+      if (got == 0) file_.size = readTo;  // shorter than it was
+    }
+  }
+  Mark mark() const { return {heldAt_ + at_, line_}; }
+  void seek(Mark mark) {
+    if (mark.offset >= heldAt_ && mark.offset <= heldAt_ + held_.size()) {
+      at_ = static_cast<size_t>(mark.offset - heldAt_);
+    } else {
+      held_.clear();
+      heldAt_ = mark.offset;
+      at_ = 0;
+    }
+    line_ = mark.line;
+  }
+  /// The number of the line next() gave last, from 1.
+  uint64_t line() const { return line_; }
+
+ private:
+  void skipRestOfLine() {
+    std::string_view rest;
+    const uint64_t line = line_;
+    while (next(rest) && rest.size() >= kPiece && heldAt_ + held_.size() < file_.size) {
+    }
+    line_ = line;
+  }
+
+  CsvFile file_;
+  std::string held_;
+  uint64_t heldAt_ = 0;  // the file's offset of held_[0]
+  size_t at_ = 0;
+  uint64_t line_ = 0;
+};
+
+/// The columns that join each row back to the user's file, found in the
+/// main thread as the rows go out, in their order.
+class Joiner {
+ public:
+  Joiner(const CsvRequest& request, CsvExport& done) : done_(done), sources_(request.sources) {
+    if (request.collection) collection_.emplace(request.collection);
+    if (request.collection && request.sources) readSourcesHead();
+    hadSources_ = sourcesOk_;
+  }
+
+  bool placing() const { return static_cast<bool>(collection_); }
+
+  /// Appends ",position,source_line,source_id" for the record of `puzzle`
+  /// (81 digits, or "" for a record without a puzzle) on line `line` of the
+  /// result file; `number` receives the puzzle's number in the user's file
+  /// (0 when unknown).
+  void append(std::string_view puzzle, uint64_t line, std::string& out, uint64_t& number) {
+    number = 0;
+    if (!collection_ || puzzle.empty() || done_.placesGivenUp || !find(puzzle)) {
+      if (!puzzle.empty() && collection_ && done_.unplaced++ == 0) done_.firstUnplacedLine = line;
+      out += kNoPlace;
+      return;
+    }
+    out += ',';
+    appendNumber(out, collection_->line());
+    // Without a sources file the collection is the user's file.
+    number = hadSources_ ? 0 : collection_->line();
+    if (!sourcesOk_) {
+      out += ",,";
+      return;
+    }
+    // puzzle,source_line,source_puzzle,source_id
+    const std::string_view fields = sourceLine_.substr(std::min<size_t>(82, sourceLine_.size()));
+    const size_t lineEnd = fields.find(',');
+    const size_t numberEnd =
+        lineEnd == std::string_view::npos ? lineEnd : fields.find(',', lineEnd + 1);
+    if (numberEnd == std::string_view::npos) {
+      out += ",,";
+      return;
+    }
+    out += ',';
+    out += fields.substr(0, lineEnd);
+    out += ',';
+    out += fields.substr(numberEnd + 1);
+    number = std::strtoull(std::string(fields.substr(lineEnd + 1, numberEnd - lineEnd - 1)).c_str(),
+                           nullptr, 10);
+  }
+
+  /// The puzzles of the user's file: the number the sources file gives, else
+  /// the collection's lines but the end marker; 0 when unknown.
+  uint64_t puzzlesOfTheFile() {
+    if (sourcesOk_ && sourcePuzzles_ > 0) return sourcePuzzles_;
+    if (!collection_) return 0;
+    std::string_view line;
+    while (collection_->next(line)) {
+    }
+    return collection_->line() > 0 ? collection_->line() - 1 : 0;
+  }
+
+ private:
+  void readSourcesHead() {
+    sourceCursor_.emplace(sources_);
+    std::string_view mark, header;
+    if (!sourceCursor_->next(mark) || !mark.starts_with(kSourcesMark) ||
+        !sourceCursor_->next(header) || header != kSourcesHeader) {
+      sourceCursor_.reset();
+      return;
+    }
+    sourcePuzzles_ =
+        std::strtoull(std::string(mark.substr(kSourcesMark.size())).c_str(), nullptr, 10);
+    sourcesStart_ = sourceCursor_->mark();
+    sourcesOk_ = true;
+  }
+
+  // The collection's next line, with its sources line in step.
+  bool nextLine(std::string_view& line) {
+    if (!collection_->next(line)) return false;
+    if (sourcesOk_) {
+      if (!sourceCursor_->next(sourceLine_) || !sourceLine_.starts_with(line) ||
+          sourceLine_.size() <= line.size() || sourceLine_[line.size()] != ',') {
+        sourcesOk_ = false;
+        done_.sourcesDifferAt = collection_->line();
+      }
+    }
+    return true;
+  }
+
+  bool find(std::string_view puzzle) {
+    const LineCursor::Mark start = collection_->mark();
+    const LineCursor::Mark sourcesAt = sourcesOk_ ? sourceCursor_->mark() : LineCursor::Mark{};
+    std::string_view line;
+    while (nextLine(line)) {
+      if (line == puzzle) return true;
+    }
+    // Not after the last one found: from the start up to there, which reads
+    // the whole collection.
+    if (++wholeSearches_ > kMostWholeSearches) done_.placesGivenUp = true;
+    collection_->seek({});
+    if (sourcesOk_) sourceCursor_->seek(sourcesStart_);
+    while (collection_->mark().line < start.line && nextLine(line)) {
+      if (line == puzzle) return true;
+    }
+    collection_->seek(start);
+    if (sourcesOk_) sourceCursor_->seek(sourcesAt);
+    return false;
+  }
+
+  CsvExport& done_;
+  std::optional<LineCursor> collection_;
+  CsvFile sources_;
+  std::optional<LineCursor> sourceCursor_;
+  LineCursor::Mark sourcesStart_;
+  bool sourcesOk_ = false, hadSources_ = false;
+  uint64_t sourcePuzzles_ = 0;
+  std::string_view sourceLine_;
+  int wholeSearches_ = 0;
+};
 
 /// A pass over the file: pieces read here in order, their records checked
 /// (the first pass, before any row goes out) or their rows made (the second)
@@ -230,10 +432,13 @@ void appendRow(std::string& out, const ResultRecord& record, PieceCounts& counts
 class RowMaker {
  public:
   RowMaker(uint64_t size, const ReadAt& read, const std::string& shownName, size_t threads,
-           const std::function<void(std::string_view)>* write)
+           const std::function<void(std::string_view)>* write, Joiner* joiner = nullptr,
+           bool solutionsOnly = false)
       : cutter_(size, read, shownName),
         shownName_(shownName),
         write_(write),
+        joiner_(joiner),
+        solutionsOnly_(solutionsOnly),
         slots_(std::clamp<size_t>(threads * kPiecesPerThread, 2, kMostPieces)),
         threads_(threads) {}
 
@@ -245,6 +450,19 @@ class RowMaker {
   /// The second pass.
   PieceCounts rows() {
     pass();
+    if (solutionsOnly_ && joiner_ != nullptr) {
+      // The puzzles of the file after the last one with a record.
+      std::string out;
+      for (const uint64_t total = joiner_->puzzlesOfTheFile(); nextNumber_ <= total;
+           ++nextNumber_) {
+        out += '\n';
+        if (out.size() >= kPieceBytes) {
+          (*write_)(out);
+          out.clear();
+        }
+      }
+      (*write_)(out);
+    }
     return counts_;
   }
 
@@ -252,6 +470,7 @@ class RowMaker {
   struct Slot {
     Piece piece;
     std::string rows;
+    std::vector<uint32_t> rowEnds;  // with the columns joined here: where each row ends
     PieceCounts counts;
     CsvExport checked;
     std::optional<ResultFileProblem> problem;
@@ -301,8 +520,17 @@ class RowMaker {
     slot.rows.clear();
     slot.rows.reserve(slot.piece.text.size() + slot.piece.text.size() / 8 + 64);
     slot.counts = {};
+    slot.rowEnds.clear();
     ResultFileReader reader = readerOf(slot.piece);
-    for (ResultRecord record; reader.next(record);) appendRow(slot.rows, record, slot.counts);
+    for (ResultRecord record; reader.next(record);) {
+      appendRow(slot.rows, record, slot.counts);
+      if (joiner_ != nullptr) {
+        slot.rowEnds.push_back(static_cast<uint32_t>(slot.rows.size()));
+      } else {
+        slot.rows += kNoPlace;
+        slot.rows += '\n';
+      }
+    }
     if (reader.problem()) {
       throw FileError::invalid(shownName_, "line " + std::to_string(reader.problem()->line) + ": " +
                                                reader.problem()->reason +
@@ -369,6 +597,8 @@ class RowMaker {
       }
       if (write_ == nullptr) {
         take(oldest);
+      } else if (joiner_ != nullptr) {
+        (*write_)(joined(oldest));
       } else {
         (*write_)(oldest.rows);
       }
@@ -378,6 +608,42 @@ class RowMaker {
       counts_.badSolutions += oldest.counts.badSolutions;
       ++written;
     }
+  }
+
+  // The rows of `slot` with the columns that join them back to the user's
+  // file, or only their solutions in the order of that file.
+  const std::string& joined(const Slot& slot) {
+    out_.clear();
+    size_t start = 0;
+    for (const uint32_t end : slot.rowEnds) {
+      const std::string_view row = std::string_view(slot.rows).substr(start, end - start);
+      start = end;
+      const size_t comma = row.find(',');
+      const uint64_t record = std::strtoull(row.data(), nullptr, 10);
+      std::string_view puzzle = row.substr(comma + 1, 81);
+      if (row.size() <= comma + 82 || row[comma + 82] != ',' || !allDigits(puzzle)) puzzle = {};
+      uint64_t number = 0;
+      if (!solutionsOnly_) {
+        out_ += row;
+        joiner_->append(puzzle, 2 * record + 2, out_, number);
+        out_ += '\n';
+        continue;
+      }
+      if (joiner_->placing()) {
+        unused_.clear();
+        joiner_->append(puzzle, 2 * record + 2, unused_, number);
+      } else {
+        number = record;
+      }
+      // A record out of the file's order (its puzzle solved again) or not
+      // found in it has no line of its own.
+      if (number < nextNumber_) continue;
+      for (; nextNumber_ < number; ++nextNumber_) out_ += '\n';
+      out_ += row.substr(row.rfind(',') + 1);
+      out_ += '\n';
+      ++nextNumber_;
+    }
+    return out_;
   }
 
   // What the first pass learnt of a piece, taken in the file's order.
@@ -398,6 +664,10 @@ class RowMaker {
   PieceCutter cutter_;
   const std::string& shownName_;
   const std::function<void(std::string_view)>* write_;
+  Joiner* joiner_;
+  bool solutionsOnly_;
+  std::string out_, unused_;
+  uint64_t nextNumber_ = 1;  // the next puzzle of the user's file to give a line
   std::vector<Slot> slots_;
   size_t threads_;
   std::mutex mutex_;
@@ -410,29 +680,54 @@ class RowMaker {
 
 }  // namespace
 
-CsvExport exportResultCsv(uint64_t size, const ReadAt& read, const std::string& shownName,
-                          int threads, const std::function<void(std::string_view)>& write) {
-  const size_t workers = static_cast<size_t>(std::max(threads, 1));
-  CsvExport done = RowMaker(size, read, shownName, workers, nullptr).check();
-  write(kHeaderRow);
-  const PieceCounts counts = RowMaker(size, read, shownName, workers, &write).rows();
+CsvExport exportResultCsv(const CsvRequest& request,
+                          const std::function<void(std::string_view)>& write) {
+  const CsvFile& results = request.results;
+  const size_t workers = static_cast<size_t>(std::max(request.threads, 1));
+  CsvExport done =
+      RowMaker(results.size, results.read, results.shownName, workers, nullptr).check();
+  std::optional<Joiner> joiner;
+  if (request.collection || request.solutionsOnly) joiner.emplace(request, done);
+  if (!request.solutionsOnly) write(kHeaderRow);
+  const PieceCounts counts = RowMaker(results.size, results.read, results.shownName, workers,
+                                      &write, joiner ? &*joiner : nullptr, request.solutionsOnly)
+                                 .rows();
   done.badSolutions = counts.badSolutions;
   done.firstBadSolutionLine = counts.firstBadSolutionLine;
   return done;
 }
 
-CsvExport exportResultCsv(std::string_view text, const std::string& shownName, int threads,
-                          const std::function<void(std::string_view)>& write) {
-  const ReadAt read = [text](uint64_t offset, char* data, size_t size) {
+CsvFile csvFileOf(std::string_view text, const std::string& shownName) {
+  CsvFile file;
+  file.size = text.size();
+  file.shownName = shownName;
+  file.read = [text](uint64_t offset, char* data, size_t size) {
     if (offset >= text.size()) return size_t{0};
     const size_t count = std::min<size_t>(size, text.size() - offset);
     std::memcpy(data, text.data() + offset, count);
     return count;
   };
-  return exportResultCsv(text.size(), read, shownName, threads, write);
+  return file;
 }
 
-std::string describeCsvExport(const CsvExport& done, const std::string& shownName) {
+CsvExport exportResultCsv(uint64_t size, const ReadAt& read, const std::string& shownName,
+                          int threads, const std::function<void(std::string_view)>& write) {
+  CsvRequest request;
+  request.results = {size, read, shownName};
+  request.threads = threads;
+  return exportResultCsv(request, write);
+}
+
+CsvExport exportResultCsv(std::string_view text, const std::string& shownName, int threads,
+                          const std::function<void(std::string_view)>& write) {
+  CsvRequest request;
+  request.results = csvFileOf(text, shownName);
+  request.threads = threads;
+  return exportResultCsv(request, write);
+}
+
+std::string describeCsvExport(const CsvExport& done, const std::string& shownName,
+                              const std::string& collectionName, const std::string& sourcesName) {
   std::string text;
   if (done.incompleteLine != 0) {
     text += "sudoku-batch: the last record of '" + escapedText(shownName) + "' (line " +
@@ -453,6 +748,23 @@ std::string describeCsvExport(const CsvExport& done, const std::string& shownNam
             "' (the first on line " + std::to_string(done.firstBadSolutionLine) +
             ") hold a solution that is not a whole grid keeping the puzzle's digits; it is left "
             "out of the solution column, which holds the only solution when there is one\n";
+  }
+  if (done.unplaced != 0) {
+    text += "sudoku-batch: " + std::to_string(done.unplaced) +
+            (done.unplaced == 1 ? " record" : " records") + " of '" + escapedText(shownName) +
+            "' (the first on line " + std::to_string(done.firstUnplacedLine) + ") hold a puzzle " +
+            (done.placesGivenUp ? "that '" + escapedText(collectionName) +
+                                      "' does not hold in their order, and the records after "
+                                      "them too many to search it for"
+                                : "that '" + escapedText(collectionName) + "' does not hold") +
+            "; their position and source columns are empty\n";
+  }
+  if (done.sourcesDifferAt != 0) {
+    text += "sudoku-batch: '" + escapedText(sourcesName) + "' no longer matches '" +
+            escapedText(collectionName) + "' from its line " +
+            std::to_string(done.sourcesDifferAt) +
+            " on (the collection was changed after --new wrote it); the source columns are "
+            "empty from there\n";
   }
   return text;
 }

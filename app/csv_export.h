@@ -2,14 +2,24 @@
 // whole record in the file's order, with what the exact solver knows of each
 // puzzle:
 //
-//   record,puzzle,class,solutions,solution
+//   record,puzzle,class,solutions,solution,position,source_line,source_id
 //
 // record: its number in the file, from 1; puzzle: its 81 digits; class: the
 // class code as the record has it (s, g, d, k, k+, n); solutions: 0, 1 or 2
 // (two or more); solution: the method's solution when the class is a solved
 // one and it is a whole grid that keeps the puzzle's digits, else the only
 // solution when there is one, else empty. A record whose puzzle is not 81
-// digits gets empty solutions and solution columns.
+// digits gets empty solutions and solution columns. position: the line of the
+// batch's collection that holds the puzzle, found by reading the collection
+// along with the records (they come in its order; a record out of that
+// order costs a reading of the whole collection, and after a few of those
+// the rest is left without); source_line and source_id: where that line came
+// from in the file that --new read, from the sources file it left beside the
+// collection. Each is empty where it is not known.
+//
+// Only the solutions: one line per puzzle of the user's file (the file --new
+// read, else the collection, else the records), its solution column, or an
+// empty line for a puzzle without a record.
 //
 // The file is read in pieces, twice (first checked whole, so that a file that
 // is not a result file is refused before any row), and its pieces are solved
@@ -35,10 +45,47 @@ struct CsvExport {
   uint64_t firstBadSolutionLine = 0;
   /// The line where an incomplete last record starts (left out), else 0.
   uint64_t incompleteLine = 0;
+  /// Records whose puzzle the collection does not hold; the line of the
+  /// first; whether the search was given up for the rest.
+  uint64_t unplaced = 0;
+  uint64_t firstUnplacedLine = 0;
+  bool placesGivenUp = false;
+  /// The collection's line where the sources file stops matching it (then
+  /// the source columns are empty from there on), else 0.
+  uint64_t sourcesDifferAt = 0;
 };
 
 /// Reads up to `size` bytes at `offset` into `data`; fewer only at the end.
 using ReadAt = std::function<size_t(uint64_t offset, char* data, size_t size)>;
+
+/// A file read in pieces: its first `size` bytes, shown as `shownName`;
+/// none without `read`.
+struct CsvFile {
+  uint64_t size = 0;
+  ReadAt read;
+  std::string shownName;
+  explicit operator bool() const { return static_cast<bool>(read); }
+};
+
+/// A file held in memory as a CsvFile; `text` must outlive it.
+CsvFile csvFileOf(std::string_view text, const std::string& shownName);
+
+struct CsvRequest {
+  CsvFile results;
+  /// The batch's collection and the sources file --new wrote beside it,
+  /// where they are there.
+  CsvFile collection;
+  CsvFile sources;
+  int threads = 1;
+  /// Only the solutions, in the order of the user's file, without a header.
+  bool solutionsOnly = false;
+};
+
+/// Writes what `request` asks for through `write` in pieces, in order.
+/// Throws FileError naming the result file and the line, before writing
+/// anything, when it is not a result file.
+CsvExport exportResultCsv(const CsvRequest& request,
+                          const std::function<void(std::string_view)>& write);
 
 /// Writes the CSV of the first `size` bytes that `read` gives, a result file
 /// shown as `shownName`, through `write` in pieces, in order, solving the
@@ -52,8 +99,10 @@ CsvExport exportResultCsv(std::string_view text, const std::string& shownName, i
                           const std::function<void(std::string_view)>& write);
 
 /// The lines for standard error about `done`: the incomplete record left
-/// out, the puzzles that are not 81 digits and the solutions left out ("" when
-/// there is none of them).
-std::string describeCsvExport(const CsvExport& done, const std::string& shownName);
+/// out, the puzzles that are not 81 digits, the solutions left out and the
+/// records not found in the collection ("" when there is none of them).
+std::string describeCsvExport(const CsvExport& done, const std::string& shownName,
+                              const std::string& collectionName = "",
+                              const std::string& sourcesName = "");
 
 }  // namespace sudoku

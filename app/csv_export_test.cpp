@@ -18,6 +18,8 @@ const std::string kPuzzle =
 const std::string kSolution =
     "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
 const std::string kNines(81, '9');
+const std::string kHeaderRow =
+    "record,puzzle,class,solutions,solution,position,source_line,source_id\n";
 const std::string kSixteens =
     "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
 
@@ -50,13 +52,13 @@ TEST(CsvExport, EveryRecordGetsItsCountAndTheSolutionThereIs) {
                            record(stuck, "n", kSixteens) + record(twoWays, "s", kSolution) +
                            record(twoWays, "n", kNines) + record(kPuzzle, "k+", kSolution);
   const Exported out = exportText(text);
-  EXPECT_EQ(out.csv,
-            "record,puzzle,class,solutions,solution\n"
-            "1," +
-                kPuzzle + ",g,1," + kSolution + "\n" + "2," + kPuzzle + ",n,1," + kSolution + "\n" +
-                "3," + repeated + ",n,0,\n" + "4," + stuck + ",n,0,\n" + "5," + twoWays + ",s,2," +
-                kSolution + "\n" + "6," + twoWays + ",n,2,\n" + "7," + kPuzzle + ",k+,1," +
-                kSolution + "\n");
+  EXPECT_EQ(out.csv, kHeaderRow +
+                         ""
+                         "1," +
+                         kPuzzle + ",g,1," + kSolution + ",,,\n" + "2," + kPuzzle + ",n,1," +
+                         kSolution + ",,,\n" + "3," + repeated + ",n,0,,,,\n" + "4," + stuck +
+                         ",n,0,,,,\n" + "5," + twoWays + ",s,2," + kSolution + ",,,\n" + "6," +
+                         twoWays + ",n,2,,,,\n" + "7," + kPuzzle + ",k+,1," + kSolution + ",,,\n");
   EXPECT_EQ(out.done.rows, 7u);
   EXPECT_EQ(out.done.badPuzzles, 0u);
   EXPECT_EQ(out.done.incompleteLine, 0u);
@@ -67,11 +69,11 @@ TEST(CsvExport, APuzzleThatIsNotEightyOneDigitsGetsEmptyColumnsAndACount) {
   const std::string text = kHeader + record(kPuzzle, "s", kSolution) +
                            record("12,\"3", "n", kNines) + record(kPuzzle + "0", "n", kNines);
   const Exported out = exportText(text);
-  EXPECT_EQ(out.csv,
-            "record,puzzle,class,solutions,solution\n"
-            "1," +
-                kPuzzle + ",s,1," + kSolution + "\n" + "2,\"12,\"\"3\",n,,\n" + "3," + kPuzzle +
-                "0,n,,\n");
+  EXPECT_EQ(out.csv, kHeaderRow +
+                         ""
+                         "1," +
+                         kPuzzle + ",s,1," + kSolution + ",,,\n" + "2,\"12,\"\"3\",n,,,,,\n" +
+                         "3," + kPuzzle + "0,n,,,,,\n");
   EXPECT_EQ(out.done.badPuzzles, 2u);
   EXPECT_EQ(out.done.firstBadPuzzleLine, 6u);
   const std::string said = describeCsvExport(out.done, "solrun.txt");
@@ -95,10 +97,10 @@ TEST(CsvExport, ASolutionThatDoesNotSolveItsPuzzleIsLeftOutAndCounted) {
                            record(kPuzzle, "g", withZero) + record(kPuzzle, "d", clueChanged) +
                            record(kPuzzle, "k", twiceInARow) + record(repeated, "g", kSolution);
   const Exported out = exportText(text);
-  EXPECT_EQ(out.csv, "record,puzzle,class,solutions,solution\n1," + kPuzzle + ",s,1," + kSolution +
-                         "\n2," + kPuzzle + ",g,1," + kSolution + "\n3," + kPuzzle + ",d,1," +
-                         kSolution + "\n4," + kPuzzle + ",k,1," + kSolution + "\n5," + repeated +
-                         ",g,0,\n");
+  EXPECT_EQ(out.csv, kHeaderRow + "1," + kPuzzle + ",s,1," + kSolution + ",,,\n2," + kPuzzle +
+                         ",g,1," + kSolution + ",,,\n3," + kPuzzle + ",d,1," + kSolution +
+                         ",,,\n4," + kPuzzle + ",k,1," + kSolution + ",,,\n5," + repeated +
+                         ",g,0,,,,\n");
   EXPECT_EQ(out.done.badSolutions, 4u);
   EXPECT_EQ(out.done.firstBadSolutionLine, 7u);
   const std::string said = describeCsvExport(out.done, "solrun.txt");
@@ -108,12 +110,109 @@ TEST(CsvExport, ASolutionThatDoesNotSolveItsPuzzleIsLeftOutAndCounted) {
       << said;
 }
 
+// kPuzzle and kSolution with every digit d made d + shift (9 wraps to 1):
+// another puzzle, its solution made the same way.
+std::string relabelled(const std::string& grid, int shift) {
+  std::string out = grid;
+  for (char& ch : out) {
+    if (ch != '0') ch = static_cast<char>('1' + (ch - '1' + shift) % 9);
+  }
+  return out;
+}
+
+// The rows find their line of the collection in its order, one out of order
+// by searching it whole, and the sources file of --new gives the line and
+// id in the user's file; only the solutions come a line per puzzle of that
+// file, empty for a puzzle without a record (a repeat, one cut short).
+TEST(CsvExport, RowsJoinBackToTheCollectionAndTheUsersFile) {
+  std::vector<std::string> p, solved;
+  for (int k = 0; k < 5; ++k) {
+    p.push_back(relabelled(kPuzzle, k));
+    solved.push_back(relabelled(kSolution, k));
+  }
+  // The user's file held p0, p2, p1, p2, p3 (ids a, -, b, "x,y", none);
+  // p4 is in no collection.
+  const std::string collection =
+      p[0] + "\r\n" + p[1] + "\r\n" + p[2] + "\r\n" + p[3] + "\r\n" + p[3] + "\r\n";
+  const std::string sources =
+      "#sudoku-batch sources 5\npuzzle,source_line,source_puzzle,"
+      "source_id\n" +
+      p[0] + ",2,1,a\n" + p[1] + ",4,3,b\n" + p[2] + ",5,4,\"x,y\"\n" + p[3] + ",6,5,\n" + p[3] +
+      ",6,5,\n";
+  const std::string results = kHeader + record(p[0], "s", solved[0]) +
+                              record(p[2], "g", solved[2]) + record(p[3], "s", solved[3]) +
+                              record(p[1], "s", solved[1]) + record(p[4], "s", solved[4]);
+  CsvRequest request;
+  request.results = csvFileOf(results, "solrun.txt");
+  request.collection = csvFileOf(collection, "c.txt");
+  request.sources = csvFileOf(sources, "c.sources.csv");
+  request.threads = 3;
+  std::string csv;
+  CsvExport done = exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_EQ(csv, kHeaderRow + "1," + p[0] + ",s,1," + solved[0] + ",1,2,a\n" + "2," + p[2] +
+                     ",g,1," + solved[2] + ",3,5,\"x,y\"\n" + "3," + p[3] + ",s,1," + solved[3] +
+                     ",4,6,\n" + "4," + p[1] + ",s,1," + solved[1] + ",2,4,b\n" + "5," + p[4] +
+                     ",s,1," + solved[4] + ",,,\n");
+  EXPECT_EQ(done.unplaced, 1u);
+  EXPECT_EQ(done.firstUnplacedLine, 12u);
+  EXPECT_EQ(done.sourcesDifferAt, 0u);
+  EXPECT_NE(describeCsvExport(done, "solrun.txt", "c.txt", "c.sources.csv")
+                .find("1 record of 'solrun.txt' (the first on line 12) hold a puzzle that "
+                      "'c.txt' does not hold"),
+            std::string::npos);
+
+  request.solutionsOnly = true;
+  csv.clear();
+  exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_EQ(csv, solved[0] + "\n\n\n" + solved[2] + "\n" + solved[3] + "\n");
+
+  // Without the sources, the collection is the user's file: its lines less
+  // the end marker.
+  request.sources = {};
+  csv.clear();
+  exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_EQ(csv, solved[0] + "\n\n" + solved[2] + "\n" + solved[3] + "\n");
+
+  // A collection changed after --new wrote the sources: the source columns
+  // stop where the two part.
+  request.solutionsOnly = false;
+  request.sources = csvFileOf(sources, "c.sources.csv");
+  const std::string changed = p[0] + "\r\n" + p[4] + "\r\n" + p[2] + "\r\n" + p[3] + "\r\n";
+  request.collection = csvFileOf(changed, "c.txt");
+  csv.clear();
+  done = exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_NE(csv.find("1," + p[0] + ",s,1," + solved[0] + ",1,2,a\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("2," + p[2] + ",g,1," + solved[2] + ",3,,\n"), std::string::npos) << csv;
+  EXPECT_EQ(done.sourcesDifferAt, 2u);
+}
+
+// A collection that holds none of the records' puzzles is searched whole a
+// few times only, not once for every record.
+TEST(CsvExport, AnotherCollectionIsGivenUpAfterAFewWholeSearches) {
+  std::string results = kHeader;
+  for (int k = 0; k < 50; ++k) results += record(kPuzzle, "s", kSolution);
+  const std::string other = relabelled(kPuzzle, 1) + "\r\n";
+  size_t reads = 0;
+  CsvRequest request;
+  request.results = csvFileOf(results, "solrun.txt");
+  request.collection = csvFileOf(other, "c.txt");
+  const ReadAt counted = request.collection.read;
+  request.collection.read = [&](uint64_t offset, char* data, size_t size) {
+    ++reads;
+    return counted(offset, data, size);
+  };
+  std::string csv;
+  const CsvExport done = exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_EQ(done.unplaced, 50u);
+  EXPECT_TRUE(done.placesGivenUp);
+  EXPECT_LE(reads, 20u);
+}
+
 TEST(CsvExport, AnIncompleteLastRecordIsLeftOutAndSaid) {
   const std::string text =
       kHeader + record(kPuzzle, "s", kSolution) + kPuzzle + " g\r\n" + kSolution.substr(0, 40);
   const Exported out = exportText(text);
-  EXPECT_EQ(out.csv,
-            "record,puzzle,class,solutions,solution\n1," + kPuzzle + ",s,1," + kSolution + "\n");
+  EXPECT_EQ(out.csv, kHeaderRow + "1," + kPuzzle + ",s,1," + kSolution + ",,,\n");
   EXPECT_EQ(out.done.incompleteLine, 6u);
   const std::string said = describeCsvExport(out.done, "solrun.txt");
   EXPECT_NE(said.find("the last record of 'solrun.txt' (line 6) is incomplete"), std::string::npos)

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/account.h"
 #include "app/command_line.h"
@@ -19,6 +20,7 @@
 #include "app/merge_account.h"
 #include "app/progress.h"
 #include "batch/driver.h"
+#include "board/file_names.h"
 #include "control/control_file.h"
 #include "platform/disk_folder.h"
 #include "platform/escape.h"
@@ -231,14 +233,31 @@ int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
   return 2;
 }
 
+// A file of `folder` read in pieces for --csv, when it is there.
+sudoku::CsvFile csvInput(sudoku::DiskFolder& folder, const std::string& name,
+                         const std::string& shownName,
+                         std::vector<std::unique_ptr<sudoku::File>>& open) {
+  sudoku::CsvFile input;
+  open.push_back(folder.open(name, sudoku::OpenMode::Read, shownName));
+  sudoku::File& file = *open.back();
+  // Up to the size it has now: a batch that runs may append meanwhile.
+  input.size = file.size();
+  input.read = [&file](uint64_t offset, char* data, size_t size) {
+    return file.readAt(offset, data, size);
+  };
+  input.shownName = shownName;
+  return input;
+}
+
 // --csv: the result file as CSV on standard output; it only reads, so it
 // works beside a batch that is running.
 int csv(const sudoku::CommandLine& command) {
   try {
     std::string name = command.csvFile;
+    sudoku::ControlLines control;
+    bool haveControl = false;
     if (name.empty()) {
       sudoku::DiskFolder here(".");
-      sudoku::ControlLines control;
       try {
         sudoku::readControlFile(here, control);
       } catch (const sudoku::FileError& error) {
@@ -248,26 +267,53 @@ int csv(const sudoku::CommandLine& command) {
                                 "sudoku-batch --csv sol<output>.txt");
       }
       name = control.resultFileName();
+      haveControl = true;
     }
     const std::filesystem::path path(name);
-    // A result file named on the command line is read whoever owns it.
-    sudoku::DiskFolder folder(path.has_parent_path() ? path.parent_path() : ".",
-                              command.csvFile.empty());
-    std::unique_ptr<sudoku::File> file =
-        folder.open(path.filename().string(), sudoku::OpenMode::Read, name);
-    const int jobs = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
-    // Up to the size it has now: a batch that runs may append meanwhile.
-    const sudoku::ReadAt read = [&file](uint64_t offset, char* data, size_t size) {
-      return file->readAt(offset, data, size);
-    };
-    const sudoku::CsvExport done =
-        sudoku::exportResultCsv(file->size(), read, name, jobs, [](std::string_view piece) {
-          if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
-            throw sudoku::FileError::cannotWrite("standard output", errno);
-          }
-        });
+    const std::string at = path.has_parent_path() ? path.parent_path().string() : ".";
+    // A result file named on the command line is read whoever owns it; the
+    // files of its folder that it did not name are guarded as the batch's.
+    sudoku::DiskFolder named(at, command.csvFile.empty());
+    sudoku::DiskFolder folder(at);
+    std::vector<std::unique_ptr<sudoku::File>> open;
+    sudoku::CsvRequest request;
+    request.results = csvInput(named, path.filename().string(), name, open);
+    request.threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
+    request.solutionsOnly = command.solutionsOnly;
+    // The batch whose results these are: the one of the folder's control
+    // file when it names this result file. Its collection and the sources
+    // file of --new join the rows back to the user's file where they are.
+    if (!haveControl && folder.isRegularFile(sudoku::kControlFileName)) {
+      try {
+        sudoku::readControlFile(folder, control);
+        haveControl = control.resultFileName() == path.filename().string();
+      } catch (const sudoku::FileError&) {
+        // No batch to join the rows to: they go out without.
+      }
+    }
+    std::string collectionName, sourcesName;
+    if (haveControl) {
+      auto shown = [&at](const std::string& file) {
+        return at == "." ? file : (std::filesystem::path(at) / file).string();
+      };
+      const std::string collection = control.collectionFileName();
+      const std::string sources = sudoku::sourcesFileName(control.collectionName());
+      collectionName = shown(collection);
+      sourcesName = shown(sources);
+      if (folder.isRegularFile(collection)) {
+        request.collection = csvInput(folder, collection, collectionName, open);
+        if (folder.isRegularFile(sources)) {
+          request.sources = csvInput(folder, sources, sourcesName, open);
+        }
+      }
+    }
+    const sudoku::CsvExport done = sudoku::exportResultCsv(request, [](std::string_view piece) {
+      if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+        throw sudoku::FileError::cannotWrite("standard output", errno);
+      }
+    });
     if (std::fflush(stdout) != 0) throw sudoku::FileError::cannotWrite("standard output", errno);
-    std::fputs(sudoku::describeCsvExport(done, name).c_str(), stderr);
+    std::fputs(sudoku::describeCsvExport(done, name, collectionName, sourcesName).c_str(), stderr);
     return 0;
   } catch (const sudoku::FileError& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());

@@ -14,6 +14,7 @@
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/sanitizers.h"
 
 namespace sudoku::testing {
@@ -58,15 +59,18 @@ class CsvOfABatch : public ::testing::Test {
 
   /// The rows --csv must give for the records of `text`.
   std::string expectedCsv(const std::string& text) const {
-    std::string csv = "record,puzzle,class,solutions,solution\n";
+    std::string csv = "record,puzzle,class,solutions,solution,position,source_line,source_id\n";
     ResultFileReader reader(text);
     for (ResultRecord record; reader.next(record);) {
       const Puzzle& puzzle = kMixed.at(record.number - 1);
       EXPECT_EQ(record.puzzle, puzzle.line);
       const std::string code(record.classCode.substr(1));
       const std::string solution = code != "n" ? std::string(record.solution) : puzzle.onlySolution;
+      // The collection's line: every puzzle was solved, in its order. The
+      // batch was made by hand, so there is no source to name.
       csv += std::to_string(record.number) + "," + puzzle.line + "," + code + "," +
-             std::to_string(puzzle.solutions) + "," + solution + "\n";
+             std::to_string(puzzle.solutions) + "," + solution + "," +
+             std::to_string(record.number) + ",,\n";
     }
     EXPECT_FALSE(reader.problem());
     return csv;
@@ -95,7 +99,7 @@ TEST_F(CsvOfABatch, TheExampleListsTheValidPuzzlesTheMethodLeft) {
   // The runner gives the last command of the line its input and output.
   const RunResult grep = runBatch(folder.path(), "--csv >all.csv && grep ',n,1,' all.csv");
   ASSERT_EQ(grep.status, 0) << grep.errors;
-  EXPECT_EQ(grep.output, "5," + kMixed[4].line + ",n,1," + kMixed[4].onlySolution + "\n");
+  EXPECT_EQ(grep.output, "5," + kMixed[4].line + ",n,1," + kMixed[4].onlySolution + ",5,,\n");
 }
 
 TEST_F(CsvOfABatch, AnIncompleteLastRecordIsLeftOutAndSaid) {
@@ -107,6 +111,35 @@ TEST_F(CsvOfABatch, AnIncompleteLastRecordIsLeftOutAndSaid) {
                             std::to_string(4 + 2 * kMixed.size()) + ") is incomplete"),
             std::string::npos)
       << csv.errors;
+}
+
+// A batch made by --new from a CSV file with ids, separated by semicolons:
+// each row names its line of the collection, its line in the user's file
+// and its id there; --solutions gives a line per puzzle of that file, the
+// first copy of a repeat empty.
+TEST(Csv, TheRowsOfABatchFromNewJoinBackToTheUsersFile) {
+  ScratchFolder folder;
+  const std::string* e = kEasyPuzzles;
+  folder.write("in.csv", "id;puzzle\r\n7;" + e[0] + "\r\n8;" + e[1] + "\r\n9;" + e[0] + "\r\nx,y;" +
+                             e[2] + "\r\n");
+  const RunResult made = runBatch(folder.path(), "--new in.csv --name mine --run");
+  ASSERT_EQ(made.status, 0) << made.errors;
+  std::vector<std::string> solutions;
+  for (const RecordText& record : readRecords(folder.read("solmine.txt"))) {
+    solutions.push_back(record.solution);
+  }
+  ASSERT_EQ(solutions.size(), 3u);
+  const RunResult csv = runBatch(folder.path(), "--csv");
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.errors, "");
+  const std::vector<std::string> rows = lfLines(csv.output);
+  ASSERT_EQ(rows.size(), 4u) << csv.output;
+  EXPECT_EQ(rows[1], "1," + e[1] + ",s,1," + solutions[0] + ",1,3,8");
+  EXPECT_EQ(rows[2], "2," + e[0] + ",s,1," + solutions[1] + ",2,4,9");
+  EXPECT_EQ(rows[3], "3," + e[2] + ",s,1," + solutions[2] + ",3,5,\"x,y\"");
+  const RunResult only = runBatch(folder.path(), "--csv --solutions");
+  ASSERT_EQ(only.status, 0) << only.errors;
+  EXPECT_EQ(only.output, "\n" + solutions[0] + "\n" + solutions[1] + "\n" + solutions[2] + "\n");
 }
 
 TEST(Csv, RefusesWhatIsNotAResultFileWithStatusTwo) {
@@ -162,7 +195,7 @@ TEST(Csv, AResultFileLargerThanTheMemoryIsExportedInPieces) {
   EXPECT_EQ(ended.status, 0) << ended.errors;
   EXPECT_EQ(ended.errors, "");
   std::rewind(output);
-  const std::string tail = "," + puzzle + ",s,1," + solution;
+  const std::string tail = "," + puzzle + ",s,1," + solution + ",,,";
   long rows = 0;
   char line[256];
   for (; std::fgets(line, sizeof line, output) != nullptr; ++rows) {
