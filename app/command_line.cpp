@@ -96,10 +96,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       }
       line.action = CommandLine::Action::Csv;
     } else if (argument == "--solutions") {
-      if (line.action != CommandLine::Action::Csv) {
-        line.error = "--solutions goes with --csv";
-        return line;
-      }
       line.solutionsOnly = true;
     } else if (argument == "--name") {
       newOnly = true;
@@ -146,6 +142,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (!folderWanted.empty() && line.shardFolder.empty()) {
     line.error = folderWanted + " needs a value";
+    return line;
+  }
+  if (line.solutionsOnly && line.action != CommandLine::Action::Csv) {
+    line.error = "--solutions goes with --csv";
     return line;
   }
   // --force also lets a merge replace its result file.

@@ -42,6 +42,8 @@ TEST(CommandLine, CsvTakesTheFileThatFollowsAndItsJobs) {
   EXPECT_EQ(line.jobs, 3);
   EXPECT_EQ(parse("-j 3 --csv solrun.txt").jobs, 3);
   EXPECT_EQ(parse("-j 3 --csv solrun.txt").csvFile, "solrun.txt");
+  EXPECT_TRUE(parse("--csv solrun.txt --solutions").solutionsOnly);
+  EXPECT_FALSE(parse("--csv solrun.txt").solutionsOnly);
 }
 
 TEST(CommandLine, MergeTakesItsFolderAndForceInEitherOrder) {
@@ -129,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"--csv -j 3", Action::Csv, 0, ""},
         ArgumentsCase{"--csv a b", Action::Csv, 0, "unknown argument 'b'"},
         ArgumentsCase{"--csv --csv", Action::Csv, 0, "--csv is given twice"},
+        ArgumentsCase{"--csv --solutions solrun.txt", Action::Csv, 0, ""},
+        ArgumentsCase{"--solutions --csv", Action::Csv, 0, ""},
+        ArgumentsCase{"--solutions", Action::Batch, 0, "--solutions goes with --csv"},
+        ArgumentsCase{"--new in.txt --solutions", Action::NewBatch, 0,
+                      "--solutions goes with --csv"},
         ArgumentsCase{"--new in.txt --csv", Action::NewBatch, 0,
                       "--csv does not go with --new, --shards or --merge"},
         ArgumentsCase{"--csv --merge a", Action::Csv, 0, "--merge does not go with --csv"},
