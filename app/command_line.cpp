@@ -97,6 +97,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       line.action = CommandLine::Action::Csv;
     } else if (argument == "--solutions") {
       line.solutionsOnly = true;
+    } else if (argument == "--counters") {
+      line.counters = true;
     } else if (argument == "--name") {
       newOnly = true;
       if (!value(line.newBatch.name)) return line;
@@ -144,8 +146,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     line.error = folderWanted + " needs a value";
     return line;
   }
-  if (line.solutionsOnly && line.action != CommandLine::Action::Csv) {
-    line.error = "--solutions goes with --csv";
+  if ((line.solutionsOnly || line.counters) && line.action != CommandLine::Action::Csv) {
+    line.error =
+        std::string(line.solutionsOnly ? "--solutions" : "--counters") + " goes with --csv";
+    return line;
+  }
+  if (line.solutionsOnly && line.counters) {
+    line.error = "--solutions and --counters do not go together";
     return line;
   }
   // --force also lets a merge replace its result file.

@@ -18,6 +18,7 @@
 //   --csv [FILE]     the result file FILE (default: the one the folder's
 //                    control file names) as CSV on standard output
 //     --solutions      only the solutions, a line per puzzle of the user's file
+//     --counters       the counters of each puzzle's report as well
 #pragma once
 
 #include <string>
@@ -38,6 +39,7 @@ struct CommandLine {
   /// --csv: the result file given, "" for the folder's own; --solutions.
   std::string csvFile;
   bool solutionsOnly = false;
+  bool counters = false;
   /// Puzzles solved at once; 0 until --jobs sets it (the caller's default).
   int jobs = 0;
   /// Why the arguments are refused; "" when they are fine.

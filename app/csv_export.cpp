@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,11 @@ constexpr size_t kHeaderLines = 3;
 
 constexpr std::string_view kHeaderRow =
     "record,puzzle,class,solutions,solution,position,source_line,source_id\n";
+constexpr std::string_view kCountersHeader = ",clues,passes,guesses,crusher_trials,seconds";
+constexpr std::string_view kNoCounters = ",,,,,";
+// Report numbers tried above a record's (and the one found last), for the
+// puzzles that stops skipped before it.
+constexpr uint64_t kReportNumbersTried = 64;
 // The columns that join a row back to the user's file, when none is known.
 constexpr std::string_view kNoPlace = ",,,";
 // Searches of the whole collection for a record out of its order, after
@@ -193,10 +200,123 @@ void appendNumber(std::string& out, uint64_t number) {
   out.append(at, static_cast<size_t>(end - at));
 }
 
+/// The counters of a solution report, as its text has them.
+struct ReportCounters {
+  std::string_view clues, passes, guesses, crusherTrials, seconds;
+};
+
+std::string_view lineAfter(std::string_view text, size_t& at) {
+  const size_t end = text.find('\n', at);
+  std::string_view line = text.substr(at, end == std::string_view::npos ? end : end - at);
+  at = end == std::string_view::npos ? text.size() : end + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The number that follows `label` in `line`, blanks around it skipped.
+std::string_view numberAfter(std::string_view line, std::string_view label) {
+  const size_t found = line.find(label);
+  if (found == std::string_view::npos) return {};
+  size_t at = found + label.size();
+  while (at < line.size() && line[at] == ' ') ++at;
+  size_t end = at;
+  while (end < line.size() &&
+         (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == '.' ||
+          line[end] == '-' || line[end] == 'E' || line[end] == '+')) {
+    ++end;
+  }
+  return line.substr(at, end - at);
+}
+
+/// The counters of `report` when it is the solution report of `puzzle`
+/// solved as `solution`.
+std::optional<ReportCounters> countersOf(std::string_view report, std::string_view puzzle,
+                                         std::string_view solution) {
+  size_t at = 0;
+  if (lineAfter(report, at) != "HELLO" || lineAfter(report, at) != puzzle ||
+      lineAfter(report, at) != solution) {
+    return std::nullopt;
+  }
+  ReportCounters counters;
+  while (at < report.size()) {
+    const std::string_view line = lineAfter(report, at);
+    if (line.starts_with("SOLVED by")) {
+      counters.seconds = numberAfter(line, " in ");
+    } else if (line.starts_with("known cells")) {
+      counters.clues = numberAfter(line, "known cells");
+      counters.passes = numberAfter(line, "trials:");
+      counters.crusherTrials = numberAfter(line, "power trials");
+      counters.guesses = numberAfter(line, "guess");
+      return counters;
+    }
+  }
+  return std::nullopt;
+}
+
 /// What the rows of one piece met.
 struct PieceCounts {
   uint64_t badSolutions = 0;
   uint64_t firstBadSolutionLine = 0;
+};
+
+/// Finds the solution reports of records and appends their counters.
+class CounterColumns {
+ public:
+  explicit CounterColumns(const CsvRequest& request) : request_(request) {}
+
+  void append(std::string& out, const ResultRecord& record) {
+    const std::string_view solution = record.solution;
+    const std::optional<std::string> report =
+        isPuzzle(record.puzzle) && solves(solution, record.puzzle) ? reportOf(record, solution)
+                                                                   : std::nullopt;
+    if (!report) {
+      out += kNoCounters;
+      return;
+    }
+    // Found again: the text read last.
+    const std::optional<ReportCounters> counters = countersOf(*report, record.puzzle, solution);
+    for (std::string_view field : {counters->clues, counters->passes, counters->guesses,
+                                   counters->crusherTrials, counters->seconds}) {
+      out += ',';
+      out += field;
+    }
+  }
+
+ private:
+  std::optional<std::string> reportOf(const ResultRecord& record, std::string_view solution) {
+    if (!request_.readReport || !solvedClass(record.classIndex) ||
+        request_.outputName == kNoPrintOutput) {
+      return std::nullopt;
+    }
+    // The prefixes the class can have: k for k, s or sk for k+, none else.
+    static constexpr std::array<ReportMark, 2> kNone = {ReportMark{}, ReportMark{}};
+    static constexpr std::array<ReportMark, 2> kCrusher = {ReportMark{.crusher = true},
+                                                           ReportMark{.crusher = true}};
+    static constexpr std::array<ReportMark, 2> kKnown = {
+        ReportMark{.known = true}, ReportMark{.crusher = true, .known = true}};
+    const std::string_view code = record.classCode;
+    const auto& marks = code == " k" ? kCrusher : code == " k+" ? kKnown : kNone;
+    const uint64_t hint = delta_.load(std::memory_order_relaxed);
+    for (uint64_t k = 0; k <= kReportNumbersTried + 1; ++k) {
+      // The distance found last first, then from the record's number up.
+      const uint64_t delta = k == 0 ? hint : k - 1;
+      if (k > 0 && delta == hint) continue;
+      const std::string base =
+          reportFileName(request_.outputName, std::to_string(record.number + delta));
+      for (size_t m = 0; m < (marks[0].known ? 2u : 1u); ++m) {
+        std::string text = request_.readReport(markedReportName(base, marks[m]));
+        if (!text.empty() && countersOf(text, record.puzzle, solution)) {
+          delta_.store(delta, std::memory_order_relaxed);
+          return text;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  const CsvRequest& request_;
+  // Report number less record number, where the last report was found.
+  std::atomic<uint64_t> delta_{0};
 };
 
 void appendRow(std::string& out, const ResultRecord& record, PieceCounts& counts) {
@@ -433,10 +553,11 @@ class RowMaker {
  public:
   RowMaker(uint64_t size, const ReadAt& read, const std::string& shownName, size_t threads,
            const std::function<void(std::string_view)>* write, Joiner* joiner = nullptr,
-           bool solutionsOnly = false)
+           bool solutionsOnly = false, CounterColumns* counters = nullptr)
       : cutter_(size, read, shownName),
         shownName_(shownName),
         write_(write),
+        counters_(counters),
         joiner_(joiner),
         solutionsOnly_(solutionsOnly),
         slots_(std::clamp<size_t>(threads * kPiecesPerThread, 2, kMostPieces)),
@@ -471,6 +592,8 @@ class RowMaker {
     Piece piece;
     std::string rows;
     std::vector<uint32_t> rowEnds;  // with the columns joined here: where each row ends
+    std::string counters;           // and the counters of each, which go after them
+    std::vector<uint32_t> counterEnds;
     PieceCounts counts;
     CsvExport checked;
     std::optional<ResultFileProblem> problem;
@@ -521,13 +644,20 @@ class RowMaker {
     slot.rows.reserve(slot.piece.text.size() + slot.piece.text.size() / 8 + 64);
     slot.counts = {};
     slot.rowEnds.clear();
+    slot.counters.clear();
+    slot.counterEnds.clear();
     ResultFileReader reader = readerOf(slot.piece);
     for (ResultRecord record; reader.next(record);) {
       appendRow(slot.rows, record, slot.counts);
       if (joiner_ != nullptr) {
         slot.rowEnds.push_back(static_cast<uint32_t>(slot.rows.size()));
+        if (counters_ != nullptr) {
+          counters_->append(slot.counters, record);
+          slot.counterEnds.push_back(static_cast<uint32_t>(slot.counters.size()));
+        }
       } else {
         slot.rows += kNoPlace;
+        if (counters_ != nullptr) counters_->append(slot.rows, record);
         slot.rows += '\n';
       }
     }
@@ -614,10 +744,17 @@ class RowMaker {
   // file, or only their solutions in the order of that file.
   const std::string& joined(const Slot& slot) {
     out_.clear();
-    size_t start = 0;
-    for (const uint32_t end : slot.rowEnds) {
+    size_t start = 0, countersStart = 0;
+    for (size_t k = 0; k < slot.rowEnds.size(); ++k) {
+      const uint32_t end = slot.rowEnds[k];
       const std::string_view row = std::string_view(slot.rows).substr(start, end - start);
       start = end;
+      std::string_view counters;
+      if (k < slot.counterEnds.size()) {
+        counters = std::string_view(slot.counters)
+                       .substr(countersStart, slot.counterEnds[k] - countersStart);
+        countersStart = slot.counterEnds[k];
+      }
       const size_t comma = row.find(',');
       const uint64_t record = std::strtoull(row.data(), nullptr, 10);
       std::string_view puzzle = row.substr(comma + 1, 81);
@@ -626,6 +763,7 @@ class RowMaker {
       if (!solutionsOnly_) {
         out_ += row;
         joiner_->append(puzzle, 2 * record + 2, out_, number);
+        out_ += counters;
         out_ += '\n';
         continue;
       }
@@ -664,6 +802,7 @@ class RowMaker {
   PieceCutter cutter_;
   const std::string& shownName_;
   const std::function<void(std::string_view)>* write_;
+  CounterColumns* counters_;
   Joiner* joiner_;
   bool solutionsOnly_;
   std::string out_, unused_;
@@ -688,10 +827,20 @@ CsvExport exportResultCsv(const CsvRequest& request,
       RowMaker(results.size, results.read, results.shownName, workers, nullptr).check();
   std::optional<Joiner> joiner;
   if (request.collection || request.solutionsOnly) joiner.emplace(request, done);
-  if (!request.solutionsOnly) write(kHeaderRow);
-  const PieceCounts counts = RowMaker(results.size, results.read, results.shownName, workers,
-                                      &write, joiner ? &*joiner : nullptr, request.solutionsOnly)
-                                 .rows();
+  std::optional<CounterColumns> counters;
+  if (request.counters && !request.solutionsOnly) counters.emplace(request);
+  if (!request.solutionsOnly) {
+    if (request.counters) {
+      write(std::string(kHeaderRow.substr(0, kHeaderRow.size() - 1)) +
+            std::string(kCountersHeader) + "\n");
+    } else {
+      write(kHeaderRow);
+    }
+  }
+  const PieceCounts counts =
+      RowMaker(results.size, results.read, results.shownName, workers, &write,
+               joiner ? &*joiner : nullptr, request.solutionsOnly, counters ? &*counters : nullptr)
+          .rows();
   done.badSolutions = counts.badSolutions;
   done.firstBadSolutionLine = counts.firstBadSolutionLine;
   return done;

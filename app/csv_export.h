@@ -17,6 +17,12 @@
 // from in the file that --new read, from the sources file it left beside the
 // collection. Each is empty where it is not known.
 //
+// With the counters: clues,passes,guesses,crusher_trials,seconds after those,
+// read from the puzzle's solution report where it is there and holds the
+// record's puzzle and solution (its report number is found from the
+// record's: the same, or a few more after stops that skipped puzzles);
+// empty for a record without one (class n, reports to noprint.txt).
+//
 // Only the solutions: one line per puzzle of the user's file (the file --new
 // read, else the collection, else the records), its solution column, or an
 // empty line for a puzzle without a record.
@@ -79,6 +85,12 @@ struct CsvRequest {
   int threads = 1;
   /// Only the solutions, in the order of the user's file, without a header.
   bool solutionsOnly = false;
+  /// With the counters of the reports: the output name of the result file,
+  /// and what reads a report of its folder (at most its first 8 KB; "" when
+  /// there is none), called from many threads at once.
+  bool counters = false;
+  std::string outputName;
+  std::function<std::string(const std::string& name)> readReport;
 };
 
 /// Writes what `request` asks for through `write` in pieces, in order.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,58 @@ TEST(CsvExport, AnotherCollectionIsGivenUpAfterAFewWholeSearches) {
   EXPECT_EQ(done.unplaced, 50u);
   EXPECT_TRUE(done.placesGivenUp);
   EXPECT_LE(reads, 20u);
+}
+
+// The head of a solution report as the batch writes it, with its counters.
+std::string report(const std::string& puzzle, const std::string& solution,
+                   const std::string& counters, const std::string& seconds) {
+  return "HELLO\r\n" + puzzle + "\r\n" + solution + "\r\n\r\n(grid)\r\n\r\n\r\n" +
+         "SOLVED by    ZORVALDINE QUIBTORP in  " + seconds + "  s   WITHOUT GAMBLING\r\n\r\n" +
+         "(grid)\r\n\r\n" + counters + "\r\n\r\ndate: 01-02-2027\r\n";
+}
+
+// The counters come from the report of each solved record, found under its
+// prefix and its number, or a few numbers on where stops skipped puzzles;
+// a record without a report, or whose report is of another puzzle, and a
+// record of class n get empty columns.
+TEST(CsvExport, TheCountersComeFromTheReportOfEachSolvedRecord) {
+  std::vector<std::string> p, solved;
+  for (int k = 0; k < 6; ++k) {
+    p.push_back(relabelled(kPuzzle, k));
+    solved.push_back(relabelled(kSolution, k));
+  }
+  const std::string counters =
+      "known cells  23  actual cells  81  trials: 4  power trials  12  "
+      "guess  2 ";
+  const std::map<std::string, std::string> reports = {
+      {"run1.txt", report(p[0], solved[0], counters, "0.25")},
+      // record 2 is report 3: the puzzle of report 2 was skipped
+      {"krun3.txt", report(p[1], solved[1], counters, "1.5")},
+      {"skrun4.txt", report(p[2], solved[2], counters, "12")},
+      {"run5.txt", report(p[0], solved[0], counters, "1")},  // another puzzle's
+  };
+  const std::string results = kHeader + record(p[0], "s", solved[0]) +
+                              record(p[1], "k", solved[1]) + record(p[2], "k+", solved[2]) +
+                              record(p[3], "g", solved[3]) + record(p[4], "n", kNines);
+  CsvRequest request;
+  request.results = csvFileOf(results, "solrun.txt");
+  request.threads = 2;
+  request.counters = true;
+  request.outputName = "run";
+  request.readReport = [&reports](const std::string& name) {
+    const auto found = reports.find(name);
+    return found == reports.end() ? std::string() : found->second;
+  };
+  std::string csv;
+  exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_EQ(csv,
+            "record,puzzle,class,solutions,solution,position,source_line,source_id,clues,"
+            "passes,guesses,crusher_trials,seconds\n"
+            "1," +
+                p[0] + ",s,1," + solved[0] + ",,,,23,4,2,12,0.25\n" + "2," + p[1] + ",k,1," +
+                solved[1] + ",,,,23,4,2,12,1.5\n" + "3," + p[2] + ",k+,1," + solved[2] +
+                ",,,,23,4,2,12,12\n" + "4," + p[3] + ",g,1," + solved[3] + ",,,,,,,,\n" + "5," +
+                p[4] + ",n,1," + solved[4] + ",,,,,,,,\n");
 }
 
 TEST(CsvExport, AnIncompleteLastRecordIsLeftOutAndSaid) {

@@ -1,5 +1,7 @@
 // sudoku-batch: solves the collection named in contsusc.txt, puzzle by
 // puzzle, in the current directory.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,7 +41,7 @@ constexpr const char* kUsage =
     "       sudoku-batch --new FILE [--name NAME] [--output NAME] [--force] [--run]\n"
     "       sudoku-batch [--jobs N]\n"
     "       sudoku-batch --shards N DIR | --merge DIR [--force]\n"
-    "       sudoku-batch --csv [RESULT_FILE] [--solutions] [--jobs N]\n"
+    "       sudoku-batch --csv [RESULT_FILE] [--solutions | --counters] [--jobs N]\n"
     "\n"
     "Solves every puzzle of a collection, unattended, in the current directory.\n"
     "Reads the control file contsusc.txt (ten lines: collection name, -, output\n"
@@ -125,7 +127,8 @@ constexpr const char* kUsage =
     "--csv --solutions writes only the solutions, a line per puzzle of the file\n"
     "--new read (else of the collection), in its order, as qqwing --solve\n"
     "--one-line does; a puzzle without a record (a repeat, or not solved yet)\n"
-    "gets an empty line.\n"
+    "gets an empty line. --csv --counters adds the counters of each solved\n"
+    "puzzle's report: clues,passes,guesses,crusher_trials,seconds (empty without).\n"
     "\n"
     "See the manual page sudoku-batch(1) (man sudoku-batch) for the whole story.\n";
 
@@ -287,6 +290,28 @@ int csv(const sudoku::CommandLine& command) {
     request.results = csvInput(named, path.filename().string(), name, open);
     request.threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
     request.solutionsOnly = command.solutionsOnly;
+    request.counters = command.counters;
+    request.outputName = sudoku::outputOfResultFile(path.filename().string());
+    // The reports are the program's own files: never read through a link,
+    // nor waited on as a FIFO; any other file in place of one has no counters.
+    request.readReport = [at](const std::string& report) -> std::string {
+      const std::string file = (std::filesystem::path(at) / report).string();
+      const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return "";
+      struct stat status {};
+      std::string text;
+      if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        text.resize(8192);
+        size_t got = 0;
+        for (ssize_t n = 0; got < text.size(); got += static_cast<size_t>(n)) {
+          n = ::read(fd, text.data() + got, text.size() - got);
+          if (n <= 0) break;
+        }
+        text.resize(got);
+      }
+      ::close(fd);
+      return text;
+    };
     // The batch whose results these are: the one of the folder's control
     // file when it names this result file. Its collection and the sources
     // file of --new join the rows back to the user's file where they are.

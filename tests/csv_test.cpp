@@ -102,6 +102,44 @@ TEST_F(CsvOfABatch, TheExampleListsTheValidPuzzlesTheMethodLeft) {
   EXPECT_EQ(grep.output, "5," + kMixed[4].line + ",n,1," + kMixed[4].onlySolution + ",5,,\n");
 }
 
+// The counters of each solved puzzle are those its report shows; a puzzle
+// not solved has none.
+TEST_F(CsvOfABatch, TheCountersAreThoseOfEachReport) {
+  const RunResult csv = runBatch(folder.path(), "--csv --counters");
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  const std::vector<std::string> rows = lfLines(csv.output);
+  ASSERT_EQ(rows.size(), kMixed.size() + 1);
+  EXPECT_EQ(rows[0],
+            "record,puzzle,class,solutions,solution,position,source_line,source_id,"
+            "clues,passes,guesses,crusher_trials,seconds");
+  int withReport = 0;
+  for (size_t k = 1; k < rows.size(); ++k) {
+    const std::string& row = rows[k];
+    std::string expected = ",,,,";  // not solved: no report with counters
+    for (const char* prefix : {"", "k", "s", "sk"}) {
+      const std::string name = prefix + std::string("run") + std::to_string(k) + ".txt";
+      if (!folder.has(name) || row.find(",n,") != std::string::npos) continue;
+      std::istringstream report(folder.read(name));
+      int clues = 0, cells = 0, passes = 0, trials = 0, guesses = 0;
+      std::string seconds;
+      for (std::string line; std::getline(report, line);) {
+        if (line.rfind("SOLVED by", 0) == 0) {
+          std::istringstream words(line.substr(line.find(" in ") + 4));
+          words >> seconds;
+        }
+        std::sscanf(line.c_str(),
+                    "known cells %d actual cells %d trials: %d power trials %d guess %d", &clues,
+                    &cells, &passes, &trials, &guesses);
+      }
+      expected = std::to_string(clues) + "," + std::to_string(passes) + "," +
+                 std::to_string(guesses) + "," + std::to_string(trials) + "," + seconds;
+      ++withReport;
+    }
+    EXPECT_EQ(row.substr(row.size() - expected.size()), expected) << row;
+  }
+  EXPECT_GT(withReport, 0);
+}
+
 TEST_F(CsvOfABatch, AnIncompleteLastRecordIsLeftOutAndSaid) {
   folder.write("solrun.txt", results + kEasyPuzzles[1] + " s\r\n123");
   const RunResult csv = runBatch(folder.path(), "--csv");
