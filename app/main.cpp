@@ -1,9 +1,11 @@
 // sudoku-batch: solves the collection named in contsusc.txt, puzzle by
 // puzzle, in the current directory.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "platform/disk_folder.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
+#include "platform/file_work_behind.h"
 #include "platform/folder_lock.h"
 #include "platform/status_line.h"
 #include "platform/stop_cleanup.h"
@@ -136,6 +139,28 @@ constexpr const char* kUsage =
 // for running out of memory ("std::bad_alloc") tells them nothing.
 const char* failureText(const std::exception& error) {
   return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory" : error.what();
+}
+
+// A batch keeps some files open at once, and replaced versions of them
+// until they are closed behind it: the soft limit of open files is raised
+// toward the hard one for those, and a limit below what the batch needs is
+// refused before anything is written (the batch would stop at a later
+// puzzle, and skip it at the next start). "" when the limit suffices.
+std::string openFilesRefusal() {
+  constexpr rlim_t kLeast = sudoku::FileWorkBehind::kLeastDescriptors;
+  constexpr rlim_t kWanted =
+      kLeast + sudoku::FileWorkBehind::kMostPending + sudoku::FileWorkBehind::kGroup;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+  if (limit.rlim_cur < kWanted && limit.rlim_cur < limit.rlim_max) {
+    struct rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(limit.rlim_max, kWanted);
+    if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  if (limit.rlim_cur >= kLeast) return "";
+  return "the batch needs " + std::to_string(kLeast) +
+         " open files at once, and this process may open only " + std::to_string(limit.rlim_cur) +
+         " (ulimit -n): run it after ulimit -n " + std::to_string(kLeast) + " or more";
 }
 
 // --new: writes the collection and the control file, and says what it did;
@@ -388,6 +413,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sudoku-batch: %s\n%.*s(sudoku-batch --help tells more)\n",
                  command.error.c_str(), static_cast<int>(usage.find("\n\n") + 1), usage.data());
     return 2;
+  }
+  if (command.action == sudoku::CommandLine::Action::Batch ||
+      (command.action == sudoku::CommandLine::Action::NewBatch && command.runAfterNew)) {
+    if (const std::string refusal = openFilesRefusal(); !refusal.empty()) {
+      std::fprintf(stderr, "sudoku-batch: %s\n", refusal.c_str());
+      return 2;
+    }
   }
   switch (command.action) {
     case sudoku::CommandLine::Action::Help:

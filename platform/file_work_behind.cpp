@@ -1,5 +1,8 @@
 #include "platform/file_work_behind.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -8,9 +11,23 @@
 
 namespace sudoku {
 
-FileWorkBehind::FileWorkBehind(Folder& folder, bool helper, std::chrono::milliseconds syncInterval)
+size_t FileWorkBehind::descriptorRoom() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kMostPending + kGroup;
+  }
+  return limit.rlim_cur > kLeastDescriptors
+             ? static_cast<size_t>(limit.rlim_cur) - kLeastDescriptors
+             : 0;
+}
+
+FileWorkBehind::FileWorkBehind(Folder& folder, bool helper, std::chrono::milliseconds syncInterval,
+                               size_t room)
     : folder_(folder), interval_(syncInterval), lastSync_(std::chrono::steady_clock::now()) {
-  if (!helper) return;
+  // Too few descriptors to gather any: each version is closed at once.
+  if (!helper || room < 2) return;
+  mostHeld_ = std::min(room, kMostPending + kGroup);
+  group_ = std::min(kGroup, mostHeld_ / 2);
   try {
     thread_ = startWorkerThread([this] { work(); });
   } catch (const std::system_error&) {
@@ -58,7 +75,7 @@ void FileWorkBehind::closeLater(std::unique_ptr<File> file) {
     return;
   }
   gathered_.push_back(std::move(file));
-  if (gathered_.size() >= kGroup) handOver(false);
+  if (gathered_.size() >= group_) handOver(false);
 }
 
 void FileWorkBehind::cycleDone() {
@@ -95,8 +112,13 @@ void FileWorkBehind::finish() {
 void FileWorkBehind::handOver(bool sync) {
   {
     std::unique_lock lock(mutex_);
-    // Bounded: a helper that falls behind holds the cycle back.
-    idle_.wait(lock, [&] { return pending_.size() < kMostPending; });
+    // Bounded: a helper that falls behind holds the cycle back, before the
+    // descriptors held here (with the next group gathered) pass what the
+    // process may open.
+    idle_.wait(lock, [&] {
+      const size_t held = pending_.size() + closing_;
+      return held < kMostPending && (held == 0 || held + gathered_.size() + group_ <= mostHeld_);
+    });
     for (auto& file : gathered_) pending_.push_back(std::move(file));
     if (sync) syncWanted_ = true;
   }
@@ -120,6 +142,7 @@ void FileWorkBehind::work() {
     if (pending_.empty() && !syncWanted_) return;  // stopping, nothing left
     std::vector<std::unique_ptr<File>> closing;
     closing.swap(pending_);
+    closing_ = closing.size();
     const bool sync = std::exchange(syncWanted_, false);
     busy_ = true;
     lock.unlock();
@@ -135,6 +158,7 @@ void FileWorkBehind::work() {
       }
     }
     lock.lock();
+    closing_ = 0;
     busy_ = false;
     if (failure && !failure_) failure_ = failure;
     idle_.notify_all();

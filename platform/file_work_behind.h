@@ -13,8 +13,10 @@
 //
 // Where closes are quick (a folder in memory, tmpfs) there is no thread: the
 // closes are done at once and the syncs on the caller's thread, which keeps
-// tests free of timing. At most kMostPending descriptors wait to be closed;
-// beyond that the caller waits for the helper.
+// tests free of timing. At most kMostPending descriptors wait to be closed,
+// and never more than the process may open beside the kLeastDescriptors the
+// batch needs for its own files (ulimit -n); beyond that the caller waits
+// for the helper, and with no room at all the closes are done at once.
 #pragma once
 
 #include <chrono>
@@ -34,12 +36,19 @@ class FileWorkBehind {
   /// Descriptors handed to the helper at once, and the most that wait.
   static constexpr size_t kGroup = 32;
   static constexpr size_t kMostPending = 512;
+  /// The descriptors the batch needs open at once besides those waiting here.
+  static constexpr size_t kLeastDescriptors = 16;
+
+  /// The descriptors that may wait here: what the process may open
+  /// (RLIMIT_NOFILE) beyond kLeastDescriptors.
+  static size_t descriptorRoom();
 
   /// Works for `folder`, on a helper thread when `helper` is set (and the
   /// system gives one; else on the caller's thread). An interval of zero
   /// syncs at every cycleDone().
   FileWorkBehind(Folder& folder, bool helper,
-                 std::chrono::milliseconds syncInterval = std::chrono::seconds(1));
+                 std::chrono::milliseconds syncInterval = std::chrono::seconds(1),
+                 size_t room = descriptorRoom());
   /// Syncs once more unless finish() did, and waits for the helper; failures
   /// are no longer reported then (an error that stops the batch unwinds here).
   ~FileWorkBehind();
@@ -68,6 +77,8 @@ class FileWorkBehind {
   Folder& folder_;
   std::chrono::milliseconds interval_;
   std::chrono::steady_clock::time_point lastSync_;
+  size_t group_ = kGroup;                        // descriptors gathered before they are handed over
+  size_t mostHeld_ = kMostPending + kGroup;      // gathered, pending and being closed
   bool finished_ = false;                        // synced by finish(), nothing handed over since
   std::vector<std::unique_ptr<File>> gathered_;  // the caller's group, not handed over yet
 
@@ -75,6 +86,7 @@ class FileWorkBehind {
   std::condition_variable wake_;  // for the helper: work, or stop
   std::condition_variable idle_;  // for the caller: the helper took or did work
   std::vector<std::unique_ptr<File>> pending_;
+  size_t closing_ = 0;  // descriptors the helper is closing now
   bool syncWanted_ = false;
   bool busy_ = false;
   bool stopping_ = false;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
@@ -31,6 +33,28 @@ class CountedFile : public File {
 
  private:
   std::atomic<int>& closes_;
+  bool closed_ = false;
+};
+
+// A file that counts the files open with it, until its close.
+class OpenFile : public File {
+ public:
+  explicit OpenFile(std::atomic<int>& open) : File("f"), open_(open) { ++open_; }
+  void truncate(uint64_t) override {}
+  void sync() override {}
+  uint64_t size() override { return 0; }
+  void close() override {
+    if (!closed_) --open_;
+    closed_ = true;
+  }
+
+ protected:
+  IoResult readSome(uint64_t, char*, size_t) override { return {}; }
+  IoResult writeSome(const char*, size_t size) override { return {size, 0}; }
+  IoResult writeSomeAt(uint64_t, const char*, size_t size) override { return {size, 0}; }
+
+ private:
+  std::atomic<int>& open_;
   bool closed_ = false;
 };
 
@@ -64,6 +88,28 @@ TEST(FileWorkBehind, FinishClosesEveryFileHandedOverAndSyncs) {
     behind.finish();
     EXPECT_EQ(closes, files);
     EXPECT_EQ(folder.syncs, 1);
+  }
+}
+
+// The versions waiting to be closed never pass the room the limit of open
+// files leaves (ulimit -n); without room for two they are closed at once.
+TEST(FileWorkBehind, TheFilesWaitingNeverPassTheRoomLeft) {
+  for (size_t room : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{40}, size_t{2000}}) {
+    SCOPED_TRACE("room for " + std::to_string(room));
+    SyncedFolder folder;
+    std::atomic<int> open{0};
+    FileWorkBehind behind(folder, true, kNever, room);
+    EXPECT_EQ(behind.hasHelper(), room >= 2);
+    const size_t bound = std::min(std::max<size_t>(room, 1),
+                                  FileWorkBehind::kMostPending + FileWorkBehind::kGroup);
+    int most = 0;
+    for (int k = 0; k < 3000; ++k) {
+      behind.closeLater(std::make_unique<OpenFile>(open));
+      most = std::max(most, open.load());
+    }
+    behind.finish();
+    EXPECT_LE(static_cast<size_t>(most), bound);
+    EXPECT_EQ(open.load(), 0);
   }
 }
 

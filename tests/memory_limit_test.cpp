@@ -1,9 +1,13 @@
-// The commands besides the batch and --new, run with too little memory for
-// their files: each says "out of memory" and ends with status 3, as the
-// batch does, writes no file of its own, and never aborts with a thread of
-// the exact solver left behind.
+// The program at the limits of its process: the commands besides the batch
+// and --new, run with too little memory for their files, each say "out of
+// memory" and end with status 3, as the batch does, write no file of their
+// own, and never abort with a thread of the exact solver left behind; a
+// batch under a limit of open files too low for it is refused before it
+// writes anything, and one just high enough runs to its end.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +19,7 @@
 #include "tests/control_files.h"
 #include "tests/program_run.h"
 #include "tests/sanitizers.h"
+#include "tests/test_data.h"
 
 namespace sudoku::testing {
 namespace {
@@ -102,6 +107,41 @@ TEST(OutOfMemory, CsvShardsAndMergeEndWithStatusThreeAndWriteNothing) {
     // With memory enough the same merge goes through: the limit was the fault.
     const RunResult merged = runBatch(folder.path(), "--merge parts");
     EXPECT_EQ(merged.status, 0) << merged.errors;
+  }
+}
+
+TEST(OpenFiles, ALimitBelowWhatTheBatchNeedsIsRefusedAndTheLeastRunsToTheEnd) {
+  for (const rlim_t limit : {rlim_t{15}, rlim_t{16}}) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    ScratchFolder folder;  // on the disk of the system's temporary folder
+    std::string collection;
+    for (std::string line : dataFileLines("data/top95.txt", 40)) {
+      line.resize(81);
+      for (char& ch : line) ch = ch == '.' ? '0' : ch;
+      collection += line + "\r\n";
+    }
+    folder.write("mine.txt", collection);
+    folder.write("contsusc.txt", controlFile("mine", "run"));
+    const auto before = tree(folder.path());
+    ProgramStart start;
+    start.arguments = {"--jobs", "4"};
+    start.inChild = [limit] {
+      struct rlimit files = {limit, limit};
+      ::setrlimit(RLIMIT_NOFILE, &files);
+    };
+    const ProgramEnd ended = ProgramRun(folder.path(), start).finish();
+    if (limit < 16) {
+      EXPECT_EQ(ended.status, 2) << ended.errors;
+      EXPECT_EQ(ended.errors,
+                "sudoku-batch: the batch needs 16 open files at once, and this process may open "
+                "only 15 (ulimit -n): run it after ulimit -n 16 or more\n");
+      EXPECT_EQ(tree(folder.path()), before);
+    } else {
+      EXPECT_EQ(ended.status, 0) << ended.errors;
+      EXPECT_EQ(folder.read("contsusc.txt"), controlFile("mine", "run"));
+      const std::string results = folder.read("solrun.txt");
+      EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3 + 2 * 40) << ended.errors;
+    }
   }
 }
 
