@@ -132,19 +132,45 @@ class TextBytes : public SourceStream {
   BytesInMemory rest_;
 };
 
-// Bytes as they are read, copied into a file as well.
+std::string megabytes(uint64_t bytes) { return std::to_string((bytes + (1 << 19)) >> 20) + " MB"; }
+
+// Bytes as they are read, copied into a file of `folder` as well. A pipe
+// without end (yes 0 | ...) would fill the file system: the copy stops once
+// it could leave less than a tenth of the file system free, or 1 GB.
 class CopiedBytes : public ByteStream {
  public:
-  CopiedBytes(ByteStream& bytes, File& copy) : bytes_(bytes), copy_(copy) {}
+  static constexpr uint64_t kLookEvery = 8 << 20;
+  static constexpr uint64_t kMostMargin = uint64_t{1} << 30;
+
+  CopiedBytes(ByteStream& bytes, File& copy, Folder& folder)
+      : bytes_(bytes), copy_(copy), folder_(folder) {}
   size_t read(char* data, size_t size) override {
     const size_t got = bytes_.read(data, size);
+    if (copied_ + got >= nextLook_) {
+      nextLook_ = copied_ + got + kLookEvery;
+      if (const std::optional<Folder::Space> space = folder_.space()) {
+        const uint64_t margin = std::min(kMostMargin, space->size / 10);
+        // Room for the margin after what is copied until the next look.
+        if (space->free < margin + kLookEvery + got) {
+          throw FileError("standard input is too large to copy into this folder: after " +
+                          megabytes(copied_) + " its copy would leave less than " +
+                          megabytes(margin) +
+                          " free; save it as a file and run sudoku-batch --new on that "
+                          "file, which is read where it is");
+        }
+      }
+    }
     copy_.append(std::string_view(data, got));
+    copied_ += got;
     return got;
   }
 
  private:
   ByteStream& bytes_;
   File& copy_;
+  Folder& folder_;
+  uint64_t copied_ = 0;
+  uint64_t nextLook_ = 0;
 };
 
 // The bytes of a file read by a handle kept open, from its start.
@@ -264,7 +290,7 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
     const std::string copyName = newBatchScratchFileName(batch.collectionName, "input");
     checkScratchName(folder, copyName);
     copy.emplace(folder, stops, copyName);
-    CopiedBytes copied(*bytes, *copy->writer);
+    CopiedBytes copied(*bytes, *copy->writer, folder);
     batch.imported = surveyPuzzles(copied);
     copy->writer->close();
   }

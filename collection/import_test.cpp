@@ -631,6 +631,53 @@ TEST(Import, TheSourcesFileReplacesOnlyOneTheProgramWrote) {
   }
 }
 
+// A folder on a file system of `capacity` bytes that something fills by 8 MB
+// between two looks at its free space, as the copy of a pipe does (which
+// no name leads to, so that the folder's files do not show it).
+class FillingFileSystem : public MemoryFolder {
+ public:
+  explicit FillingFileSystem(uint64_t capacity) : capacity_(capacity) {}
+  std::optional<Space> space() override {
+    const uint64_t used = (looks_++) * (8 << 20);
+    return Space{used < capacity_ ? capacity_ - used : 0, capacity_};
+  }
+  uint64_t looks() const { return looks_; }
+
+ private:
+  uint64_t capacity_;
+  uint64_t looks_ = 0;
+};
+
+// A pipe without end (yes 0 | sudoku-batch --new -) is copied only while the
+// copy leaves a tenth of the file system free: then --new stops saying so,
+// and leaves nothing.
+TEST(Import, APipeIsCopiedOnlyWhileTheFileSystemKeepsAMargin) {
+  std::string endless;
+  for (int k = 0; k < (15 << 20); ++k) endless += "0\n";  // 30 MB
+  FillingFileSystem folder(24 << 20);
+  NewBatchRequest request;
+  request.source = "-";
+  request.name = "y";
+  NewBatchSource source;
+  source.open = [&endless] { return bytesSource(endless, false); };
+  source.isInFolder = [](const std::string&) { return false; };
+  try {
+    createNewBatch(folder, noStopCleanup(), request, source);
+    ADD_FAILURE() << "the whole pipe was copied";
+  } catch (const FileError& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("standard input is too large to copy into this "
+                         "folder: after ",
+                         0),
+              0u)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find("would leave less than 2 MB free"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_TRUE(folder.files().empty());
+  EXPECT_EQ(folder.looks(), 3u);  // at 0, 8 and 16 MB copied: 8 MB free is too few
+}
+
 // Standard input through a pipe can be read only once: it is copied into a
 // scratch file of the folder for the second reading, which no name leads to
 // afterwards. A user's file under the scratch file's name is refused, kept.

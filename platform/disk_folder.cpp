@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -386,6 +387,14 @@ bool DiskFolder::slowCloses() {
   if (::statfs(full.c_str(), &info) != 0) return true;
   constexpr decltype(info.f_type) kTmpfs = 0x01021994, kRamfs = 0x858458f6;
   return info.f_type != kTmpfs && info.f_type != kRamfs;
+}
+
+std::optional<Folder::Space> DiskFolder::space() {
+  const std::string full = directory_.empty() ? "." : directory_.string();
+  struct statvfs info;
+  if (::statvfs(full.c_str(), &info) != 0) return std::nullopt;
+  return Space{static_cast<uint64_t>(info.f_bavail) * info.f_frsize,
+               static_cast<uint64_t>(info.f_blocks) * info.f_frsize};
 }
 
 }  // namespace sudoku

@@ -85,6 +85,7 @@ class DiskFolder : public Folder {
   void syncAll() override;
   /// True unless the folder lies in memory (tmpfs, ramfs).
   bool slowCloses() override;
+  std::optional<Space> space() override;
 
  protected:
   // Every open of the program passes here: the place for checks on what a

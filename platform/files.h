@@ -177,6 +177,13 @@ class Folder : public FileSink {
   /// device (a disk that discards freed blocks at once), so that such closes
   /// are better made off the cycle's path (see FileWorkBehind).
   virtual bool slowCloses() { return false; }
+  /// The room of the folder's file system: bytes still free for this user
+  /// and its whole size; nothing where it is not known.
+  struct Space {
+    uint64_t free = 0;
+    uint64_t size = 0;
+  };
+  virtual std::optional<Space> space() { return std::nullopt; }
 
   // Conveniences built on the calls above.
   /// Throws FileError when `name` is there and is not a regular file (a

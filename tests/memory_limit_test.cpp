@@ -4,11 +4,17 @@
 // own, and never abort with a thread of the exact solver left behind; a
 // batch under a limit of open files too low for it is refused before it
 // writes anything, and one just high enough runs to its end.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,6 +149,46 @@ TEST(OpenFiles, ALimitBelowWhatTheBatchNeedsIsRefusedAndTheLeastRunsToTheEnd) {
       EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3 + 2 * 40) << ended.errors;
     }
   }
+}
+
+// yes 0 | sudoku-batch --new - --name y, on a file system of its own (a small
+// tmpfs, mounted as root): the copy of the pipe stops with room to spare,
+// says why, and leaves nothing.
+TEST(FileSystemRoom, AnEndlessPipeStopsBeforeItFillsTheFileSystem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScratchFolder scratch;
+  const fs::path mounted = scratch.path() / "small";
+  fs::create_directory(mounted);
+  if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=32m") != 0) {
+    GTEST_SKIP() << "no tmpfs to be mounted here: " << std::strerror(errno);
+  }
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  ProgramStart start;
+  start.arguments = {"--new", "-", "--name", "y"};
+  start.input = ends[0];
+  ProgramEnd ended;
+  {
+    ProgramRun run(mounted, start);
+    ::close(ends[0]);
+    // As yes does, until the program stops reading.
+    const std::string block(1 << 16, '\n');
+    while (::write(ends[1], block.data(), block.size()) > 0) {
+    }
+    ::close(ends[1]);
+    ended = run.finish();
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(mounted)) left.push_back(entry.path().string());
+  ::umount2(mounted.c_str(), MNT_DETACH);
+  EXPECT_EQ(ended.status, 2) << ended.errors;
+  EXPECT_EQ(ended.errors.rfind("sudoku-batch: standard input is too large to copy into this "
+                               "folder: after ",
+                               0),
+            0u)
+      << ended.errors;
+  EXPECT_TRUE(left.empty());
 }
 
 }  // namespace
