@@ -115,7 +115,7 @@ class PieceCutter {
       // The header's three lines, then two a record: a piece ends after an
       // odd number of lines of the file.
       size_t take = lineEnds;
-      if ((lines_ + take) % 2 == 0) --take;
+      if (take > 0 && (lines_ + take) % 2 == 0) --take;
       if (take > 0 && lines_ + take >= kHeaderLines) {
         size_t cut = text.rfind('\n');
         if (take < lineEnds) cut = text.rfind('\n', cut - 1);
@@ -413,12 +413,26 @@ class LineCursor {
   uint64_t line() const { return line_; }
 
  private:
+  // Past the line end of a line that next() gave cut, or to the end.
   void skipRestOfLine() {
-    std::string_view rest;
-    const uint64_t line = line_;
-    while (next(rest) && rest.size() >= kPiece && heldAt_ + held_.size() < file_.size) {
+    for (;;) {
+      const char* start = held_.data() + at_;
+      if (const void* end = std::memchr(start, '\n', held_.size() - at_)) {
+        at_ += static_cast<size_t>(static_cast<const char*>(end) - start) + 1;
+        return;
+      }
+      heldAt_ += held_.size();
+      held_.clear();
+      at_ = 0;
+      if (heldAt_ >= file_.size) return;
+      const size_t room = static_cast<size_t>(std::min<uint64_t>(kPiece, file_.size - heldAt_));
+      held_.resize(room);
+      held_.resize(file_.read(heldAt_, held_.data(), room));
+      if (held_.empty()) {
+        file_.size = heldAt_;
+        return;
+      }
     }
-    line_ = line;
   }
 
   CsvFile file_;

@@ -187,6 +187,24 @@ TEST(CsvExport, RowsJoinBackToTheCollectionAndTheUsersFile) {
   EXPECT_EQ(done.sourcesDifferAt, 2u);
 }
 
+// A line of the collection longer than the pieces it is read in counts as
+// one line, whatever its length.
+TEST(CsvExport, ALongLineOfTheCollectionCountsAsOne) {
+  const std::string p0 = relabelled(kPuzzle, 0), p1 = relabelled(kPuzzle, 1);
+  const std::string collection =
+      p0 + "\r\n" + std::string(3 << 20, '5') + "\r\n" + p1 + "\r\n" + p1 + "\r\n";
+  const std::string results = kHeader + record(p0, "s", relabelled(kSolution, 0)) +
+                              record(p1, "s", relabelled(kSolution, 1));
+  CsvRequest request;
+  request.results = csvFileOf(results, "solrun.txt");
+  request.collection = csvFileOf(collection, "c.txt");
+  std::string csv;
+  const CsvExport done = exportResultCsv(request, [&](std::string_view piece) { csv += piece; });
+  EXPECT_NE(csv.find(relabelled(kSolution, 0) + ",1,,\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(relabelled(kSolution, 1) + ",3,,\n"), std::string::npos) << csv;
+  EXPECT_EQ(done.unplaced, 0u);
+}
+
 // A collection that holds none of the records' puzzles is searched whole a
 // few times only, not once for every record.
 TEST(CsvExport, AnotherCollectionIsGivenUpAfterAFewWholeSearches) {
@@ -282,6 +300,7 @@ TEST(CsvExport, NotAResultFileIsRefusedWithTheFileAndTheLineBeforeAnyRow) {
   for (const auto& [text, line] : std::vector<std::pair<std::string, std::string>>{
            {farFault, "line 40004"},
            {longLine, "line 40004"},
+           {std::string(9 << 20, '7'), "line 1"},
            {kPuzzle + "\r\n" + kPuzzle + "\r\n", "line 1"},
            {kHeader + record(kPuzzle, "s", kSolution) + kPuzzle + "\r\n" + kSolution + "\r\n",
             "line 6"},
