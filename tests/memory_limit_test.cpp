@@ -132,6 +132,8 @@ TEST(OpenFiles, ALimitBelowWhatTheBatchNeedsIsRefusedAndTheLeastRunsToTheEnd) {
     ProgramStart start;
     start.arguments = {"--jobs", "4"};
     start.inChild = [limit] {
+      // Only the standard streams, as a shell gives them.
+      ::close_range(3, ~0U, 0);
       struct rlimit files = {limit, limit};
       ::setrlimit(RLIMIT_NOFILE, &files);
     };
