@@ -449,8 +449,10 @@ class SourcesWriter {
   }
   uint64_t puzzles() const { return puzzles_; }
 
-  // The scratch file's next line, of the next puzzle added.
+  // The scratch file's next line, of the next puzzle added; the first call
+  // writes what is still held, once the collection is written.
   std::string_view nextLine() {
+    if (!block_.empty()) flush();
     for (;;) {
       const size_t end = held_.find('\n', at_);
       if (end != std::string::npos) {
@@ -528,7 +530,6 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
       collection.add(digits);
       sources.add(digits, line, id);
     });
-    sources.flush();
     // The sources of the lines the collection keeps, the end marker's last,
     // written as a temporary of the program's own until it takes its place.
     std::unique_ptr<File> keptFile =

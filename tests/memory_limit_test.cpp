@@ -74,45 +74,37 @@ TEST(OutOfMemory, CsvShardsAndMergeEndWithStatusThreeAndWriteNothing) {
     EXPECT_EQ(ended.errors, "sudoku-batch: out of memory\n");
     EXPECT_EQ(tree(folder.path()), before);
   }
-  // --shards of a collection of 12 MB, and --merge of two shards that hold
-  // 80,000 records (13 MB) each.
-  {
+  // --shards of a collection of 13 MB, and --merge of two shards that hold
+  // 20,000 records (3.4 MB) each, made and run with memory enough (their
+  // puzzles have fewer than 17 clues, which a batch records at once).
+  for (const bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "--merge" : "--shards");
     ScratchFolder folder;
     {
       std::ofstream out(folder.path() / "big.txt", std::ios::binary);
-      for (long k = 1; k <= 160000; ++k) out << puzzleLine(k) << "\r\n";
+      for (long k = 1; k <= (merge ? 40000 : 160000); ++k) out << puzzleLine(k) << "\r\n";
     }
     folder.write("contsusc.txt", controlFile("big", "run"));
-    auto before = tree(folder.path());
-    ProgramEnd ended = runLimited(folder, {"--shards", "2", "parts"});
-    EXPECT_EQ(ended.status, 3) << ended.errors;
-    EXPECT_EQ(ended.errors, "sudoku-batch: out of memory\n");
-    EXPECT_EQ(tree(folder.path()), before);
-
-    // The same shards made with memory enough, then given the files of a
-    // batch that ended, as if each had run.
-    const RunResult made = runBatch(folder.path(), "--shards 2 parts");
-    ASSERT_EQ(made.status, 0) << made.errors;
-    std::ifstream list(folder.path() / "parts" / "shards.txt");
-    for (std::string entry; std::getline(list, entry);) {
-      std::istringstream fields(entry);
-      std::string shard;
-      long first = 0, end = 0;
-      ASSERT_TRUE(fields >> shard >> first >> end) << entry;
-      std::ofstream results(folder.path() / "parts" / shard / "solrun.txt", std::ios::binary);
-      results << kHeader;
-      for (long k = first; k < end; ++k) results << puzzleLine(k) << " n\r\n" << kNines << "\r\n";
-      std::ofstream(folder.path() / "parts" / shard / "contsusc.txt", std::ios::binary)
-          << controlFile("big", "run");
+    if (merge) {
+      const RunResult made = runBatch(folder.path(), "--shards 2 parts");
+      ASSERT_EQ(made.status, 0) << made.errors;
+      for (const char* shard : {"shard-1", "shard-2"}) {
+        const RunResult ran = runBatch(folder.path() / "parts" / shard);
+        ASSERT_EQ(ran.status, 0) << ran.errors;
+      }
     }
-    before = tree(folder.path());
-    ended = runLimited(folder, {"--merge", "parts"});
+    const auto before = tree(folder.path());
+    const ProgramEnd ended =
+        runLimited(folder, merge ? std::vector<std::string>{"--merge", "parts"}
+                                 : std::vector<std::string>{"--shards", "2", "parts"});
     EXPECT_EQ(ended.status, 3) << ended.errors;
     EXPECT_EQ(ended.errors, "sudoku-batch: out of memory\n");
     EXPECT_EQ(tree(folder.path()), before);
-    // With memory enough the same merge goes through: the limit was the fault.
-    const RunResult merged = runBatch(folder.path(), "--merge parts");
-    EXPECT_EQ(merged.status, 0) << merged.errors;
+    if (merge) {
+      // With memory enough the same merge goes through: the limit was the fault.
+      const RunResult merged = runBatch(folder.path(), "--merge parts");
+      EXPECT_EQ(merged.status, 0) << merged.errors;
+    }
   }
 }
 
