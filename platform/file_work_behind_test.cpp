@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -100,8 +100,8 @@ TEST(FileWorkBehind, TheFilesWaitingNeverPassTheRoomLeft) {
     std::atomic<int> open{0};
     FileWorkBehind behind(folder, true, kNever, room);
     EXPECT_EQ(behind.hasHelper(), room >= 2);
-    const size_t bound = std::min(std::max<size_t>(room, 1),
-                                  FileWorkBehind::kMostPending + FileWorkBehind::kGroup);
+    const size_t bound =
+        std::min(std::max<size_t>(room, 1), FileWorkBehind::kMostPending + FileWorkBehind::kGroup);
     int most = 0;
     for (int k = 0; k < 3000; ++k) {
       behind.closeLater(std::make_unique<OpenFile>(open));

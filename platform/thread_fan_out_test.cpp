@@ -46,9 +46,10 @@ TEST(RunOnThreads, AFailingShareIsRethrownAfterEveryThreadEnded) {
 
 TEST(ThreadGroup, JoinRethrowsTheFirstFailureAndStartsAgainClean) {
   ThreadGroup group;
-  EXPECT_EQ(group.start(0, 3, [](size_t k) {
-    if (k == 1) throw std::runtime_error("share 1");
-  }),
+  EXPECT_EQ(group.start(0, 3,
+                        [](size_t k) {
+                          if (k == 1) throw std::runtime_error("share 1");
+                        }),
             3u);
   EXPECT_THROW(group.join(), std::runtime_error);
   std::atomic<int> ran{0};
