@@ -62,8 +62,8 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
       const PassOutcome outcome =
           stalled == StalledCells::Replaced
               ? runRememberedPassLoop(puzzle, &display, puzzle.guess.stalledLoops,
-                                      guessLoopStart(puzzle))
-              : runPassLoop(puzzle, &display, stalled);
+                                      guessLoopStart(puzzle), session.options.passes)
+              : runPassLoop(puzzle, &display, stalled, session.options.passes);
       if (outcome == PassOutcome::Solved) {
         terminal::StopsDeferred stops;
         session.workFile.flush();

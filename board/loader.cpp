@@ -1,7 +1,5 @@
 #include "board/loader.h"
 
-#include <atomic>
-
 #include "board/file_names.h"
 #include "platform/number_text.h"
 
@@ -14,8 +12,6 @@ int digitValue(const std::string& text, int position) {
   char ch = text[position - 1];
   return ch >= '0' && ch <= '9' ? ch - '0' : 0;
 }
-
-std::atomic<bool> rowsTakenDirectly{true};
 
 /// Row `r` of the table from its text as read. The counts are kept in
 /// locals: every store of a byte may alias them.
@@ -41,8 +37,6 @@ void loadRow(Puzzle& puzzle, int r) {
 
 }  // namespace
 
-void setDirectRowLoads(bool on) { rowsTakenDirectly.store(on, std::memory_order_relaxed); }
-
 void clearTables(Puzzle& puzzle, PuzzleSession& session) {
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
@@ -63,9 +57,8 @@ void clearTables(Puzzle& puzzle, PuzzleSession& session) {
 LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   // A trial grid's rows are nine digits each, which is what the field
   // reader would make of their text.
-  const char* digits = rowsTakenDirectly.load(std::memory_order_relaxed)
-                           ? session.workFile.transientRows()
-                           : nullptr;
+  const char* digits =
+      session.options.takeTrialRowsDirectly ? session.workFile.transientRows() : nullptr;
   if (digits != nullptr) {
     for (int r = 1; r <= 9; ++r) {
       puzzle.load.rows[r].assign(digits + 9 * (r - 1), 9);

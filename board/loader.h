@@ -20,11 +20,8 @@ constexpr int kFewestClues = 17;
 /// file's version that stays with its 20 lines (WorkFile::replaceFinal) and turns away a puzzle
 /// with fewer than kFewestClues clues, whose record and report the solve of the puzzle
 /// (batch/puzzle_solve.h) then writes. `firstLoad` is true for the load that follows parsing.
+/// The rows of a trial grid (WorkFile::writeTransientRows) are taken as they
+/// are, unless the session's options ask to read their text like any other.
 LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad);
-
-/// Whether loadPuzzle takes the rows of a trial grid (WorkFile::writeTransientRows)
-/// as they are (on by default); off, it reads their text like any other, for
-/// comparing both.
-void setDirectRowLoads(bool on);
 
 }  // namespace sudoku

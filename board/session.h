@@ -9,6 +9,7 @@
 // in memory.
 #pragma once
 
+#include "board/solve_options.h"
 #include "board/work_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -33,6 +34,7 @@ struct PuzzleSession {
   RandomSource& random;
   Keyboard& keyboard;
   WorkFile workFile;
+  SolveOptions options;  ///< the fast ways unless a test asks for the plain ones
 };
 
 struct Session : PuzzleSession {

@@ -1,6 +1,5 @@
 #include "deduce/pass_loop.h"
 
-#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -154,8 +153,6 @@ struct WideSteps {
     wide::storeRows(lanes, rows, puzzle.cells);
   }
 };
-
-std::atomic<bool> wideLanesAllowed{true};
 #endif
 
 }  // namespace
@@ -169,9 +166,6 @@ void PassDisplay::drawLastPass(Puzzle& puzzle, int passCount, int actualCells) {
 }
 
 namespace {
-
-std::atomic<bool> skipUnchangedPasses{true};
-std::atomic<bool> leaveReplacedCells{true};
 
 /// The drawings of one loop's passes. Where the display shows no picture
 /// while the passes run, only the first pass and the last one are drawn.
@@ -281,9 +275,9 @@ class PassesEnd {
 
 template <typename Steps>
 PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings,
-                     StalledCells stalled) {
+                     StalledCells stalled, const PassOptions& options) {
   const PassesEnd passesEnd(puzzle, display);
-  const bool skip = skipUnchangedPasses.load(std::memory_order_relaxed);
+  const bool skip = options.skipRepeatedPasses;
   for (;;) {
     bool repeats = false;
     if (passWith(steps, puzzle, drawings, repeats) == PassEnd::Restarted) continue;
@@ -300,17 +294,13 @@ PassOutcome loopWith(Steps& steps, Puzzle& puzzle, PassDisplay* display, PassDra
     return PassOutcome::Solved;
   }
   // Cells the caller puts a snapshot over need not be stored.
-  if (stalled == StalledCells::Read || !leaveReplacedCells.load(std::memory_order_relaxed)) {
+  if (stalled == StalledCells::Read || !options.leaveReplacedCells) {
     steps.finish(puzzle);
   }
   return PassOutcome::Stalled;
 }
 
 }  // namespace
-
-void setUnchangedPassSkip(bool on) { skipUnchangedPasses.store(on, std::memory_order_relaxed); }
-
-void setReplacedCellsLeft(bool on) { leaveReplacedCells.store(on, std::memory_order_relaxed); }
 
 PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   const PassesEnd passesEnd(puzzle, display);
@@ -330,29 +320,32 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
 
 namespace {
 
-PassOutcome loopOnCells(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings) {
+PassOutcome loopOnCells(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings,
+                        const PassOptions& options) {
   CellSteps cells;
-  return loopWith(cells, puzzle, display, drawings, StalledCells::Read);
+  return loopWith(cells, puzzle, display, drawings, StalledCells::Read, options);
 }
 
-PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings,
-                 StalledCells stalled) {
+PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings, StalledCells stalled,
+                 const PassOptions& options) {
 #if defined(SUDOKU_SIMD_PASS)
   // Grids with a value above 9 or a cell without box bounds are left to the
   // scalar steps, so every quirk of those stays theirs.
 #if defined(SUDOKU_WIDE_PASS)
-  if (wide::wideLanesAvailable() && wideLanesAllowed.load(std::memory_order_relaxed)) {
+  if (options.wideLanes && wide::wideLanesAvailable()) {
     WideSteps steps;
-    if (steps.load(puzzle.cells)) return loopWith(steps, puzzle, display, drawings, stalled);
-    return loopOnCells(puzzle, display, drawings);
+    if (steps.load(puzzle.cells)) {
+      return loopWith(steps, puzzle, display, drawings, stalled, options);
+    }
+    return loopOnCells(puzzle, display, drawings, options);
   }
 #endif
   LaneSteps lanes;
   if (simd::loadRows(puzzle.cells, lanes.rows)) {
-    return loopWith(lanes, puzzle, display, drawings, stalled);
+    return loopWith(lanes, puzzle, display, drawings, stalled, options);
   }
 #endif
-  return loopOnCells(puzzle, display, drawings);
+  return loopOnCells(puzzle, display, drawings, options);
 }
 
 /// The loop that `loop` records, told again: the texts and counters it
@@ -376,26 +369,25 @@ void retell(const StalledLoop& loop, Puzzle& puzzle, PassDisplay* display) {
   }
 }
 
-std::atomic<bool> retellStalledLoops{true};
-
 }  // namespace
 
-PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display, StalledCells stalled) {
+PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display, StalledCells stalled,
+                        const PassOptions& options) {
   PassDrawings drawings(display);
-  return loop(puzzle, display, drawings, stalled);
+  return loop(puzzle, display, drawings, stalled, options);
 }
 
 PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledLoops& loops,
-                                  uint64_t start) {
+                                  uint64_t start, const PassOptions& options) {
   PassDrawings drawings(display);
-  const bool remember = !drawings.every() && retellStalledLoops.load(std::memory_order_relaxed);
+  const bool remember = !drawings.every() && options.retellStalledLoops;
   if (remember) {
     if (const StalledLoop* told = loops.find(start)) {
       retell(*told, puzzle, display);
       return PassOutcome::Stalled;
     }
   }
-  const PassOutcome outcome = loop(puzzle, display, drawings, StalledCells::Replaced);
+  const PassOutcome outcome = loop(puzzle, display, drawings, StalledCells::Replaced, options);
   if (!remember || outcome != PassOutcome::Stalled) return outcome;
   StalledLoop* kept = loops.add(start);
   if (kept == nullptr) return outcome;
@@ -412,21 +404,17 @@ PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledL
   return outcome;
 }
 
-void setStalledLoopsRetold(bool on) { retellStalledLoops.store(on, std::memory_order_relaxed); }
-
-bool setWideLanes(bool on) {
+bool wideLanesAvailable() {
 #if defined(SUDOKU_WIDE_PASS)
-  wideLanesAllowed.store(on, std::memory_order_relaxed);
   return wide::wideLanesAvailable();
 #else
-  (void)on;
   return false;
 #endif
 }
 
-PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display) {
+PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display, const PassOptions& options) {
   PassDrawings drawings(display);
-  return loopOnCells(puzzle, display, drawings);
+  return loopOnCells(puzzle, display, drawings, options);
 }
 
 }  // namespace sudoku

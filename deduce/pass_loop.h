@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "board/puzzle.h"
+#include "board/solve_options.h"
 
 namespace sudoku {
 
@@ -61,7 +62,7 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display);
 /// any unit kind is left, the passes up to the limit can only repeat it: they
 /// are counted and drawn without being run, to the same end.
 PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display,
-                        StalledCells stalled = StalledCells::Read);
+                        StalledCells stalled = StalledCells::Read, const PassOptions& options = {});
 
 /// runPassLoop with StalledCells::Replaced for a loop whose start `start`
 /// names among `loops`, the loops of the same snapshot that stalled (a guess:
@@ -69,33 +70,21 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display,
 /// display does not show every pass, a loop that stalled from the same start
 /// before is told again from `loops`, without running: the same texts,
 /// counters and drawings, the cells left as they are. A new loop that stalls
-/// is added to `loops`.
+/// is added to `loops`. Options that do not retell stalled loops run every one.
 PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledLoops& loops,
-                                  uint64_t start);
-
-/// Whether runRememberedPassLoop tells stalled loops again (on by default);
-/// off, it runs every one, for comparing both ways.
-void setStalledLoopsRetold(bool on);
+                                  uint64_t start, const PassOptions& options = {});
 
 /// runPassLoop on the cells themselves, without vectors: the same passes,
 /// drawings and end. The path of the grids the vector steps leave alone (a
 /// value above 9, a cell without box bounds) and of a build without SSE2, and
 /// the plain form that a test holds the vector path to.
-PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display);
+/// Only the options on repeated passes apply here.
+PassOutcome runPassLoopOnCells(Puzzle& puzzle, PassDisplay* display,
+                               const PassOptions& options = {});
 
-/// Whether runPassLoop may take AVX2 lanes where the processor has them (on
-/// by default); off, it takes the SSE2 lanes, for comparing both. Returns
-/// whether this build and processor have the AVX2 lanes at all.
-bool setWideLanes(bool on);
-
-/// Whether runPassLoop counts repeated passes without running them (on by
-/// default); off, it runs every one, for comparing both ways.
-void setUnchangedPassSkip(bool on);
-
-/// Whether a stalled runPassLoop whose cells are StalledCells::Replaced
-/// leaves them unstored (on by default); off, it stores them as for Read,
-/// for comparing both ways.
-void setReplacedCellsLeft(bool on);
+/// Whether this build and processor have the AVX2 lanes that
+/// PassOptions::wideLanes asks for (without them the SSE2 lanes run).
+bool wideLanesAvailable();
 
 /// Rebuilds cellText for all 81 cells from the values and candidate flags.
 void refreshCellTexts(Puzzle& puzzle);

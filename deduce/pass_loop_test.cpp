@@ -293,14 +293,17 @@ struct LoopTrace : PassDisplay {
 TEST(PassLoop, BothPathsAgreeOnEveryPuzzleOfTheCollections) {
   int compared = 0;
   for (bool skipping : {true, false}) {
-    setUnchangedPassSkip(skipping);
+    PassOptions options;
+    options.skipRepeatedPasses = skipping;
     for (const char* name : {"top95.txt", "puzzles_5000.csv"}) {
       for (const std::string& line : readCollection(name)) {
         Puzzle vector = puzzleFromLine(line);
         Puzzle cells = vector;
         LoopTrace vectorTrace, cellsTrace;
-        const std::string vectorEnd = vectorTrace.end(runPassLoop(vector, &vectorTrace), vector);
-        const std::string cellsEnd = cellsTrace.end(runPassLoopOnCells(cells, &cellsTrace), cells);
+        const std::string vectorEnd =
+            vectorTrace.end(runPassLoop(vector, &vectorTrace, StalledCells::Read, options), vector);
+        const std::string cellsEnd =
+            cellsTrace.end(runPassLoopOnCells(cells, &cellsTrace, options), cells);
         ASSERT_EQ(vectorEnd, cellsEnd) << name << " " << line << " skipping " << skipping;
         ASSERT_EQ(vectorTrace.drawings, cellsTrace.drawings) << name << " " << line;
         ASSERT_EQ(vector.cellText, cells.cellText) << name << " " << line;
@@ -308,7 +311,6 @@ TEST(PassLoop, BothPathsAgreeOnEveryPuzzleOfTheCollections) {
       }
     }
   }
-  setUnchangedPassSkip(true);
   EXPECT_GT(compared, 10000);
 }
 
@@ -316,19 +318,21 @@ TEST(PassLoop, BothPathsAgreeOnEveryPuzzleOfTheCollections) {
 // included: the same drawings and the same end, with repeated passes skipped
 // and run. Where the processor has no AVX2 there is nothing to compare.
 TEST(PassLoop, WideAndNarrowLanesAgreeOnEveryPuzzleOfTheCollections) {
-  if (!setWideLanes(true)) GTEST_SKIP() << "no AVX2 lanes on this processor or build";
+  if (!wideLanesAvailable()) GTEST_SKIP() << "no AVX2 lanes on this processor or build";
   int compared = 0;
   for (bool skipping : {true, false}) {
-    setUnchangedPassSkip(skipping);
+    PassOptions wideOptions, narrowOptions;
+    wideOptions.skipRepeatedPasses = narrowOptions.skipRepeatedPasses = skipping;
+    narrowOptions.wideLanes = false;
     for (const char* name : {"top95.txt", "HardestDatabase110626.txt", "puzzles_5000.csv"}) {
       for (const std::string& line : readCollection(name)) {
         Puzzle wide = puzzleFromLine(line);
         Puzzle narrow = wide;
         LoopTrace wideTrace, narrowTrace;
-        const std::string wideEnd = wideTrace.end(runPassLoop(wide, &wideTrace), wide);
-        setWideLanes(false);
-        const std::string narrowEnd = narrowTrace.end(runPassLoop(narrow, &narrowTrace), narrow);
-        setWideLanes(true);
+        const std::string wideEnd =
+            wideTrace.end(runPassLoop(wide, &wideTrace, StalledCells::Read, wideOptions), wide);
+        const std::string narrowEnd = narrowTrace.end(
+            runPassLoop(narrow, &narrowTrace, StalledCells::Read, narrowOptions), narrow);
         ASSERT_EQ(wideEnd, narrowEnd) << name << " " << line << " skipping " << skipping;
         ASSERT_EQ(wideTrace.drawings, narrowTrace.drawings) << name << " " << line;
         ASSERT_EQ(wide.cellText, narrow.cellText) << name << " " << line;
@@ -336,7 +340,6 @@ TEST(PassLoop, WideAndNarrowLanesAgreeOnEveryPuzzleOfTheCollections) {
       }
     }
   }
-  setUnchangedPassSkip(true);
   EXPECT_GT(compared, 10000);
 }
 
