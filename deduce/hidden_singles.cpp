@@ -5,8 +5,7 @@
 namespace sudoku {
 
 void findHiddenSingles(Puzzle& puzzle) {
-  puzzle.passes.hiddenSingleTurn += 1;
-  if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
+  puzzle.passes.hiddenSingleTurn = kernels::nextTurn(puzzle.passes.hiddenSingleTurn);
 
   // The pass's own kernel, on the cells' current flags.
   kernels::Flat flat;

@@ -143,11 +143,11 @@ bool findNakedPairsByUnits(Puzzle& puzzle) {
 
 #if defined(__SSE2__)
 bool findNakedPairs(Puzzle& puzzle) {
-  simd::Line marks[9];
-  if (!simd::pairMarksOf(puzzle.cellText, marks)) return false;
+  lanes::Line marks[9];
+  if (!lanes::pairMarksOf(puzzle.cellText, marks)) return false;
   unsigned added = 0;
   for (int r = 0; r < 9; ++r) {
-    if (simd::pairs::isZero(marks[r])) continue;
+    if (lanes::pairs::isZero(marks[r])) continue;
     alignas(16) CellText lanes[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), marks[r].lo);
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), marks[r].hi);

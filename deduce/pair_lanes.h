@@ -1,56 +1,23 @@
 // Naked pairs on vectors: the marks that the pairs of the rows, the columns
-// and the boxes give, from the cell texts, as lanes of the rows. Shared by
-// findNakedPairs and the vector pass loop, which keeps its marks in lanes.
+// and the boxes give, from the cell texts, as lanes of the rows. The rows
+// are scanned at the loop's width (lane_steps.h); the columns and boxes,
+// which only some passes reach, are taken from the row lines by SSE2 shifts
+// at every width. Shared by findNakedPairs and the vector pass loop, which
+// keeps its marks in lanes.
 #pragma once
 
-#if defined(__SSE2__)
+#include "deduce/lane_steps.h"
+
+#if defined(SUDOKU_SSE2_LANES)
 #include <emmintrin.h>
 
 #include <bit>
 
 #include "board/cell_table.h"
 
-namespace sudoku::simd {
-
-/// A line of nine cells in lanes: cells 1..8 in `lo`, cell 9 in lane 0 of
-/// `hi` (its other lanes 0).
-struct Line {
-  __m128i lo, hi;
-};
+namespace sudoku::lanes {
 
 namespace pairs {
-
-/// All ones in the lanes holding a two-digit text.
-inline __m128i pairLanes(__m128i x) {
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
-  const __m128i rest = _mm_and_si128(x, _mm_sub_epi16(x, one));
-  return _mm_andnot_si128(_mm_cmpeq_epi16(rest, zero),
-                          _mm_cmpeq_epi16(_mm_and_si128(rest, _mm_sub_epi16(rest, one)), zero));
-}
-
-/// Bit k for cell k + 1 of a line whose lane masks are `lo`, `hi`.
-inline unsigned laneBits(__m128i lo, __m128i hi) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0x1FFu;
-}
-
-/// The marks of every naked pair of a line: each cell whose text differs
-/// from a pair's gets the pair's digits. `pairs` are the cells with
-/// two-digit texts, `texts` the line's nine texts.
-inline Line lineMarks(const Line& line, unsigned pairs, const CellText* texts) {
-  const __m128i word0 = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
-  Line marks{_mm_setzero_si128(), _mm_setzero_si128()};
-  // A text left alone among the two-digit texts has no partner.
-  while ((pairs & (pairs - 1)) != 0) {
-    const __m128i x = _mm_set1_epi16(static_cast<short>(texts[std::countr_zero(pairs)]));
-    const __m128i sameLo = _mm_cmpeq_epi16(line.lo, x), sameHi = _mm_cmpeq_epi16(line.hi, x);
-    const unsigned same = laneBits(sameLo, sameHi);
-    pairs &= ~same;
-    if ((same & (same - 1)) == 0) continue;
-    marks.lo = _mm_or_si128(marks.lo, _mm_andnot_si128(sameLo, x));
-    marks.hi = _mm_or_si128(marks.hi, _mm_and_si128(_mm_andnot_si128(sameHi, x), word0));
-  }
-  return marks;
-}
 
 /// Lanes 0..7 of the eight vectors turned into eight vectors of one lane each.
 inline void transpose8(const __m128i (&a)[8], __m128i (&out)[8]) {
@@ -72,14 +39,7 @@ inline void transpose8(const __m128i (&a)[8], __m128i (&out)[8]) {
   }
 }
 
-inline bool isZero(const Line& line) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(line.lo, line.hi), _mm_setzero_si128())) ==
-         0xFFFF;
-}
-
-}  // namespace pairs
-
-namespace pairs {
+inline bool isZero(const Line& line) { return !Sse2::anyLane(line); }
 
 /// Lanes a..b (of 0..7) all ones.
 inline __m128i lanesOf(int a, int b) {
@@ -158,7 +118,7 @@ inline bool markBox(const Line* rows, Line* marks, unsigned boxPairs) {
     const __m128i x = _mm_set1_epi16(static_cast<short>(line[i]));
     const __m128i sameLo = _mm_cmpeq_epi16(box.lo, x);
     const __m128i sameHi = _mm_cmpeq_epi16(box.hi, x);
-    if ((laneBits(sameLo, sameHi) >> i) <= 1) continue;  // no later cell with the text
+    if ((Sse2::laneBits({sameLo, sameHi}) >> i) <= 1) continue;  // no later cell with the text
     addBoxMarks<left>(
         marks, {_mm_andnot_si128(sameLo, x), _mm_and_si128(_mm_andnot_si128(sameHi, x), word0)});
     return true;
@@ -167,62 +127,6 @@ inline bool markBox(const Line* rows, Line* marks, unsigned boxPairs) {
 }
 
 }  // namespace pairs
-
-/// The texts at an earlier search, as lines; at first equal to no text.
-struct SeenTexts {
-  Line rows[9];
-  SeenTexts() {
-    for (Line& row : rows) row = {_mm_set1_epi16(-1), _mm_set1_epi16(-1)};
-  }
-};
-
-/// What the scan of the rows leaves for the columns and the boxes.
-struct RowScan {
-  Line rows[9];          ///< the texts
-  unsigned rowPairs[9];  ///< per row, the cells with two-digit texts (bit k for column k + 1)
-  unsigned differ[9];    ///< per row, the cells whose texts changed since `seen`
-  unsigned busyColumns;  ///< changed columns with two or more two-digit texts
-  bool any;              ///< whether a row gave a mark
-};
-
-/// The rows of the naked pair search: their marks in `marks`, and what the
-/// columns and boxes need (see pairMarksOf for `seen`).
-[[gnu::always_inline]] inline void scanRows(const Grid<CellText>& texts, Line (&marks)[9],
-                                            SeenTexts* seen, RowScan& scan) {
-  using namespace pairs;
-  unsigned changedColumns = 0;
-  // Per column, the two-digit texts counted down (a lane mask is -1).
-  __m128i countLo = _mm_setzero_si128(), countHi = _mm_setzero_si128();
-  scan.any = false;
-  for (int r = 0; r < 9; ++r) {
-    const CellText* row = &texts[r + 1][1];
-    Line& line = scan.rows[r];
-    line = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), _mm_cvtsi32_si128(row[8])};
-    const __m128i pairLo = pairLanes(line.lo), pairHi = pairLanes(line.hi);
-    countLo = _mm_add_epi16(countLo, pairLo);
-    countHi = _mm_add_epi16(countHi, pairHi);
-    scan.rowPairs[r] = laneBits(pairLo, pairHi);
-    unsigned& differ = scan.differ[r];
-    differ = 0x1FFu;
-    if (seen != nullptr) {
-      differ &= ~laneBits(_mm_cmpeq_epi16(line.lo, seen->rows[r].lo),
-                          _mm_cmpeq_epi16(line.hi, seen->rows[r].hi));
-      seen->rows[r] = line;
-    }
-    changedColumns |= differ;
-    if (differ != 0) {
-      marks[r] = lineMarks(line, scan.rowPairs[r], row);
-      scan.any = scan.any || !isZero(marks[r]);
-    } else {
-      marks[r] = {_mm_setzero_si128(), _mm_setzero_si128()};
-    }
-  }
-  // A column with fewer than two two-digit texts holds no pair.
-  const __m128i minusOne = _mm_set1_epi16(-1);
-  scan.busyColumns =
-      laneBits(_mm_cmpgt_epi16(minusOne, countLo), _mm_cmpgt_epi16(minusOne, countHi)) &
-      changedColumns;
-}
 
 /// The columns and boxes of the naked pair search after scanRows: their
 /// marks added to `marks`. Returns whether there is any mark, the rows' included.
@@ -273,8 +177,8 @@ struct RowScan {
       column = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)),
                 _mm_cvtsi32_si128(line[8])};
     }
-    const unsigned columnPairs = laneBits(pairLanes(column.lo), pairLanes(column.hi));
-    const Line found = lineMarks(column, columnPairs, line);
+    const unsigned columnPairs = Sse2::laneBits(pairLanes<Sse2>(column));
+    const Line found = lineMarks<Sse2>(column, columnPairs, line);
     if (isZero(found)) continue;
     clearMore();
     CellText lanes[16];
@@ -317,16 +221,13 @@ struct RowScan {
 /// The marks of the naked pairs of `texts` (rows 1..9, columns 1..9), row r
 /// in marks[r - 1]: every pair of a row or a column, and the pair of each
 /// box whose earlier cell comes last in reading order. Returns whether there
-/// is any mark. Given `seen`, the texts of an earlier search whose marks are
-/// all kept, the units whose texts are the same are left out (they can give
-/// no mark that is not kept), and `seen` takes these texts.
-[[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9],
-                                               SeenTexts* seen = nullptr) {
+/// is any mark.
+[[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
   RowScan scan;
-  scanRows(texts, marks, seen, scan);
+  scanRows<Sse2>(texts, marks, nullptr, scan);
   return marksOfColumnsAndBoxes(texts, marks, scan);
 }
 
-}  // namespace sudoku::simd
+}  // namespace sudoku::lanes
 
 #endif

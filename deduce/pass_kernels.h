@@ -11,6 +11,13 @@
 
 namespace sudoku::kernels {
 
+/// The turn of the hidden singles after `turn`: 1 rows, 2 columns, 3 boxes,
+/// then rows again (a puzzle starts from 0, so its first pass takes rows).
+[[gnu::always_inline]] inline int nextTurn(int turn) {
+  turn += 1;
+  return turn == 4 ? 1 : turn;
+}
+
 /// The bit of each value; none for 0 or anything that is not a digit.
 inline constexpr auto kValueBit = [] {
   std::array<uint16_t, 256> bit{};

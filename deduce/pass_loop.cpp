@@ -1,14 +1,21 @@
 #include "deduce/pass_loop.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+// The AVX2 lane steps pass 256-bit rows only between functions inlined into
+// the AVX2 steps below, never through a call (lanes_avx2.h).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include <bit>
 #include <cstring>
 
 #include "deduce/candidates.h"
 #include "deduce/hidden_singles.h"
+#include "deduce/lane_steps.h"
+#include "deduce/lanes_avx2.h"
 #include "deduce/naked_pairs.h"
+#include "deduce/pair_lanes.h"
 #include "deduce/pass_kernels.h"
-#include "deduce/simd_pass.h"
-#include "deduce/wide_pass.h"
 
 namespace sudoku {
 
@@ -60,8 +67,7 @@ struct SweepCounts {
 SweepCounts fusedSteps(Puzzle& puzzle) {
   kernels::Flat flat;
   kernels::markInto(puzzle.cells, flat);
-  puzzle.passes.hiddenSingleTurn += 1;
-  if (puzzle.passes.hiddenSingleTurn == 4) puzzle.passes.hiddenSingleTurn = 1;
+  puzzle.passes.hiddenSingleTurn = kernels::nextTurn(puzzle.passes.hiddenSingleTurn);
   uint8_t before[81];
   std::memcpy(before, flat.value, sizeof before);
   kernels::hiddenSinglesOn(flat, puzzle.passes.hiddenSingleTurn);
@@ -100,57 +106,51 @@ struct CellSteps {
   void finish(Puzzle&) {}
 };
 
-#if defined(SUDOKU_SIMD_PASS)
+#if defined(SUDOKU_SSE2_LANES)
 /// The vector steps, on lanes held from pass to pass: the cells get their
 /// values, flags and marks back when the passes are done.
+template <class L>
 struct LaneSteps {
-  simd::detail::Rows rows;
-  SweepCounts sweep(Puzzle& puzzle) {
-    simd::Counts counts;
-    simd::sweep(puzzle, rows, counts);
+  lanes::Rows<L> rows;
+  /// The texts at the last naked pairs: a row whose texts are the same gave
+  /// its marks then, and the marks only add up, so it gives none now.
+  lanes::SeenTexts<L> seen;
+  [[gnu::always_inline]] bool load(const CellTable& cells) { return L::loadRows(cells, rows); }
+  [[gnu::always_inline]] SweepCounts sweep(Puzzle& puzzle) {
+    lanes::Counts counts;
+    lanes::sweep(puzzle, rows, counts);
     return {counts.filled, counts.singles, counts.placedHidden, false};
   }
-  bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
-    return simd::othersHold(puzzle, rows);
+  [[gnu::always_inline]] bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
+    return lanes::othersHold(puzzle, rows);
   }
-  /// The texts at the last naked pairs: a unit whose texts are the same
-  /// gave its marks then, and the marks only add up, so it gives none now.
-  simd::SeenTexts seen;
-  bool pairs(Puzzle& puzzle) {
-    simd::Line marks[9];
-    return simd::pairMarksOf(puzzle.cellText, marks, &seen) && simd::addPairMarks(rows, marks);
+  [[gnu::always_inline]] bool pairs(Puzzle& puzzle) {
+    lanes::Line marks[9];
+    lanes::RowScan scan;
+    lanes::scanRows(puzzle.cellText, marks, &seen, scan);
+    return lanes::marksOfColumnsAndBoxes(puzzle.cellText, marks, scan) &&
+           lanes::addPairMarks(rows, marks);
   }
-  void finish(Puzzle& puzzle) { simd::storeRows(rows, puzzle.cells); }
+  [[gnu::always_inline]] void finish(Puzzle& puzzle) { L::storeRows(rows, puzzle.cells); }
 };
+using NarrowSteps = LaneSteps<lanes::Sse2>;
 #endif
 
-#if defined(SUDOKU_WIDE_PASS)
-/// The steps on AVX2 lanes, between a load and a store of the SSE2 lanes.
-struct WideSteps {
-  simd::detail::Rows rows;
-  wide::Rows lanes;
-  wide::SeenTexts seen;  ///< as LaneSteps::seen
-  /// Takes the cells; false, having taken nothing of use, as simd::loadRows.
+#if defined(SUDOKU_AVX2_LANES)
+/// The same steps built for AVX2: the lane steps are inlined here, so they
+/// become AVX2 code.
+struct WideSteps : LaneSteps<lanes::Avx2> {
+  using Base = LaneSteps<lanes::Avx2>;
   [[gnu::target("avx2")]] bool load(const CellTable& cells) {
-    return wide::loadRows(cells, rows, lanes);
+    return lanes::Avx2::loadRows(cells, rows);
   }
-  [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle) {
-    simd::Counts counts;
-    wide::sweep(puzzle, lanes, counts);
-    return {counts.filled, counts.singles, counts.placedHidden, false};
+  [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle) { return Base::sweep(puzzle); }
+  [[gnu::target("avx2")]] bool othersHold(const Puzzle& puzzle, const SweepCounts& counts) {
+    return Base::othersHold(puzzle, counts);
   }
-  [[gnu::target("avx2")]] bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
-    return wide::othersHold(puzzle, lanes);
-  }
-  [[gnu::target("avx2")]] bool pairs(Puzzle& puzzle) {
-    simd::Line marks[9];
-    simd::RowScan scan;
-    wide::scanRows(puzzle.cellText, marks, seen, scan);
-    return simd::marksOfColumnsAndBoxes(puzzle.cellText, marks, scan) &&
-           wide::addPairMarks(lanes, marks);
-  }
+  [[gnu::target("avx2")]] bool pairs(Puzzle& puzzle) { return Base::pairs(puzzle); }
   [[gnu::target("avx2")]] void finish(Puzzle& puzzle) {
-    wide::storeRows(lanes, rows, puzzle.cells);
+    lanes::Avx2::storeRows(rows, puzzle.cells);
   }
 };
 #endif
@@ -252,7 +252,7 @@ void countRepeatedPasses(Puzzle& puzzle, PassDrawings& drawings) {
     return;
   }
   while (puzzle.passes.count < puzzle.passes.limit) {
-    puzzle.passes.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn % 3 + 1;
+    puzzle.passes.hiddenSingleTurn = kernels::nextTurn(puzzle.passes.hiddenSingleTurn);
     drawings.repeatedPass(puzzle);
     puzzle.passes.count += 1;
   }
@@ -306,9 +306,9 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
   const PassesEnd passesEnd(puzzle, display);
   PassDrawings drawings(display);
   bool repeats = false;
-#if defined(SUDOKU_SIMD_PASS)
-  LaneSteps lanes;
-  if (simd::loadRows(puzzle.cells, lanes.rows)) {
+#if defined(SUDOKU_SSE2_LANES)
+  NarrowSteps lanes;
+  if (lanes.load(puzzle.cells)) {
     const PassEnd end = passWith(lanes, puzzle, drawings, repeats);
     lanes.finish(puzzle);
     return end;
@@ -328,11 +328,11 @@ PassOutcome loopOnCells(Puzzle& puzzle, PassDisplay* display, PassDrawings& draw
 
 PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings, StalledCells stalled,
                  const PassOptions& options) {
-#if defined(SUDOKU_SIMD_PASS)
+#if defined(SUDOKU_SSE2_LANES)
   // Grids with a value above 9 or a cell without box bounds are left to the
   // scalar steps, so every quirk of those stays theirs.
-#if defined(SUDOKU_WIDE_PASS)
-  if (options.wideLanes && wide::wideLanesAvailable()) {
+#if defined(SUDOKU_AVX2_LANES)
+  if (options.wideLanes && lanes::avx2Available()) {
     WideSteps steps;
     if (steps.load(puzzle.cells)) {
       return loopWith(steps, puzzle, display, drawings, stalled, options);
@@ -340,8 +340,8 @@ PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings, S
     return loopOnCells(puzzle, display, drawings, options);
   }
 #endif
-  LaneSteps lanes;
-  if (simd::loadRows(puzzle.cells, lanes.rows)) {
+  NarrowSteps lanes;
+  if (lanes.load(puzzle.cells)) {
     return loopWith(lanes, puzzle, display, drawings, stalled, options);
   }
 #endif
@@ -358,7 +358,7 @@ void retell(const StalledLoop& loop, Puzzle& puzzle, PassDisplay* display) {
   }
   // The first pass is drawn with the counters the loop starts from and the
   // turn of that pass.
-  puzzle.passes.hiddenSingleTurn = puzzle.passes.hiddenSingleTurn % 3 + 1;
+  puzzle.passes.hiddenSingleTurn = kernels::nextTurn(puzzle.passes.hiddenSingleTurn);
   if (display != nullptr) display->drawPass(puzzle);
   puzzle.passes.count = loop.count;
   puzzle.passes.actualCells = loop.actualCells;
@@ -405,8 +405,8 @@ PassOutcome runRememberedPassLoop(Puzzle& puzzle, PassDisplay* display, StalledL
 }
 
 bool wideLanesAvailable() {
-#if defined(SUDOKU_WIDE_PASS)
-  return wide::wideLanesAvailable();
+#if defined(SUDOKU_AVX2_LANES)
+  return lanes::avx2Available();
 #else
   return false;
 #endif
