@@ -37,6 +37,7 @@ struct Rows {
   Row pm[9];              ///< pair marks (digit bits)
   Row fl[9];              ///< candidate flags after the pair marks, as the sweep left them
   typename L::Kept kept;  ///< the cells as loaded, for storeRows
+  bool marked = false;    ///< `c` holds the marking of the values in `b`
 };
 
 /// Folds lanes `x` into the once/twice sets `o`, `t` of a unit.
@@ -126,21 +127,25 @@ template <class L>
   const Row zero = L::zero();
   const Row all = L::splat(kAllDigits) & L::nineLanes();
 
-  // Candidates: the digits each row, column and box already holds are excluded.
-  Row column = zero;
+  // Candidates: the digits each row, column and box already holds are
+  // excluded. The flags depend on the values alone, and a sweep that placed
+  // nothing left both as they were: the marking would give its flags again.
+  if (!w.marked) {
+    Row column = zero;
 #pragma GCC unroll 9
-  for (int r = 0; r < 9; ++r) column = column | w.b[r];
-  Row rowHeld[9];
-  L::rowOrs(w.b, rowHeld);
+    for (int r = 0; r < 9; ++r) column = column | w.b[r];
+    Row rowHeld[9];
+    L::rowOrs(w.b, rowHeld);
 #pragma GCC unroll 9
-  for (int band = 0; band < 3; ++band) {
-    const int r0 = 3 * band;
-    const Row s = w.b[r0] | w.b[r0 + 1] | w.b[r0 + 2];
-    const Row heads = (s | L::template down<1>(s) | L::template down<2>(s)) & L::boxHeads();
-    const Row held = column | boxSpread<L>(heads);
+    for (int band = 0; band < 3; ++band) {
+      const int r0 = 3 * band;
+      const Row s = w.b[r0] | w.b[r0 + 1] | w.b[r0 + 2];
+      const Row heads = (s | L::template down<1>(s) | L::template down<2>(s)) & L::boxHeads();
+      const Row held = column | boxSpread<L>(heads);
 #pragma GCC unroll 9
-    for (int r = r0; r < r0 + 3; ++r) {
-      w.c[r] = L::andNot(held | rowHeld[r], all & L::equal(w.b[r], zero));
+      for (int r = r0; r < r0 + 3; ++r) {
+        w.c[r] = L::andNot(held | rowHeld[r], all & L::equal(w.b[r], zero));
+      }
     }
   }
 
@@ -207,6 +212,7 @@ template <class L>
   L::totals(emptyTally, singleTally, empty, counts.singles);
   // 9 rows of 16 lanes, of which 63 lie past column 9.
   counts.filled = 144 - empty;
+  w.marked = !placed && counts.singles == 0;
 }
 
 /// Placing none, whether the other two unit kinds hold a hidden single in
