@@ -36,6 +36,7 @@ struct Rows {
   Row c[9];               ///< candidate flags of the marking
   Row pm[9];              ///< pair marks (digit bits)
   Row fl[9];              ///< candidate flags after the pair marks, as the sweep left them
+  Row t[9];               ///< the texts the sweep wrote to the cell texts
   typename L::Kept kept;  ///< the cells as loaded, for storeRows
   bool marked = false;    ///< `c` holds the marking of the values in `b`
 };
@@ -206,6 +207,7 @@ template <class L>
     const Row single = L::andNot(L::equal(flags, zero), L::equal(flags & (flags - one), zero));
     singleTally = singleTally - single;
     w.b[r] = w.b[r] | (single & flags);
+    w.t[r] = text;
     L::storeTexts(&puzzle.cellText[r + 1][1], text);
   }
   int empty = 0;
@@ -289,11 +291,12 @@ struct RowScan {
 };
 
 /// The rows of the naked pair search: their marks in `marks`, and what the
-/// columns and boxes need. Given `seen`, the texts of an earlier search
-/// whose marks are all kept, the rows whose texts are the same are left out
-/// (they can give no mark that is not kept), and `seen` takes these texts.
+/// columns and boxes need. `lines` are the rows of `texts` in lanes. Given `seen`, the texts of an
+/// earlier search whose marks are all kept, the rows whose texts are the same are left out (they
+/// can give no mark that is not kept), and `seen` takes these texts.
 template <class L>
-[[gnu::always_inline]] inline void scanRows(const Grid<CellText>& texts, Line (&marks)[9],
+[[gnu::always_inline]] inline void scanRows(const Grid<CellText>& texts,
+                                            const typename L::Row (&lines)[9], Line (&marks)[9],
                                             SeenTexts<L>* seen, RowScan& scan) {
   using Row = typename L::Row;
   unsigned changedColumns = 0;
@@ -302,7 +305,7 @@ template <class L>
 #pragma GCC unroll 9
   for (int r = 0; r < 9; ++r) {
     const CellText* row = &texts[r + 1][1];
-    const Row x = L::loadTexts(row);
+    const Row& x = lines[r];
     scan.rows[r] = L::toLine(x);
     const Row pairs = pairLanes<L>(x);
     count = count - pairs;

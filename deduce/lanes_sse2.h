@@ -30,16 +30,12 @@ struct Sse2 {
     friend Row operator^(Row a, Row b) {
       return {_mm_xor_si128(a.lo, b.lo), _mm_xor_si128(a.hi, b.hi)};
     }
-    friend Row operator+(Row a, Row b) {
-      return {_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(a.hi, b.hi)};
-    }
     friend Row operator-(Row a, Row b) {
       return {_mm_sub_epi16(a.lo, b.lo), _mm_sub_epi16(a.hi, b.hi)};
     }
     friend Row operator>>(Row a, int n) {
       return {_mm_srli_epi16(a.lo, n), _mm_srli_epi16(a.hi, n)};
     }
-    Row& operator|=(Row b) { return *this = *this | b; }
   };
   /// ~a & b.
   static Row andNot(Row a, Row b) {

@@ -223,8 +223,10 @@ inline bool markBox(const Line* rows, Line* marks, unsigned boxPairs) {
 /// box whose earlier cell comes last in reading order. Returns whether there
 /// is any mark.
 [[gnu::always_inline]] inline bool pairMarksOf(const Grid<CellText>& texts, Line (&marks)[9]) {
+  Sse2::Row lines[9];
+  for (int r = 0; r < 9; ++r) lines[r] = Sse2::loadTexts(&texts[r + 1][1]);
   RowScan scan;
-  scanRows<Sse2>(texts, marks, nullptr, scan);
+  scanRows<Sse2>(texts, lines, marks, nullptr, scan);
   return marksOfColumnsAndBoxes(texts, marks, scan);
 }
 

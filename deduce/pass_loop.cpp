@@ -127,7 +127,9 @@ struct LaneSteps {
   [[gnu::always_inline]] bool pairs(Puzzle& puzzle) {
     lanes::Line marks[9];
     lanes::RowScan scan;
-    lanes::scanRows(puzzle.cellText, marks, &seen, scan);
+    // The texts stand as the sweep wrote them: the pass screen drawn since
+    // may change only the highlight colours.
+    lanes::scanRows(puzzle.cellText, rows.t, marks, &seen, scan);
     return lanes::marksOfColumnsAndBoxes(puzzle.cellText, marks, scan) &&
            lanes::addPairMarks(rows, marks);
   }
