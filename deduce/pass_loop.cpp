@@ -1,6 +1,6 @@
 #include "deduce/pass_loop.h"
 
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 // The AVX2 lane steps pass 256-bit rows only between functions inlined into
 // the AVX2 steps below, never through a call (lanes_avx2.h).
 #pragma GCC diagnostic ignored "-Wpsabi"
