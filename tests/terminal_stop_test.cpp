@@ -21,6 +21,7 @@
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/sanitizers.h"
 #include "tests/terminal_model.h"
 #include "tests/test_data.h"
 
@@ -164,6 +165,8 @@ TEST(CtrlZ, DuringTheRunGivesTheTerminalBackAndLeavesTheStopOutOfTheRunsTimes) {
 }
 
 TEST(CtrlZ, WhileAKeyIsAwaitedGivesBackTheInputModeAndTakesItAgain) {
+  // ThreadSanitizer holds a signal back until the read of the key returns.
+  if (kThreadSanitized) GTEST_SKIP() << "ThreadSanitizer defers the signal while the program waits";
   ScratchFolder folder;
   folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
   folder.write("mypuzzles.txt", collectionText({kEasyPuzzles[0], kEasyPuzzles[1]}));
