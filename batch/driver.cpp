@@ -5,10 +5,12 @@
 
 #include "batch/puzzle_solve.h"
 #include "batch/solve_ahead.h"
+#include "batch/start_repair.h"
 #include "batch/verdict.h"
 #include "collection/collection_files.h"
 #include "collection/import.h"
 #include "collection/preprocess.h"
+#include "control/control_copy.h"
 #include "control/control_file.h"
 #include "control/control_limits.h"
 #include "control/reserved_names.h"
@@ -106,7 +108,7 @@ void BatchDriver::startUp() {
   // Everything is checked before the first file is written, so that a start
   // refused for a typo leaves the folder as it was.
   try {
-    readControlFile(folder, control_);
+    readControlOrCopy(folder, control_, repair_);
   } catch (const FileError& error) {
     if (folder.exists(kControlFileName)) throw;
     throw FileError(std::string(error.what()) +
@@ -125,8 +127,12 @@ void BatchDriver::startUp() {
   }
   checkUserMayChange(folder, control_.collectionFileName());
   checkUserMayChange(folder, kControlFileName);
+  // The preparation reads the collection's name from the file.
+  if (repair_.restored) folder.replace(kControlFileName, controlFileText(control_), true);
 
   preprocessCollection(session_, &figures_);
+  repairAtStart(folder, index_, control_, repair_);
+  skip_ = repair_.from != 0 ? repair_.cutShort : 0;
   // A stop by signal, too, leaves the folder on stable storage.
   session_.stops.syncOnStop();
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
@@ -151,27 +157,48 @@ std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLine
   }
   std::optional<Folder::NewVersion> header;
   records_.startResultFile(session_.folder, continuing, continuing ? nullptr : &header);
-  if (first && continuing) cutRecordsBeyondPosition();
   resultStarted_ = records_.resultFile();
-  if (first) observer_->prepared(figures_, control);
+  if (first) {
+    // The copy of the control lines as this first cycle read them, before
+    // the advanced position is saved: a new batch's synced on its own (and
+    // in place before the control file's first rename), a continued one's
+    // with the folder, once the start's repair is on the disk.
+    Folder& folder = session_.folder;
+    if (header) {
+      try {
+        replaceControlCopy(folder, session_.stops, controlFileText(control));
+      } catch (const FileError&) {
+        folder.discard(*header);  // the earlier results stay
+        throw;
+      }
+    } else {
+      writeControlCopy(folder, session_.stops, controlFileText(control));
+      folder.syncAll();
+      putControlCopyInPlace(folder, session_.stops);
+    }
+    if (continuing) observer_->startRepaired(repair_);
+    observer_->prepared(figures_, control);
+  }
   return header;
 }
 
-void BatchDriver::cutRecordsBeyondPosition() {
-  // A prepared collection holds each puzzle once, so a record names its
-  // position; the records from the saved position on start with its puzzle.
-  // The last counted line repeats the one before it and has no record.
-  const double position = numberValue(control_.puzzlePosition());
-  const double count = numberValue(control_.puzzleCount());
-  if (count != 0 && position >= count) return;
-  try {
-    const uint64_t at = static_cast<uint64_t>(position);
-    std::vector<std::string> lines =
-        index_.fieldsFrom(session_.folder, control_.collectionFileName(), at - 1, 2);
-    if (lines.size() == 2 && lines[1] != lines[0])
-      records_.cutFromRecordOf(session_.folder, lines[1]);
-  } catch (const FileError&) {
-    // The cycle reads the line again and reports what is wrong with it.
+void BatchDriver::cycleDone() {
+  // The copy written before the last sync goes in place once that sync is
+  // done; a new one is written before the next sync.
+  Folder& folder = session_.folder;
+  if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
+    putControlCopyInPlace(folder, session_.stops);
+    copySync_ = 0;
+  }
+  if (copySync_ != 0) {
+    behind_->cycleDone();
+    return;
+  }
+  copySync_ = behind_->cycleDone(
+      [&] { writeControlCopy(folder, session_.stops, controlText_.of(control_)); });
+  if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
+    putControlCopyInPlace(folder, session_.stops);
+    copySync_ = 0;
   }
 }
 
@@ -321,6 +348,12 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     endBatch();
     return CycleEnd::EndOfBatch;
   }
+  if (wanted == skip_) {
+    // Cut short by the stop that the start repaired after: skipped, as the
+    // saved position had it.
+    skip_ = 0;
+    return CycleEnd::NextPuzzle;
+  }
   // The end marker is counted but never solved.
   observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
                            reportName);
@@ -352,7 +385,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
                 records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
   });
   const auto solved = RunningClock::now();
-  behind_->cycleDone();
+  cycleDone();
   if (startedInHand_ && ahead_) ahead_->reachFurther(false);
   // A puzzle that started the workers is not of their window.
   if (gauge_ && !startedInHand_) {
@@ -373,7 +406,7 @@ void BatchDriver::commitAhead(AheadKey key) {
   const SolveAhead::Committed committed = ahead_->commitFront(
       session_, records_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); },
       [this] { queueAhead(); });
-  behind_->cycleDone();
+  cycleDone();
   if (gauge_) {
     const auto cycle = RunningClock::now() - cycleStart_;
     follow(gauge_->solvedAhead(committed.solving + committed.writing,
@@ -449,6 +482,7 @@ void BatchDriver::queueAhead() {
     next.position = wantedPosition(next.control);
     // Only a run of consecutive positions is read ahead.
     if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;
+    if (next.position == skip_) break;  // the cycle skips it
     next.reportName = advance(next.control);
     if (endsBatch(next.control)) break;
     keys.push_back(std::move(next));
@@ -543,6 +577,8 @@ void BatchDriver::endBatch() {
   if (control.outputName() == kNoPrintOutput) session_.folder.remove(kNoPrintFileName);
   behind_->closeLater(std::move(controlVersion_));
   behind_->finish();
+  // The ended batch is on the disk: its copy has served.
+  removeControlCopy(session_.folder);
 
   observer_->endShown(session_.keyboard.waits());
   // Keys typed during the run go before the end screen appears: only a key

@@ -18,6 +18,7 @@
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
 #include "batch/jobs_gauge.h"
+#include "batch/start_repair.h"
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "control/control_file.h"
@@ -83,10 +84,9 @@ class BatchDriver {
   /// rename does not wait for the old one to be freed; its close goes behind.
   /// A `header` goes in place right before the control file's new version.
   FileStamp saveControl(Folder::NewVersion* header = nullptr);
-  /// A start after a power cut may find records of the puzzles from the
-  /// saved position on, which reached the disk before the control file did:
-  /// they are cut, and those puzzles solved again.
-  void cutRecordsBeyondPosition();
+  /// The end of a cycle: syncs the folder now and then, with the control
+  /// file's copy (see control/control_copy.h).
+  void cycleDone();
 
   Session& session_;
   FolderLock lock_;  // held from start-up to the end of the run
@@ -121,6 +121,9 @@ class BatchDriver {
   std::unique_ptr<FileWorkBehind> behind_;
   PreparationFigures figures_;
   std::string resultStarted_;  // the result file this run started, "" before
+  StartRepair repair_;         // what the start found and did
+  uint64_t skip_ = 0;          // a position the repair left to skip, 0 for none
+  uint64_t copySync_ = 0;      // the sync after which the copy written goes in place
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

@@ -55,6 +55,9 @@ FieldReader openControlFile(Folder& folder);
 /// that leaves the folder, or a line 5, 7 or 9 that is not a whole number.
 void readControlFile(Folder& folder, ControlLines& control);
 
+/// The same from `reader` (a control file's text, the copy's too).
+void readControlLines(FieldReader& reader, ControlLines& control);
+
 /// Replaces the control file by controlFileText(control) through a
 /// temporary file, so that no interruption leaves it half-written.
 /// Returns the stamp of the version written. With `kept`, the version
