@@ -132,7 +132,13 @@ void BatchDriver::startUp() {
 
   preprocessCollection(session_, &figures_);
   repairAtStart(folder, index_, control_, repair_);
-  skip_ = repair_.from != 0 ? repair_.cutShort : 0;
+  if (numberValue(control_.puzzlePosition()) > 1) {
+    // The copy of a continued batch, once its repair is on the disk: the
+    // puzzles before its position are whole or skipped.
+    writeControlCopy(folder, session_.stops, copyText(controlFileText(control_)));
+    folder.syncAll();
+    putControlCopyInPlace(folder, session_.stops);
+  }
   // A stop by signal, too, leaves the folder on stable storage.
   session_.stops.syncOnStop();
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
@@ -159,27 +165,36 @@ std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLine
   records_.startResultFile(session_.folder, continuing, continuing ? nullptr : &header);
   resultStarted_ = records_.resultFile();
   if (first) {
-    // The copy of the control lines as this first cycle read them, before
-    // the advanced position is saved: a new batch's synced on its own (and
-    // in place before the control file's first rename), a continued one's
-    // with the folder, once the start's repair is on the disk.
-    Folder& folder = session_.folder;
-    if (header) {
-      try {
-        replaceControlCopy(folder, session_.stops, controlFileText(control));
-      } catch (const FileError&) {
-        folder.discard(*header);  // the earlier results stay
-        throw;
-      }
-    } else {
-      writeControlCopy(folder, session_.stops, controlFileText(control));
-      folder.syncAll();
-      putControlCopyInPlace(folder, session_.stops);
-    }
+    firstCopy_ = !continuing;
     if (continuing) observer_->startRepaired(repair_);
     observer_->prepared(figures_, control);
   }
   return header;
+}
+
+std::string BatchDriver::copyText(std::string_view controlText) const {
+  const uint64_t position = static_cast<uint64_t>(numberValue(control_.puzzlePosition()));
+  std::vector<uint64_t> skipped;
+  for (uint64_t at : repair_.skipped) {
+    if (at >= position) skipped.push_back(at);
+  }
+  return controlCopyText(controlText, position, skipped);
+}
+
+FileStamp BatchDriver::saveFirstControl(Folder::NewVersion* header) {
+  // A new batch's first save comes with a copy of the same lines, synced on
+  // its own and put in place before the control file's first rename (which
+  // a start that finds position 1 undoes anyway). Nothing before it is on
+  // the disk: it trusts nothing but position 1.
+  Folder& folder = session_.folder;
+  try {
+    replaceControlCopy(folder, session_.stops, controlCopyText(controlText_.of(control_), 1, {}));
+  } catch (const FileError&) {
+    if (header) folder.discard(*header);  // the earlier results stay
+    throw;
+  }
+  firstCopy_ = false;
+  return saveControl(header);
 }
 
 void BatchDriver::cycleDone() {
@@ -195,7 +210,7 @@ void BatchDriver::cycleDone() {
     return;
   }
   copySync_ = behind_->cycleDone(
-      [&] { writeControlCopy(folder, session_.stops, controlText_.of(control_)); });
+      [&] { writeControlCopy(folder, session_.stops, copyText(controlText_.of(control_))); });
   if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
     putControlCopyInPlace(folder, session_.stops);
     copySync_ = 0;
@@ -339,7 +354,8 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
-    savedControl_ = saveControl(header ? &*header : nullptr);
+    savedControl_ = firstCopy_ ? saveFirstControl(header ? &*header : nullptr)
+                               : saveControl(header ? &*header : nullptr);
     setStopPoint(BatchPoint::During, control);
   }
 
@@ -348,10 +364,9 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     endBatch();
     return CycleEnd::EndOfBatch;
   }
-  if (wanted == skip_) {
-    // Cut short by the stop that the start repaired after: skipped, as the
-    // saved position had it.
-    skip_ = 0;
+  if (skipped(wanted)) {
+    // Cut short by a stop before the puzzles the start solves again:
+    // skipped, as the saved position had it.
     return CycleEnd::NextPuzzle;
   }
   // The end marker is counted but never solved.
@@ -482,7 +497,7 @@ void BatchDriver::queueAhead() {
     next.position = wantedPosition(next.control);
     // Only a run of consecutive positions is read ahead.
     if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;
-    if (next.position == skip_) break;  // the cycle skips it
+    if (skipped(next.position)) break;  // the cycle skips it
     next.reportName = advance(next.control);
     if (endsBatch(next.control)) break;
     keys.push_back(std::move(next));

@@ -10,6 +10,7 @@
 // solve_ahead.h) and the cycle commits the puzzle's files in its place.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -84,6 +85,17 @@ class BatchDriver {
   /// rename does not wait for the old one to be freed; its close goes behind.
   /// A `header` goes in place right before the control file's new version.
   FileStamp saveControl(Folder::NewVersion* header = nullptr);
+  /// saveControl() for the first save of a new batch, with the control
+  /// file's copy (see control/control_copy.h).
+  FileStamp saveFirstControl(Folder::NewVersion* header);
+  /// The copy's text for the control file's `controlText`, trusting the
+  /// puzzles before the position of control_.
+  std::string copyText(std::string_view controlText) const;
+  /// Whether the cycle of `position` skips its puzzle (see StartRepair).
+  bool skipped(uint64_t position) const {
+    return std::find(repair_.skipped.begin(), repair_.skipped.end(), position) !=
+           repair_.skipped.end();
+  }
   /// The end of a cycle: syncs the folder now and then, with the control
   /// file's copy (see control/control_copy.h).
   void cycleDone();
@@ -124,6 +136,7 @@ class BatchDriver {
   StartRepair repair_;         // what the start found and did
   uint64_t skip_ = 0;          // a position the repair left to skip, 0 for none
   uint64_t copySync_ = 0;      // the sync after which the copy written goes in place
+  bool firstCopy_ = false;     // the next save is a new batch's first
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

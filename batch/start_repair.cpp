@@ -36,7 +36,7 @@ std::string damage(const std::string& text) {
 
 void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repair) {
   std::string broken;
-  std::optional<ControlLines> copy;
+  std::optional<ControlCopy> copy;
   try {
     readControlFile(folder, control);
     // Ten lines that read well may still hold NUL bytes where the data of
@@ -46,7 +46,7 @@ void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repai
     copy = readControlCopy(folder);
     if (!copy) return;
     const std::string& last = control.line[ControlLines::kCount];
-    const std::string& saved = copy->line[ControlLines::kCount];
+    const std::string& saved = copy->lines.line[ControlLines::kCount];
     if (hasNul(text)) {
       broken = "filled with NUL bytes";
     } else if (saved.size() > last.size() && saved.starts_with(last)) {
@@ -61,7 +61,7 @@ void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repai
     broken = damage(folder.readAll(kControlFileName));
     if (broken.empty()) throw;
   }
-  control = *copy;
+  control = copy->lines;
   repair.restored = true;
   repair.broken = broken;
 }
@@ -223,26 +223,30 @@ void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control
   // The copy tells a position the program saved from one set by hand: the
   // program only moves the position and the report number on together,
   // from the copy's on, and never past the end marker.
-  const std::optional<ControlLines> copy = repair.restored ? control : readControlCopy(folder);
-  const uint64_t from = copy ? whole(copy->puzzlePosition()) : 0;
+  const std::optional<ControlCopy> copy = readControlCopy(folder);
+  const uint64_t from = copy ? whole(copy->lines.puzzlePosition()) : 0;
   const bool own = copy && from >= 1 && from <= position && position <= count + 1 &&
-                   copy->collectionName() == control.collectionName() &&
-                   copy->outputName() == control.outputName() &&
-                   whole(copy->reportNumber()) + (position - from) == report;
+                   copy->trusted >= 1 && copy->trusted <= position &&
+                   copy->lines.collectionName() == control.collectionName() &&
+                   copy->lines.outputName() == control.outputName() &&
+                   whole(copy->lines.reportNumber()) + (position - from) == report;
   if (!own) {
     // A position past the last puzzle ends the batch at once: nothing is cut.
     if (!ended) refuseWhenRecordsFollow(folder, index, control, position, count);
     return;
   }
   const uint64_t last = ended ? count - 1 : position - 1;  // the last that may have a record
+  auto skipped = [&](uint64_t at) {
+    return std::find(copy->skipped.begin(), copy->skipped.end(), at) != copy->skipped.end();
+  };
 
-  // Positions `from` to `position`, and the one before when that is all.
-  const uint64_t first = std::min(from, position - 1);
+  // The positions from the copy's trusted one to the saved one.
+  const uint64_t first = std::min(copy->trusted, position - 1);
   const std::vector<std::string> lines =
       index.fieldsFrom(folder, control.collectionFileName(), first, position - first + 1);
   auto lineAt = [&](uint64_t at) -> const std::string& {
     static const std::string none;
-    return at - first < lines.size() ? lines[at - first] : none;
+    return at >= first && at - first < lines.size() ? lines[at - first] : none;
   };
   // Records of the saved position on reached the disk before the control
   // file that points past them; solved again. The last counted line repeats
@@ -250,22 +254,24 @@ void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control
   if (!ended && (count == 0 || position < count) && lineAt(position) != lineAt(position - 1))
     cutFromRecordOf(folder, result, lineAt(position));
 
-  // The records from the copy's position on, each with its report, up to the
-  // first that is not whole: from there on the puzzles are solved again.
+  // The records from the trusted position on, each with its report, up to
+  // the first that is not whole: from there on the puzzles are solved again.
   uint64_t size = 0;
   const std::string tail =
-      folder.readTail(result, (position - from + 2) * kRecordBytes + (1 << 16), size);
+      folder.readTail(result, (position - first + 2) * kRecordBytes + (1 << 16), size);
   const uint64_t tailStart = size - tail.size();
   uint64_t keep = endOfWholeRecords(tail, size);
-  uint64_t next = from;
-  const std::string& start = lineAt(from);
+  uint64_t next = copy->trusted;
+  while (next <= last && skipped(next)) ++next;
+  const std::string& start = lineAt(next);
   const size_t found = start.size() < kPuzzleLength
                            ? std::string::npos
                            : tail.rfind("\n" + start.substr(0, kPuzzleLength) + " ");
-  if (from <= last && found != std::string::npos) {
+  if (next <= last && found != std::string::npos) {
     size_t at = found + 1;
     keep = tailStart + at;
     for (; next <= last; ++next) {
+      if (skipped(next)) continue;  // cut short by an earlier stop: no record
       std::string_view code;
       std::string_view second;
       const size_t length = wholeRecordAt(tail, at, lineAt(next), code, second);
@@ -286,7 +292,16 @@ void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control
     repair.cutShortReport = reportOf(control, report - 1);
   }
   const uint64_t to = ended ? last : position - 2;
-  if (next > to) return;
+  if (next > to) {
+    if (!ended) repair.skipped.push_back(position - 1);
+    return;
+  }
+  // Solved again from `next` on, but for the puzzles skipped before and the
+  // one cut short now.
+  for (uint64_t at : copy->skipped) {
+    if (at >= next && at <= to) repair.skipped.push_back(at);
+  }
+  if (!ended) repair.skipped.push_back(position - 1);
   repair.from = next;
   repair.to = to;
   repair.firstReport = reportOf(control, report - (position - next));

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/collection_index.h"
 #include "control/control_file.h"
@@ -40,6 +41,10 @@ struct StartRepair {
   /// The puzzle the stop cut short, skipped (0: none), and its report name.
   uint64_t cutShort = 0;
   std::string cutShortReport{};
+  /// The positions from the saved one on that this run skips: the one cut
+  /// short, and those an earlier stop cut short among the puzzles solved
+  /// again.
+  std::vector<uint64_t> skipped{};
 };
 
 /// Reads the control file into `control`; when it is broken and the copy of
