@@ -127,12 +127,13 @@ void BatchDriver::startUp() {
   }
   checkUserMayChange(folder, control_.collectionFileName());
   checkUserMayChange(folder, kControlFileName);
+  refuseHandEditedPosition(folder, index_, control_);
   // The preparation reads the collection's name from the file.
   if (repair_.restored) folder.replace(kControlFileName, controlFileText(control_), true);
 
   preprocessCollection(session_, &figures_);
   repairAtStart(folder, index_, control_, repair_);
-  if (numberValue(control_.puzzlePosition()) > 1) {
+  if (numberValue(control_.puzzlePosition()) > 1 || repair_.from != 0) {
     // The copy of a continued batch, once its repair is on the disk: the
     // puzzles before its position are whole or skipped.
     writeControlCopy(folder, session_.stops, copyText(controlFileText(control_)));
@@ -156,7 +157,8 @@ std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLine
   // append the new batch to the old results. A result file named anew
   // during the run gets its header too.
   const bool first = resultStarted_.empty();
-  const bool continuing = !first || numberValue(control.puzzlePosition()) > 1;
+  // A start that solves again from puzzle 1 still continues its batch.
+  const bool continuing = !first || numberValue(control.puzzlePosition()) > 1 || repair_.from != 0;
   if (first) {
     observer_->startingResults(control, continuing,
                                session_.folder.exists(control.resultFileName()));

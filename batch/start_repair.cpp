@@ -175,13 +175,14 @@ void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const Contr
                              uint64_t position, uint64_t count) {
   const std::string puzzle = lastRecordedPuzzle(folder, control.resultFileName());
   if (puzzle.size() < kPuzzleLength) return;
+  // Looked for through the whole collection: a count set by hand may be
+  // short of it. The end marker repeats the last puzzle, found first.
   constexpr size_t kChunk = 4096;
-  const uint64_t last = count > 1 ? count - 1 : UINT64_MAX;  // the end marker has no record
   uint64_t found = 0;
-  for (uint64_t at = position; found == 0 && at <= last; at += kChunk) {
+  for (uint64_t at = position; found == 0; at += kChunk) {
     const std::vector<std::string> lines =
         index.fieldsFrom(folder, control.collectionFileName(), at, kChunk);
-    for (size_t k = 0; k < lines.size() && at + k <= last; ++k) {
+    for (size_t k = 0; k < lines.size(); ++k) {
       if (std::string_view(lines[k]).substr(0, kPuzzleLength) == puzzle) {
         found = at + k;
         break;
@@ -207,34 +208,64 @@ void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const Contr
 
 }  // namespace
 
-void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control,
-                   StartRepair& repair) {
-  const uint64_t position = whole(control.puzzlePosition());
-  const uint64_t count = whole(control.puzzleCount());
-  const uint64_t report = whole(control.reportNumber());
-  if (position < 2) return;
-  const std::string result = control.resultFileName();
-  if (!folder.exists(result)) return;
+namespace {
+
+// What the start finds of the batch: its numbers, and the copy when the
+// position is one the program saved.
+struct Found {
+  uint64_t position = 0;
+  uint64_t count = 0;
+  uint64_t report = 0;
+  bool ended = false;  // the last cycle read the end marker
+  std::optional<ControlCopy> copy;
+};
+
+Found find(Folder& folder, const ControlLines& control) {
+  Found found;
+  found.position = whole(control.puzzlePosition());
+  found.count = whole(control.puzzleCount());
+  found.report = whole(control.reportNumber());
   // The last cycle of a batch reads the end marker (the last counted line)
   // and saves the position after it: then no puzzle was in progress, and
   // the last puzzle is the one before the marker.
-  const bool ended = count != 0 && position > count;
-
+  found.ended = found.count != 0 && found.position > found.count;
   // The copy tells a position the program saved from one set by hand: the
   // program only moves the position and the report number on together,
   // from the copy's on, and never past the end marker.
-  const std::optional<ControlCopy> copy = readControlCopy(folder);
+  std::optional<ControlCopy> copy = readControlCopy(folder);
   const uint64_t from = copy ? whole(copy->lines.puzzlePosition()) : 0;
-  const bool own = copy && from >= 1 && from <= position && position <= count + 1 &&
+  const uint64_t position = found.position;
+  const bool own = copy && from >= 1 && from <= position && position <= found.count + 1 &&
                    copy->trusted >= 1 && copy->trusted <= position &&
                    copy->lines.collectionName() == control.collectionName() &&
                    copy->lines.outputName() == control.outputName() &&
-                   whole(copy->lines.reportNumber()) + (position - from) == report;
-  if (!own) {
-    // A position past the last puzzle ends the batch at once: nothing is cut.
-    if (!ended) refuseWhenRecordsFollow(folder, index, control, position, count);
-    return;
-  }
+                   whole(copy->lines.reportNumber()) + (position - from) == found.report;
+  if (own) found.copy = std::move(copy);
+  return found;
+}
+
+}  // namespace
+
+void refuseHandEditedPosition(Folder& folder, CollectionIndex& index, const ControlLines& control) {
+  if (whole(control.puzzlePosition()) < 2 || !folder.exists(control.resultFileName())) return;
+  const Found found = find(folder, control);
+  // A position past the last puzzle ends the batch at once: nothing is cut.
+  if (!found.copy && !found.ended)
+    refuseWhenRecordsFollow(folder, index, control, found.position, found.count);
+}
+
+void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control,
+                   StartRepair& repair) {
+  if (whole(control.puzzlePosition()) < 2) return;
+  const std::string result = control.resultFileName();
+  if (!folder.exists(result)) return;
+  const Found state = find(folder, control);
+  if (!state.copy) return;  // a position set by hand: taken as it stands
+  const uint64_t position = state.position;
+  const uint64_t count = state.count;
+  const uint64_t report = state.report;
+  const bool ended = state.ended;
+  const std::optional<ControlCopy>& copy = state.copy;
   const uint64_t last = ended ? count - 1 : position - 1;  // the last that may have a record
   auto skipped = [&](uint64_t at) {
     return std::find(copy->skipped.begin(), copy->skipped.end(), at) != copy->skipped.end();
@@ -306,8 +337,8 @@ void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control
   repair.to = to;
   repair.firstReport = reportOf(control, report - (position - next));
   repair.lastReport = reportOf(control, report - (position - to));
-  control.puzzlePosition() = std::to_string(next);
-  control.reportNumber() = std::to_string(report - (position - next));
+  control.puzzlePosition() = numberText(static_cast<double>(next));
+  control.reportNumber() = numberText(static_cast<double>(report - (position - next)));
   folder.replace(kControlFileName, controlFileText(control), false);
 }
 

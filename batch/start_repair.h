@@ -53,11 +53,16 @@ struct StartRepair {
 /// control file's FileError otherwise.
 void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repair);
 
-/// For a start that continues a batch (line 7 above 1), after the
-/// collection is prepared and before anything else is written: checks and
-/// cuts the result file as above, and sets `control` back to the first
-/// puzzle to solve again (saving it when it changed). Throws FileError for a
-/// position that is not the program's own and would cut records.
+/// For a start that continues a batch (line 7 above 1), before anything is
+/// written: throws FileError for a position that is not the program's own
+/// when the result file holds records from it on.
+void refuseHandEditedPosition(Folder& folder, CollectionIndex& index, const ControlLines& control);
+
+/// For a start that continues a batch, after the collection is prepared and
+/// before anything else is written: checks and cuts the result file as
+/// above, and sets `control` back to the first puzzle to solve again (saving
+/// it when it changed). A position that is not the program's own is taken
+/// as it stands.
 void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control,
                    StartRepair& repair);
 
