@@ -219,6 +219,23 @@ void BatchDriver::cycleDone() {
   }
 }
 
+bool BatchDriver::controlAsSaved() {
+  if (!savedControl_) return false;
+  try {
+    if (session_.folder.stamp(kControlFileName) != *savedControl_) return false;
+    // Same size, times and file: an edit written in place within the same
+    // tick of the file system's clock leaves them so. The version saved last
+    // is still open: its bytes tell.
+    if (!controlVersion_) return true;
+    const std::string& saved = controlText_.last();
+    look_.resize(saved.size() + 1);
+    return controlVersion_->readAt(0, look_.data(), look_.size()) == saved.size() &&
+           look_.compare(0, saved.size(), saved) == 0;
+  } catch (const FileError&) {
+    return false;  // read as it stands, which reports what became of it
+  }
+}
+
 FileStamp BatchDriver::saveControl(Folder::NewVersion* header) {
   std::unique_ptr<File> previous = std::move(controlVersion_);
   FileStamp written =
@@ -306,17 +323,9 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   const auto cycleStart = RunningClock::now();
   cycleStart_ = cycleStart;
   ControlLines& control = control_;
-  // The version this program saved last is still there, unless the file's
-  // size, times or identity say otherwise: then it is read as it stands.
-  bool unchanged = false;
-  if (savedControl_) {
-    try {
-      unchanged = session_.folder.stamp(kControlFileName) == *savedControl_;
-    } catch (const FileError&) {
-      // Read below, which reports what became of the file.
-    }
-    savedControl_.reset();
-  }
+  // The version this program saved last is taken as it stands; whether the
+  // file is still that version is looked at right before this cycle saves.
+  const bool unchanged = savedControl_.has_value();
   if (unchanged) {
     readBackAsSaved(control);
   } else {
@@ -351,6 +360,13 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
   std::optional<Folder::NewVersion> header;
   if (records_.resultFile() != resultStarted_) header = startResultFile(control);
+  if (unchanged && !controlAsSaved()) {
+    // Edited since the last save (in place or by a rename): this cycle
+    // starts again from the file as it now stands, so that the save does not
+    // undo the edit.
+    savedControl_.reset();
+    return CycleEnd::NextPuzzle;
+  }
   std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
@@ -579,12 +595,23 @@ void BatchDriver::endBatch() {
   screen.write(elaborated + " sudokus have been elaborated, hit any key to stop the program");
   screen.endLine();
 
+  // An edit made during the last puzzle is kept: the lines are taken from
+  // the file as it now stands. One that broke the file is left for the next
+  // start to refuse, rather than written over.
+  bool save = true;
+  if (!controlAsSaved()) {
+    try {
+      readControlFile(session_.folder, control);
+    } catch (const FileError&) {
+      save = false;
+    }
+  }
   control.reportNumber() = "1";
   control.puzzlePosition() = "1";
   control.puzzleCount() = "0";
   {
     terminal::StopsDeferred stops;
-    saveControl();
+    if (save) saveControl();
     setStopPoint(BatchPoint::Done, control);
   }
 

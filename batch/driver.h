@@ -85,6 +85,9 @@ class BatchDriver {
   /// rename does not wait for the old one to be freed; its close goes behind.
   /// A `header` goes in place right before the control file's new version.
   FileStamp saveControl(Folder::NewVersion* header = nullptr);
+  /// Whether the control file is still the version saved last, as the file
+  /// system tells and as its bytes read.
+  bool controlAsSaved();
   /// saveControl() for the first save of a new batch, with the control
   /// file's copy (see control/control_copy.h).
   FileStamp saveFirstControl(Folder::NewVersion* header);
@@ -129,6 +132,7 @@ class BatchDriver {
   AheadKey lastQueued_;
   std::optional<FileStamp> savedControl_;  // of the control file as saved last
   std::unique_ptr<File> controlVersion_;   // the version saved last, kept open
+  std::string look_;                       // its bytes as read again, in storage kept
   std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
   std::unique_ptr<FileWorkBehind> behind_;
   PreparationFigures figures_;

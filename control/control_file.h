@@ -71,6 +71,8 @@ class ControlText {
  public:
   /// controlFileText(control).
   const std::string& of(const ControlLines& control);
+  /// The text of() gave last.
+  const std::string& last() const { return text_; }
 
  private:
   ControlLines kept_;  // the lines of text_
