@@ -133,13 +133,6 @@ void BatchDriver::startUp() {
 
   preprocessCollection(session_, &figures_);
   repairAtStart(folder, index_, control_, repair_);
-  if (numberValue(control_.puzzlePosition()) > 1 || repair_.from != 0) {
-    // The copy of a continued batch, once its repair is on the disk: the
-    // puzzles before its position are whole or skipped.
-    writeControlCopy(folder, session_.stops, copyText(controlFileText(control_)));
-    folder.syncAll();
-    putControlCopyInPlace(folder, session_.stops);
-  }
   // A stop by signal, too, leaves the folder on stable storage.
   session_.stops.syncOnStop();
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
@@ -167,7 +160,7 @@ std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLine
   records_.startResultFile(session_.folder, continuing, continuing ? nullptr : &header);
   resultStarted_ = records_.resultFile();
   if (first) {
-    firstCopy_ = !continuing;
+    firstCopy_ = continuing ? FirstCopy::Continued : FirstCopy::NewBatch;
     if (continuing) observer_->startRepaired(repair_);
     observer_->prepared(figures_, control);
   }
@@ -195,8 +188,19 @@ FileStamp BatchDriver::saveFirstControl(Folder::NewVersion* header) {
     if (header) folder.discard(*header);  // the earlier results stay
     throw;
   }
-  firstCopy_ = false;
+  firstCopy_ = FirstCopy::None;
   return saveControl(header);
+}
+
+void BatchDriver::copyContinuedBatch() {
+  // The lines as this first cycle read them, once the start's repair is on
+  // the disk: the puzzles before their position are whole or skipped. Made
+  // after every check of the start, right before its first save.
+  Folder& folder = session_.folder;
+  writeControlCopy(folder, session_.stops, copyText(controlFileText(control_)));
+  folder.syncAll();
+  putControlCopyInPlace(folder, session_.stops);
+  firstCopy_ = FirstCopy::None;
 }
 
 void BatchDriver::cycleDone() {
@@ -367,13 +371,15 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     savedControl_.reset();
     return CycleEnd::NextPuzzle;
   }
+  if (firstCopy_ == FirstCopy::Continued) copyContinuedBatch();
   std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
-    savedControl_ = firstCopy_ ? saveFirstControl(header ? &*header : nullptr)
-                               : saveControl(header ? &*header : nullptr);
+    savedControl_ = firstCopy_ == FirstCopy::NewBatch
+                        ? saveFirstControl(header ? &*header : nullptr)
+                        : saveControl(header ? &*header : nullptr);
     setStopPoint(BatchPoint::During, control);
   }
 

@@ -91,6 +91,8 @@ class BatchDriver {
   /// saveControl() for the first save of a new batch, with the control
   /// file's copy (see control/control_copy.h).
   FileStamp saveFirstControl(Folder::NewVersion* header);
+  /// The copy of a continued batch, before the first save of its run.
+  void copyContinuedBatch();
   /// The copy's text for the control file's `controlText`, trusting the
   /// puzzles before the position of control_.
   std::string copyText(std::string_view controlText) const;
@@ -140,7 +142,9 @@ class BatchDriver {
   StartRepair repair_;         // what the start found and did
   uint64_t skip_ = 0;          // a position the repair left to skip, 0 for none
   uint64_t copySync_ = 0;      // the sync after which the copy written goes in place
-  bool firstCopy_ = false;     // the next save is a new batch's first
+  // How the first save of the run comes with the control file's copy.
+  enum class FirstCopy { None, NewBatch, Continued };
+  FirstCopy firstCopy_ = FirstCopy::None;
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

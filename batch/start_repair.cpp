@@ -32,6 +32,15 @@ std::string damage(const std::string& text) {
   return "";
 }
 
+// The control file's whole text, when it is no larger than ten lines of the
+// program's can be; nothing otherwise (a user's file, taken as it reads).
+constexpr uint64_t kLargestControlText = 1 << 20;
+
+std::optional<std::string> controlText(Folder& folder) {
+  if (folder.stamp(kControlFileName).size > kLargestControlText) return std::nullopt;
+  return folder.readAll(kControlFileName);
+}
+
 }  // namespace
 
 void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repair) {
@@ -41,8 +50,9 @@ void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repai
     readControlFile(folder, control);
     // Ten lines that read well may still hold NUL bytes where the data of
     // the last one did not reach the disk, or end inside the last line.
-    std::string text = folder.readAll(kControlFileName);
-    if (text.ends_with("\n") && !hasNul(text)) return;
+    const std::optional<std::string> read = controlText(folder);
+    if (!read || (read->ends_with("\n") && !hasNul(*read))) return;
+    const std::string& text = *read;
     copy = readControlCopy(folder);
     if (!copy) return;
     const std::string& last = control.line[ControlLines::kCount];
@@ -58,7 +68,8 @@ void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repai
     if (!folder.exists(kControlFileName)) throw;
     copy = readControlCopy(folder);
     if (!copy) throw;
-    broken = damage(folder.readAll(kControlFileName));
+    const std::optional<std::string> text = controlText(folder);
+    if (text) broken = damage(*text);
     if (broken.empty()) throw;
   }
   control = copy->lines;
