@@ -233,7 +233,9 @@ bool BatchDriver::controlAsSaved() {
     if (!controlVersion_) return true;
     const std::string& saved = controlText_.last();
     look_.resize(saved.size() + 1);
-    return controlVersion_->readAt(0, look_.data(), look_.size()) == saved.size() &&
+    // One read: a small file's bytes come at once (a short read only makes
+    // the cycle read the file as it stands).
+    return controlVersion_->readSomeAt(0, look_.data(), look_.size()) == saved.size() &&
            look_.compare(0, saved.size(), saved) == 0;
   } catch (const FileError&) {
     return false;  // read as it stands, which reports what became of it
