@@ -245,10 +245,26 @@ TEST(HandEditedPosition, SetBackOnAStoppedBatchIsRefusedAndCutsNothing) {
   // Synced after every puzzle, the copy is that of a puzzle past line 7's.
   runIn(t, nullptr, std::chrono::milliseconds(0));
   t.scratch.revive();
-  t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", "3", "3", " 9"));
+  // Line 7 alone set back: its reports would be written over too.
+  t.scratch.write("contsusc.txt", testing::controlFile("coll", "run", " 7", "3", " 9"));
   const std::map<std::string, std::string> before = t.scratch.files();
   EXPECT_NE(runIn(t).find("line 7 (3) is not where this batch stopped"), std::string::npos);
   EXPECT_EQ(t.scratch.files(), before);
+}
+
+TEST(HandEditedPosition, SetBackWithLineFiveOnAFinishedBatchIsRefusedUnlessItsRecordsComeAgain) {
+  // Lines 5 and 7 set back together, the count past the last record: the
+  // records from line 7 on are made again as they are, and nothing is lost.
+  testing::TestSession t;
+  const std::map<std::string, std::string> expected = uninterrupted();
+  finishedAndEdited(t, "3", "3", "9");
+  ASSERT_EQ(runIn(t), "");
+  EXPECT_EQ(t.scratch.files(), expected);
+  // Line 7 alone set back: reports 1 and 2 would be written over.
+  testing::TestSession alone;
+  const std::map<std::string, std::string> before = finishedAndEdited(alone, "1", "3", "9");
+  EXPECT_NE(runIn(alone).find("line 7 (3) is not where this batch stopped"), std::string::npos);
+  EXPECT_EQ(alone.scratch.files(), before);
 }
 
 TEST(HandEditedPosition, PastTheCountEndsTheBatchAtOnceClaimingNoStop) {

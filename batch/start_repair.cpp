@@ -179,6 +179,27 @@ std::string lastRecordedPuzzle(Folder& folder, const std::string& result) {
   return std::string(records.substr(start, std::min<size_t>(kPuzzleLength, second - start)));
 }
 
+// Whether a report of number `number` is there and is that of `puzzle`.
+bool reportHolds(Folder& folder, const ControlLines& control, uint64_t number,
+                 const std::string& puzzle) {
+  if (control.outputName() == kNoPrintOutput) return false;  // no report of its own
+  const std::string base = reportOf(control, number);
+  // A report holds the puzzle's 81 characters, or (too few clues) its rows.
+  const std::string rows = puzzle.substr(0, 9) + "\r\n" + puzzle.substr(9, 9) + "\r\n";
+  for (const ReportMark& mark : kReportMarks) {
+    const std::string name = markedReportName(base, mark);
+    if (!folder.isRegularFile(name)) continue;
+    try {
+      const std::string text = folder.readAll(name);
+      if (text.find(puzzle) != std::string::npos || text.find(rows) != std::string::npos)
+        return true;
+    } catch (const FileError&) {
+      // Not readable: not known to be that puzzle's.
+    }
+  }
+  return false;
+}
+
 // A position the program did not save: the records from it on are the
 // batch's, and going on from it would cut them. Refused, saying how to go on
 // and how to solve those puzzles again elsewhere.
@@ -202,6 +223,12 @@ void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const Contr
     if (lines.size() < kChunk) break;
   }
   if (found == 0) return;
+  // Lines 5 and 7 moved together, and the batch reaches those records again:
+  // solved again from line 7, they come out as they are, nothing lost (what
+  // a stop of a batch that kept no copy leaves).
+  const uint64_t lastSolved = count > 1 ? count - 1 : UINT64_MAX;
+  const uint64_t reportOfFound = whole(control.reportNumber()) + (found - position);
+  if (found <= lastSolved && reportHolds(folder, control, reportOfFound, puzzle)) return;
   const std::string from = std::to_string(position);
   const std::string upTo = std::to_string(count > 1 ? std::min(found, count - 1) : found);
   const uint64_t report = whole(control.reportNumber()) + (found + 1 - position);
@@ -271,7 +298,17 @@ void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control
   const std::string result = control.resultFileName();
   if (!folder.exists(result)) return;
   const Found state = find(folder, control);
-  if (!state.copy) return;  // a position set by hand: taken as it stands
+  if (!state.copy) {
+    // A position set by hand, or saved by a batch that kept no copy: taken
+    // as it stands, the records from it on (which the check at the start let
+    // through only when they come again as they are) cut.
+    const uint64_t position = state.position;
+    if (state.ended || (state.count != 0 && position >= state.count)) return;
+    const std::vector<std::string> lines =
+        index.fieldsFrom(folder, control.collectionFileName(), position - 1, 2);
+    if (lines.size() == 2 && lines[1] != lines[0]) cutFromRecordOf(folder, result, lines[1]);
+    return;
+  }
   const uint64_t position = state.position;
   const uint64_t count = state.count;
   const uint64_t report = state.report;
