@@ -74,14 +74,6 @@ std::string plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The puzzle of the last whole record of a result file's text, or "".
-std::string_view lastRecordPuzzle(std::string_view text) {
-  std::string_view last;
-  ResultFileReader reader(text, ResultFileCheck::Lenient);
-  for (ResultRecord record; reader.next(record);) last = record.puzzle;
-  return last.substr(0, std::min(last.size(), kPuzzleLength));
-}
-
 RunAccount* gStopAccount = nullptr;
 
 void writeStopAccount() {
@@ -96,39 +88,41 @@ std::string newBatchCommand(const std::string& source, const std::string& name,
          (outputName.empty() || outputName == name ? "" : " --output " + outputName) + " --force";
 }
 
-// The puzzle a stop of the last run cut short, when the result file lacks
-// its record: the control file points past it, so this start skips it.
-std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::string_view results,
+// The puzzle a stop of the last run cut short, which this start skips: the
+// control file pointed past it and its record is not in the result file.
+std::string cutShortPuzzle(const StartRepair& repair, const ControlLines& control,
                            const std::string& program) {
-  const double position = numberValue(control.puzzlePosition());
-  if (position < 2 || position > 1e15) return "";
-  const auto cut = static_cast<uint64_t>(position) - 1;
-  std::string line;
-  try {
-    CollectionIndex index;
-    line = index.fieldAt(folder, control.collectionFileName(), cut);
-  } catch (const FileError&) {
-    return "";
-  }
-  if (line.empty() ||
-      lastRecordPuzzle(results) == std::string_view(line).substr(0, kPuzzleLength)) {
-    return "";
-  }
-  const std::string number = std::to_string(cut);
+  if (repair.cutShort == 0) return "";
+  const std::string number = std::to_string(repair.cutShort);
   const std::string collection = escapedText(control.collectionFileName());
   std::string text = "the last run was stopped during puzzle " + number + " of " + collection;
-  if (control.outputName() != kNoPrintOutput) {
-    const double report = numberValue(control.reportNumber()) - 1;
-    if (report >= 1 && report < 1e15) {
-      text += " (report " +
-              escapedText(reportFileName(control.outputName(),
-                                         std::to_string(static_cast<uint64_t>(report)))) +
-              ")";
-    }
-  }
+  if (control.outputName() != kNoPrintOutput)
+    text += " (report " + escapedText(repair.cutShortReport) + ")";
   return text + ", which this run skips; to solve it alone: mkdir redo" + number + " && sed -n " +
          number + "p " + collection + " | (cd redo" + number + " && " + program +
          " --new - --name redo --run)";
+}
+
+// What the start repaired after a power cut, one line each.
+std::string repairedLines(const StartRepair& repair, const ControlLines& control) {
+  std::string text;
+  if (repair.restored) {
+    text += std::string("\n  ") + kControlFileName + " was " + repair.broken +
+            " after a power cut; its lines were restored from " + kControlCopyFileName;
+  }
+  if (repair.from != 0) {
+    const uint64_t count = repair.to - repair.from + 1;
+    text += "\n  after a power cut " + std::to_string(count) +
+            (count == 1 ? " record" : " records") +
+            " before the saved position were missing or had lost their reports; solved again: ";
+    if (control.outputName() == kNoPrintOutput) {
+      text += "puzzles " + std::to_string(repair.from) + " to " + std::to_string(repair.to) +
+              " of " + control.collectionFileName();
+    } else {
+      text += repair.firstReport + (count == 1 ? "" : " to " + repair.lastReport);
+    }
+  }
+  return text;
 }
 
 // The command that turns the dots of `source` into zeros in the collection;
@@ -227,6 +221,8 @@ void RunAccount::setName(Name& name, std::atomic<uint32_t>& length, std::string_
   length.store(static_cast<uint32_t>(n));
 }
 
+void RunAccount::startRepaired(const StartRepair& repair) { repair_ = repair; }
+
 void RunAccount::startingResults(const ControlLines& control, bool continuing,
                                  bool resultFileThere) {
   resumedResults_ = continuing && resultFileThere;
@@ -278,13 +274,14 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
     try {
       results = folder_.readAll(control.resultFileName(), {}, OpenMode::ReadOwn);
       earlier_ = countRecords(results);
-      cutShort_ = cutShortPuzzle(folder_, control, results, program_);
     } catch (const FileError&) {
       earlier_ = {};  // the account must not stop the batch
       results.clear();
     }
   }
-  if (!cutShort_.empty()) preparation_ += "\n  " + cutShort_;
+  preparation_ += repairedLines(repair_, control);
+  const std::string cutShort = cutShortPuzzle(repair_, control, program_);
+  if (!cutShort.empty()) preparation_ += "\n  " + cutShort;
   // A position typed past the count ends the batch at once: not a success
   // that went unnoticed.
   const double position = numberValue(control.puzzlePosition());

@@ -42,6 +42,7 @@ class RunAccount : public BatchObserver {
   RunAccount(Folder& folder, Stopwatch& stopwatch, int verdictThreads = hardwareThreads());
 
   void startingResults(const ControlLines& control, bool continuing, bool resultFileThere) override;
+  void startRepaired(const StartRepair& repair) override;
   void prepared(const PreparationFigures& figures, const ControlLines& control) override;
   void puzzleStarted(uint64_t position, uint64_t count, const std::string& reportName) override;
   void puzzleFinished(const FinishedPuzzle& puzzle) override;
@@ -109,7 +110,7 @@ class RunAccount : public BatchObserver {
   std::string program_ = "sudoku-batch";
   std::string resultFile_;
   std::string startedAnew_;      // what a new batch replaced, or ""
-  std::string cutShort_;         // the puzzle a stop of the last run cut short, or ""
+  StartRepair repair_;           // what the start of a continued batch repaired
   bool resumedResults_ = false;  // a continued batch kept a result file it found
   bool noPrint_ = false;         // every solution report went to one file
   bool escapeNames_ = false;     // the output's names hold bytes to escape

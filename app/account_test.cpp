@@ -182,12 +182,14 @@ std::string collectionOf(int puzzles) {
 }
 
 // What the account says of the start: a batch that had ended begins anew, and
-// a resumed one names the puzzle the stop cut short, when its record is missing.
+// a resumed one names the puzzle the stop cut short and what the start
+// repaired, as the start found them.
 struct StartCase {
   const char* name;
   const char* position;  // control line 7 (line 5 follows it)
   int records;           // in the result file found, -1 for none
   std::string expected;  // "" for nothing said of the start
+  StartRepair repair{};  // what the start found
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -209,6 +211,7 @@ TEST_P(AccountOfTheStart, SaysWhatThisStartDoesWithTheEarlierResults) {
   const bool continuing = std::string(c.position) != "1";
   account.startingResults(control, continuing, c.records >= 0);
   if (!continuing) folder.replace("solrun1.txt", resultFile(0));
+  if (continuing) account.startRepaired(c.repair);
   PreparationFigures figures;
   figures.collectionFile = "mypuzzles.txt";
   figures.kept = figures.distinct = 5;
@@ -235,11 +238,26 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"StoppedDuringPuzzleThree", "4", 2,
                   "the last run was stopped during puzzle 3 of mypuzzles.txt (report run13.txt), "
                   "which this run skips; to solve it alone: mkdir redo3 && sed -n 3p "
-                  "mypuzzles.txt | (cd redo3 && sudoku-batch --new - --name redo --run)"},
+                  "mypuzzles.txt | (cd redo3 && sudoku-batch --new - --name redo --run)",
+                  StartRepair{.cutShort = 3, .cutShortReport = "run13.txt"}},
         StartCase{"StoppedDuringTheFirstPuzzle", "2", 0,
-                  "the last run was stopped during puzzle 1 of mypuzzles.txt (report run11.txt)"},
+                  "the last run was stopped during puzzle 1 of mypuzzles.txt (report run11.txt)",
+                  StartRepair{.cutShort = 1, .cutShortReport = "run11.txt"}},
         // The record of puzzle 3 is there: the stop came after it.
         StartCase{"StoppedAfterPuzzleThree", "4", 3, ""},
+        StartCase{"RecordsLostBeforeThePosition", "5", 1,
+                  "after a power cut 2 records before the saved position were missing or had "
+                  "lost their reports; solved again: run12.txt to run13.txt",
+                  StartRepair{.from = 2,
+                              .to = 3,
+                              .firstReport = "run12.txt",
+                              .lastReport = "run13.txt",
+                              .cutShort = 4,
+                              .cutShortReport = "run14.txt"}},
+        StartCase{"ControlFileRestored", "4", 3,
+                  "contsusc.txt was empty after a power cut; its lines were restored from "
+                  "contsusc.txt.copy",
+                  StartRepair{.restored = true, .broken = "empty"}},
         // A first start in the middle of a collection (a shard) found no results.
         StartCase{"ShardStartingMidway", "4", -1, ""}),
     [](const auto& info) { return std::string(info.param.name); });

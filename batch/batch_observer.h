@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/start_repair.h"
 #include "batch/verdict.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
@@ -31,6 +32,9 @@ class BatchObserver {
   virtual void startingResults(const ControlLines& control, bool continuing, bool resultFileThere) {
     (void)control, (void)continuing, (void)resultFileThere;
   }
+  /// A batch that continues: what its start found after the last stop and
+  /// repaired (see start_repair.h). Comes before prepared().
+  virtual void startRepaired(const StartRepair& repair) { (void)repair; }
   /// Start-up is done and the first cycle has read its puzzle: the result
   /// file is there and the collection prepared.
   virtual void prepared(const PreparationFigures& figures, const ControlLines& control) {
@@ -57,6 +61,9 @@ class BatchObservers : public BatchObserver {
   void startingResults(const ControlLines& control, bool continuing,
                        bool resultFileThere) override {
     for (BatchObserver* o : observers_) o->startingResults(control, continuing, resultFileThere);
+  }
+  void startRepaired(const StartRepair& repair) override {
+    for (BatchObserver* o : observers_) o->startRepaired(repair);
   }
   void prepared(const PreparationFigures& figures, const ControlLines& control) override {
     for (BatchObserver* o : observers_) o->prepared(figures, control);

@@ -5,10 +5,12 @@
 
 #include "batch/puzzle_solve.h"
 #include "batch/solve_ahead.h"
+#include "batch/start_repair.h"
 #include "batch/verdict.h"
 #include "collection/collection_files.h"
 #include "collection/import.h"
 #include "collection/preprocess.h"
+#include "control/control_copy.h"
 #include "control/control_file.h"
 #include "control/control_limits.h"
 #include "control/reserved_names.h"
@@ -106,7 +108,7 @@ void BatchDriver::startUp() {
   // Everything is checked before the first file is written, so that a start
   // refused for a typo leaves the folder as it was.
   try {
-    readControlFile(folder, control_);
+    readControlOrCopy(folder, control_, repair_);
   } catch (const FileError& error) {
     if (folder.exists(kControlFileName)) throw;
     throw FileError(std::string(error.what()) +
@@ -125,8 +127,12 @@ void BatchDriver::startUp() {
   }
   checkUserMayChange(folder, control_.collectionFileName());
   checkUserMayChange(folder, kControlFileName);
+  refuseHandEditedPosition(folder, index_, control_);
+  // The preparation reads the collection's name from the file.
+  if (repair_.restored) folder.replace(kControlFileName, controlFileText(control_), true);
 
   preprocessCollection(session_, &figures_);
+  repairAtStart(folder, index_, control_, repair_);
   // A stop by signal, too, leaves the folder on stable storage.
   session_.stops.syncOnStop();
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
@@ -144,34 +150,95 @@ std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLine
   // append the new batch to the old results. A result file named anew
   // during the run gets its header too.
   const bool first = resultStarted_.empty();
-  const bool continuing = !first || numberValue(control.puzzlePosition()) > 1;
+  // A start that solves again from puzzle 1 still continues its batch.
+  const bool continuing = !first || numberValue(control.puzzlePosition()) > 1 || repair_.from != 0;
   if (first) {
     observer_->startingResults(control, continuing,
                                session_.folder.exists(control.resultFileName()));
   }
   std::optional<Folder::NewVersion> header;
   records_.startResultFile(session_.folder, continuing, continuing ? nullptr : &header);
-  if (first && continuing) cutRecordsBeyondPosition();
   resultStarted_ = records_.resultFile();
-  if (first) observer_->prepared(figures_, control);
+  if (first) {
+    firstCopy_ = continuing ? FirstCopy::Continued : FirstCopy::NewBatch;
+    if (continuing) observer_->startRepaired(repair_);
+    observer_->prepared(figures_, control);
+  }
   return header;
 }
 
-void BatchDriver::cutRecordsBeyondPosition() {
-  // A prepared collection holds each puzzle once, so a record names its
-  // position; the records from the saved position on start with its puzzle.
-  // The last counted line repeats the one before it and has no record.
-  const double position = numberValue(control_.puzzlePosition());
-  const double count = numberValue(control_.puzzleCount());
-  if (count != 0 && position >= count) return;
+std::string BatchDriver::copyText(std::string_view controlText) const {
+  const uint64_t position = static_cast<uint64_t>(numberValue(control_.puzzlePosition()));
+  std::vector<uint64_t> skipped;
+  for (uint64_t at : repair_.skipped) {
+    if (at >= position) skipped.push_back(at);
+  }
+  return controlCopyText(controlText, position, skipped);
+}
+
+FileStamp BatchDriver::saveFirstControl(Folder::NewVersion* header) {
+  // A new batch's first save comes with a copy of the same lines, synced on
+  // its own and put in place before the control file's first rename (which
+  // a start that finds position 1 undoes anyway). Nothing before it is on
+  // the disk: it trusts nothing but position 1.
+  Folder& folder = session_.folder;
   try {
-    const uint64_t at = static_cast<uint64_t>(position);
-    std::vector<std::string> lines =
-        index_.fieldsFrom(session_.folder, control_.collectionFileName(), at - 1, 2);
-    if (lines.size() == 2 && lines[1] != lines[0])
-      records_.cutFromRecordOf(session_.folder, lines[1]);
+    replaceControlCopy(folder, session_.stops, controlCopyText(controlText_.of(control_), 1, {}));
   } catch (const FileError&) {
-    // The cycle reads the line again and reports what is wrong with it.
+    if (header) folder.discard(*header);  // the earlier results stay
+    throw;
+  }
+  firstCopy_ = FirstCopy::None;
+  return saveControl(header);
+}
+
+void BatchDriver::copyContinuedBatch() {
+  // The lines as this first cycle read them, once the start's repair is on
+  // the disk: the puzzles before their position are whole or skipped. Made
+  // after every check of the start, right before its first save.
+  Folder& folder = session_.folder;
+  writeControlCopy(folder, session_.stops, copyText(controlFileText(control_)));
+  folder.syncAll();
+  putControlCopyInPlace(folder, session_.stops);
+  firstCopy_ = FirstCopy::None;
+}
+
+void BatchDriver::cycleDone() {
+  // The copy written before the last sync goes in place once that sync is
+  // done; a new one is written before the next sync.
+  Folder& folder = session_.folder;
+  if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
+    putControlCopyInPlace(folder, session_.stops);
+    copySync_ = 0;
+  }
+  if (copySync_ != 0) {
+    behind_->cycleDone();
+    return;
+  }
+  copySync_ = behind_->cycleDone(
+      [&] { writeControlCopy(folder, session_.stops, copyText(controlText_.of(control_))); });
+  if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
+    putControlCopyInPlace(folder, session_.stops);
+    copySync_ = 0;
+  }
+}
+
+bool BatchDriver::controlAsSaved() {
+  if (!savedControl_) return false;
+  try {
+    if (session_.folder.stamp(kControlFileName) != *savedControl_) return false;
+    // Same size, times and file: an edit written in place within the same
+    // tick of the file system's clock leaves them so. The version saved last
+    // is still open: its bytes tell.
+    if (!controlVersion_) return true;
+    const std::string& saved = controlText_.last();
+    look_.resize(saved.size() + 1);
+    // One read: a small file's bytes come at once (a short read only makes
+    // the cycle read the file as it stands).
+    return controlVersion_->readSomeAt(0, look_.data(), look_.size()) == saved.size() &&
+           look_.compare(0, saved.size(), saved) == 0;
+  } catch (const FileError&) {
+    return false;  // read as it stands, which reports what became of it
   }
 }
 
@@ -262,17 +329,9 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   const auto cycleStart = RunningClock::now();
   cycleStart_ = cycleStart;
   ControlLines& control = control_;
-  // The version this program saved last is still there, unless the file's
-  // size, times or identity say otherwise: then it is read as it stands.
-  bool unchanged = false;
-  if (savedControl_) {
-    try {
-      unchanged = session_.folder.stamp(kControlFileName) == *savedControl_;
-    } catch (const FileError&) {
-      // Read below, which reports what became of the file.
-    }
-    savedControl_.reset();
-  }
+  // The version this program saved last is taken as it stands; whether the
+  // file is still that version is looked at right before this cycle saves.
+  const bool unchanged = savedControl_.has_value();
   if (unchanged) {
     readBackAsSaved(control);
   } else {
@@ -307,12 +366,22 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
   std::optional<Folder::NewVersion> header;
   if (records_.resultFile() != resultStarted_) header = startResultFile(control);
+  if (unchanged && !controlAsSaved()) {
+    // Edited since the last save (in place or by a rename): this cycle
+    // starts again from the file as it now stands, so that the save does not
+    // undo the edit.
+    savedControl_.reset();
+    return CycleEnd::NextPuzzle;
+  }
+  if (firstCopy_ == FirstCopy::Continued) copyContinuedBatch();
   std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
-    savedControl_ = saveControl(header ? &*header : nullptr);
+    savedControl_ = firstCopy_ == FirstCopy::NewBatch
+                        ? saveFirstControl(header ? &*header : nullptr)
+                        : saveControl(header ? &*header : nullptr);
     setStopPoint(BatchPoint::During, control);
   }
 
@@ -320,6 +389,11 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     observer_->batchEnding();
     endBatch();
     return CycleEnd::EndOfBatch;
+  }
+  if (skipped(wanted)) {
+    // Cut short by a stop before the puzzles the start solves again:
+    // skipped, as the saved position had it.
+    return CycleEnd::NextPuzzle;
   }
   // The end marker is counted but never solved.
   observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
@@ -352,7 +426,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
                 records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
   });
   const auto solved = RunningClock::now();
-  behind_->cycleDone();
+  cycleDone();
   if (startedInHand_ && ahead_) ahead_->reachFurther(false);
   // A puzzle that started the workers is not of their window.
   if (gauge_ && !startedInHand_) {
@@ -373,7 +447,7 @@ void BatchDriver::commitAhead(AheadKey key) {
   const SolveAhead::Committed committed = ahead_->commitFront(
       session_, records_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); },
       [this] { queueAhead(); });
-  behind_->cycleDone();
+  cycleDone();
   if (gauge_) {
     const auto cycle = RunningClock::now() - cycleStart_;
     follow(gauge_->solvedAhead(committed.solving + committed.writing,
@@ -449,6 +523,7 @@ void BatchDriver::queueAhead() {
     next.position = wantedPosition(next.control);
     // Only a run of consecutive positions is read ahead.
     if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;
+    if (skipped(next.position)) break;  // the cycle skips it
     next.reportName = advance(next.control);
     if (endsBatch(next.control)) break;
     keys.push_back(std::move(next));
@@ -528,12 +603,23 @@ void BatchDriver::endBatch() {
   screen.write(elaborated + " sudokus have been elaborated, hit any key to stop the program");
   screen.endLine();
 
+  // An edit made during the last puzzle is kept: the lines are taken from
+  // the file as it now stands. One that broke the file is left for the next
+  // start to refuse, rather than written over.
+  bool save = true;
+  if (!controlAsSaved()) {
+    try {
+      readControlFile(session_.folder, control);
+    } catch (const FileError&) {
+      save = false;
+    }
+  }
   control.reportNumber() = "1";
   control.puzzlePosition() = "1";
   control.puzzleCount() = "0";
   {
     terminal::StopsDeferred stops;
-    saveControl();
+    if (save) saveControl();
     setStopPoint(BatchPoint::Done, control);
   }
 
@@ -543,6 +629,8 @@ void BatchDriver::endBatch() {
   if (control.outputName() == kNoPrintOutput) session_.folder.remove(kNoPrintFileName);
   behind_->closeLater(std::move(controlVersion_));
   behind_->finish();
+  // The ended batch is on the disk: its copy has served.
+  removeControlCopy(session_.folder);
 
   observer_->endShown(session_.keyboard.waits());
   // Keys typed during the run go before the end screen appears: only a key

@@ -10,6 +10,7 @@
 // solve_ahead.h) and the cycle commits the puzzle's files in its place.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
 #include "batch/jobs_gauge.h"
+#include "batch/start_repair.h"
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "control/control_file.h"
@@ -83,10 +85,25 @@ class BatchDriver {
   /// rename does not wait for the old one to be freed; its close goes behind.
   /// A `header` goes in place right before the control file's new version.
   FileStamp saveControl(Folder::NewVersion* header = nullptr);
-  /// A start after a power cut may find records of the puzzles from the
-  /// saved position on, which reached the disk before the control file did:
-  /// they are cut, and those puzzles solved again.
-  void cutRecordsBeyondPosition();
+  /// Whether the control file is still the version saved last, as the file
+  /// system tells and as its bytes read.
+  bool controlAsSaved();
+  /// saveControl() for the first save of a new batch, with the control
+  /// file's copy (see control/control_copy.h).
+  FileStamp saveFirstControl(Folder::NewVersion* header);
+  /// The copy of a continued batch, before the first save of its run.
+  void copyContinuedBatch();
+  /// The copy's text for the control file's `controlText`, trusting the
+  /// puzzles before the position of control_.
+  std::string copyText(std::string_view controlText) const;
+  /// Whether the cycle of `position` skips its puzzle (see StartRepair).
+  bool skipped(uint64_t position) const {
+    return std::find(repair_.skipped.begin(), repair_.skipped.end(), position) !=
+           repair_.skipped.end();
+  }
+  /// The end of a cycle: syncs the folder now and then, with the control
+  /// file's copy (see control/control_copy.h).
+  void cycleDone();
 
   Session& session_;
   FolderLock lock_;  // held from start-up to the end of the run
@@ -117,10 +134,17 @@ class BatchDriver {
   AheadKey lastQueued_;
   std::optional<FileStamp> savedControl_;  // of the control file as saved last
   std::unique_ptr<File> controlVersion_;   // the version saved last, kept open
+  std::string look_;                       // its bytes as read again, in storage kept
   std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
   std::unique_ptr<FileWorkBehind> behind_;
   PreparationFigures figures_;
   std::string resultStarted_;  // the result file this run started, "" before
+  StartRepair repair_;         // what the start found and did
+  uint64_t skip_ = 0;          // a position the repair left to skip, 0 for none
+  uint64_t copySync_ = 0;      // the sync after which the copy written goes in place
+  // How the first save of the run comes with the control file's copy.
+  enum class FirstCopy { None, NewBatch, Continued };
+  FirstCopy firstCopy_ = FirstCopy::None;
   BatchObserver quiet_;
   BatchObserver* observer_ = &quiet_;
 };

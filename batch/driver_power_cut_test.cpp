@@ -1,14 +1,19 @@
-// Power cuts at every step of a small batch in a folder in memory: only what
-// was synced survives (a file's data as of its last sync, the names as of the
-// last sync of the folder). Started again on what survived, the batch must
-// end with the files of an uninterrupted run, less at most the one puzzle
-// that was being solved.
+// Power cuts at every step of a small batch in a folder in memory, as weak
+// as a real file system's: what was written since a file's last sync may be
+// lost, whole or in part, and the names changed since the folder's last sync
+// may have reached the disk up to any change, renames before the data of the
+// files written earlier. Started again on what survived, the batch must end
+// with the files of an uninterrupted run, less at most the one puzzle that
+// was being solved.
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 #include "batch/driver.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "tests/test_seed.h"
 #include "tests/test_session.h"
 
 namespace sudoku {
@@ -28,10 +33,12 @@ void putBatch(MemoryFolder& folder) {
   folder.write("coll.txt", collection());
 }
 
-// Runs the whole batch, syncing after every puzzle.
-void runBatchIn(testing::TestSession& t, int jobs) {
+// Runs the whole batch, syncing after every puzzle, or (`everyPuzzle`
+// false) only at its start and end.
+void runBatchIn(testing::TestSession& t, int jobs, bool everyPuzzle) {
   BatchDriver driver(t.session, jobs);
-  driver.setSyncInterval(std::chrono::milliseconds(0));
+  driver.setSyncInterval(everyPuzzle ? std::chrono::milliseconds(0)
+                                     : std::chrono::milliseconds(std::chrono::hours(24)));
   driver.run();
 }
 
@@ -46,49 +53,55 @@ std::vector<std::string> records(const std::string& result) {
   return all;
 }
 
-class PowerCuts : public ::testing::TestWithParam<int> {};
+// The jobs, and whether the folder is synced after every puzzle.
+class PowerCuts : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 TEST_P(PowerCuts, AtEveryStepTheNextStartEndsWithTheUninterruptedFiles) {
-  const int jobs = GetParam();
+  const auto [jobs, everyPuzzle] = GetParam();
   testing::TestSession clean;
   putBatch(clean.scratch);
-  runBatchIn(clean, jobs);
+  runBatchIn(clean, jobs, everyPuzzle);
   const std::map<std::string, std::string> expected = clean.scratch.files();
   const std::vector<std::string> expectedRecords = records(expected.at("solrun.txt"));
   ASSERT_EQ(expectedRecords.size(), 4u);  // the header and three records
   const int steps = clean.scratch.steps();
   ASSERT_GT(steps, 20);
 
+  const unsigned seed = testing::testSeed();
+  SCOPED_TRACE(testing::seedTrace(seed));
+  // Each step is cut with a few draws of what survives.
+  constexpr int kDraws = 3;
   int recordsBeyond = 0;
-  for (int k = 1; k <= steps; ++k) {
-    SCOPED_TRACE("power cut before step " + std::to_string(k) + " of " + std::to_string(steps));
+  int lostBefore = 0;
+  for (int k = 1; k <= steps * kDraws; ++k) {
+    const int step = (k - 1) / kDraws + 1;
+    SCOPED_TRACE("power cut before step " + std::to_string(step) + " of " + std::to_string(steps) +
+                 ", draw " + std::to_string(k));
     testing::TestSession cut;
     putBatch(cut.scratch);
-    cut.scratch.cutPowerAt(k);
-    runBatchIn(cut, jobs);
+    cut.scratch.cutPowerAt(step, seed + static_cast<unsigned>(k));
+    runBatchIn(cut, jobs, everyPuzzle);
     const std::map<std::string, std::string> survived = cut.scratch.powerCutFiles();
     const std::string control = survived.count("contsusc.txt") ? survived.at("contsusc.txt") : "";
-    ASSERT_EQ(testing::splitLines(control).size(), 10u) << "the control file is not whole";
-
-    // Synced after every puzzle, the disk lags the batch by one record at most.
     auto recordsIn = [](const std::map<std::string, std::string>& files) {
       size_t all = files.count("solrun.txt") ? records(files.at("solrun.txt")).size() : 0;
       return all > 0 ? all - 1 : 0;  // the header is no puzzle's
     };
-    EXPECT_LE(recordsIn(cut.scratch.filesAtPowerCut()), recordsIn(survived) + 1)
-        << "more than the last puzzle lost";
+    const bool lost = recordsIn(cut.scratch.filesAtPowerCut()) > recordsIn(survived) + 1;
+    // Synced after every puzzle, the disk lags the batch by one record at most.
+    EXPECT_TRUE(!everyPuzzle || !lost) << "more than the last puzzle lost";
+    if (lost) ++lostBefore;
 
     testing::TestSession again;
-    for (const auto& [name, content] : survived) again.scratch.write(name, content);
-    if (survived.count("solrun.txt")) {
+    cut.scratch.putPowerCutInto(again.scratch);
+    if (survived.count("solrun.txt") && testing::splitLines(control).size() == 10) {
       // Records of the saved position on (the control file did not reach
       // the disk with them): the next start cuts them.
       const std::vector<std::string> found = records(survived.at("solrun.txt"));
-      std::vector<std::string> lines = testing::splitLines(control);
-      const size_t position = std::stoul(lines[6]);
+      const size_t position = std::stoul(testing::splitLines(control)[6]);
       if (position > 1 && found.size() > position) ++recordsBeyond;
     }
-    runBatchIn(again, jobs);
+    runBatchIn(again, jobs, everyPuzzle);
 
     // The files of the uninterrupted run, less at most one record (and its
     // report, which may be there or not).
@@ -115,11 +128,14 @@ TEST_P(PowerCuts, AtEveryStepTheNextStartEndsWithTheUninterruptedFiles) {
       EXPECT_TRUE(expected.count(name)) << "an extra file " << name;
     }
   }
-  // The cuts between the data and the names of a sync left such records.
-  EXPECT_GT(recordsBeyond, 0);
+  // The cuts left what the start must repair: synced after every puzzle,
+  // records past the saved position; synced only at the start, records lost
+  // before it.
+  EXPECT_GT(everyPuzzle ? recordsBeyond : lostBefore, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, PowerCuts, ::testing::Values(1, 3));
+INSTANTIATE_TEST_SUITE_P(Jobs, PowerCuts,
+                         ::testing::Combine(::testing::Values(1, 4), ::testing::Bool()));
 
 }  // namespace
 }  // namespace sudoku

@@ -17,6 +17,11 @@ namespace sudoku {
 
 /// The control file: the batch's position, rewritten twice per puzzle.
 constexpr const char* kControlFileName = "contsusc.txt";
+/// A copy of the control lines as the batch last put them on stable
+/// storage, kept while a batch runs so that a control file that a power cut
+/// left empty or cut short can be restored. Made as a temporary (marked), so
+/// that a later start tells it from a user's file of that name.
+constexpr const char* kControlCopyFileName = "contsusc.txt.copy";
 /// The work file: the puzzle's rows as the loader last wrote them.
 constexpr const char* kWorkFileName = "test.txt";
 /// The buffer file of the collection's preparation.

@@ -26,8 +26,8 @@ namespace sudoku {
 namespace {
 
 // Files the batch writes or deletes under fixed names.
-const char* const kProgramFileNames[] = {kControlFileName, kWorkFileName, kBufferFileName,
-                                         kNoPrintFileName};
+const char* const kProgramFileNames[] = {kControlFileName, kControlCopyFileName, kWorkFileName,
+                                         kBufferFileName, kNoPrintFileName};
 
 bool validName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&

@@ -73,7 +73,8 @@ void checkLines(const ControlLines& control) {
   checkWholeNumber(control.puzzleCount(), 9);
 }
 
-/// The ten lines from `reader`, with every check of the layout.
+}  // namespace
+
 void readControlLines(FieldReader& reader, ControlLines& control) {
   for (int i = 1; i <= ControlLines::kCount; ++i) {
     if (reader.atEnd()) {
@@ -101,8 +102,6 @@ void readControlLines(FieldReader& reader, ControlLines& control) {
   }
   checkLines(control);
 }
-
-}  // namespace
 
 void readControlFile(Folder& folder, ControlLines& control) {
   FieldReader reader = openControlFile(folder);

@@ -55,6 +55,9 @@ FieldReader openControlFile(Folder& folder);
 /// that leaves the folder, or a line 5, 7 or 9 that is not a whole number.
 void readControlFile(Folder& folder, ControlLines& control);
 
+/// The same from `reader` (a control file's text, the copy's too).
+void readControlLines(FieldReader& reader, ControlLines& control);
+
 /// Replaces the control file by controlFileText(control) through a
 /// temporary file, so that no interruption leaves it half-written.
 /// Returns the stamp of the version written. With `kept`, the version
@@ -68,6 +71,8 @@ class ControlText {
  public:
   /// controlFileText(control).
   const std::string& of(const ControlLines& control);
+  /// The text of() gave last.
+  const std::string& last() const { return text_; }
 
  private:
   ControlLines kept_;  // the lines of text_

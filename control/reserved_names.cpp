@@ -94,6 +94,7 @@ std::string linesText(const std::string& first, const std::string& second) {
   if (written.name != kept.name) message += " '" + escapedText(written.name) + "'";
   message += ", which the batch writes over or deletes";
   if (!lines.empty()) message += "; change " + lines + " so that the names differ";
+  if (lines.empty()) message += "; move or rename it";  // a name of its own, whatever the lines
   throw FileError::invalid(kControlFileName, message);
 }
 
@@ -138,6 +139,8 @@ void checkTemporariesAreOurs(Folder& folder, const ControlLines& control) {
       {collectionVersionFileName(name, 1), "a temporary version of the collection", "1"},
       {collectionVersionFileName(name, 2), "a temporary version of the collection", "1"},
       {temporaryFileName(backupFileName(name)), "the temporary of the collection's backup", "1"},
+      {kControlCopyFileName, "the copy of the control file", ""},
+      {temporaryFileName(kControlCopyFileName), "the temporary of the control file's copy", ""},
   };
   const Identity collection = folder.identity(control.collectionFileName());
   const Identity backup = folder.identity(backupFileName(name));
@@ -156,7 +159,10 @@ void checkTemporariesAreOurs(Folder& folder, const ControlLines& control) {
 // A link or a special file in their place must stop the start before
 // anything is written, not halfway through it.
 std::vector<std::string> batchTemporaryFiles(const ControlLines& control) {
-  return {temporaryFileName(kControlFileName), temporaryFileName(control.resultFileName()),
+  return {temporaryFileName(kControlFileName),
+          kControlCopyFileName,
+          temporaryFileName(kControlCopyFileName),
+          temporaryFileName(control.resultFileName()),
           collectionVersionFileName(control.collectionName(), 1),
           collectionVersionFileName(control.collectionName(), 2),
           temporaryFileName(backupFileName(control.collectionName()))};

@@ -183,10 +183,12 @@ std::unique_ptr<File> DiskFolder::openFile(const std::string& name, OpenMode mod
   if (creating) {
     // Most files written anew are new (a report, the control file's
     // temporary): made exclusively, the file is a fresh regular file of ours
-    // and needs no check. Anything in the way takes the checks below.
+    // and needs no check. Anything in the way takes the checks below. It is
+    // made readable through the same handle (which its own creation allows
+    // whatever its permissions), so that a version kept open can be looked
+    // at again without an open.
     int fd = retryInterrupted([&] {
-      return ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    permissions);
+      return ::open(full.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
     });
     if (fd >= 0) return std::make_unique<DiskFile>(fd, shownName, *calls_);
   }

@@ -78,27 +78,40 @@ void FileWorkBehind::closeLater(std::unique_ptr<File> file) {
   if (gathered_.size() >= group_) handOver(false);
 }
 
-void FileWorkBehind::cycleDone() {
+uint64_t FileWorkBehind::cycleDone(const std::function<void()>& beforeSync) {
   finished_ = false;
   auto now = std::chrono::steady_clock::now();
   if (now - lastSync_ < interval_) {
     if (thread_.joinable()) rethrowFailure();
-    return;
+    return 0;
   }
   lastSync_ = now;
+  if (beforeSync) beforeSync();
+  const uint64_t number = ++started_;
   if (!thread_.joinable()) {
     folder_.syncAll();
-    return;
+    std::lock_guard lock(mutex_);
+    done_ = number;
+    return number;
   }
   handOver(true);
   rethrowFailure();
+  return number;
+}
+
+uint64_t FileWorkBehind::syncsDone() {
+  std::lock_guard lock(mutex_);
+  return done_;
 }
 
 void FileWorkBehind::finish() {
   lastSync_ = std::chrono::steady_clock::now();
   finished_ = true;
+  const uint64_t number = ++started_;
   if (!thread_.joinable()) {
     folder_.syncAll();
+    std::lock_guard lock(mutex_);
+    done_ = number;
     return;
   }
   handOver(true);
@@ -120,7 +133,10 @@ void FileWorkBehind::handOver(bool sync) {
       return held < kMostPending && (held == 0 || held + gathered_.size() + group_ <= mostHeld_);
     });
     for (auto& file : gathered_) pending_.push_back(std::move(file));
-    if (sync) syncWanted_ = true;
+    if (sync) {
+      syncWanted_ = true;
+      wanted_ = started_;
+    }
   }
   gathered_.clear();
   wake_.notify_one();
@@ -144,6 +160,7 @@ void FileWorkBehind::work() {
     closing.swap(pending_);
     closing_ = closing.size();
     const bool sync = std::exchange(syncWanted_, false);
+    const uint64_t number = wanted_;
     busy_ = true;
     lock.unlock();
     idle_.notify_all();
@@ -160,6 +177,7 @@ void FileWorkBehind::work() {
     lock.lock();
     closing_ = 0;
     busy_ = false;
+    if (sync && !failure) done_ = number;
     if (failure && !failure_) failure_ = failure;
     idle_.notify_all();
   }

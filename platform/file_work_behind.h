@@ -21,7 +21,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,9 +61,16 @@ class FileWorkBehind {
   /// reported: the data that counts went with the version that replaced it.
   void closeLater(std::unique_ptr<File> file);
   /// At the end of a cycle, when its files are written: syncs the folder
-  /// when the interval has passed since the last sync. Throws FileError for
-  /// a failed sync (of this one, or of one the helper made).
-  void cycleDone();
+  /// when the interval has passed since the last sync, calling `beforeSync`
+  /// (when set) right before, so that what it writes is synced too. Returns
+  /// the number of the sync started, 0 when none was (see syncsDone).
+  /// Throws FileError for a failed sync (of this one, or of one the helper
+  /// made).
+  uint64_t cycleDone(const std::function<void()>& beforeSync = {});
+  /// The number of the last sync that is done: the syncs are numbered from 1
+  /// in the order they are started, and each one done is done with those
+  /// before it.
+  uint64_t syncsDone();
   /// Syncs the folder now, closes every descriptor handed over, and waits
   /// for both; throws FileError for a failure.
   void finish();
@@ -80,6 +89,9 @@ class FileWorkBehind {
   size_t group_ = kGroup;                        // descriptors gathered before they are handed over
   size_t mostHeld_ = kMostPending + kGroup;      // gathered, pending and being closed
   bool finished_ = false;                        // synced by finish(), nothing handed over since
+  uint64_t started_ = 0;                         // syncs started
+  uint64_t done_ = 0;                            // the last sync done (under mutex_)
+  uint64_t wanted_ = 0;                          // the last sync handed over (under mutex_)
   std::vector<std::unique_ptr<File>> gathered_;  // the caller's group, not handed over yet
 
   std::mutex mutex_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <set>
 
 #include "platform/file_error.h"
@@ -16,8 +17,9 @@ struct MemoryFolder::Node {
   std::string durable;  // the data as of its last sync
   int64_t modified = 0;
   unsigned permissions = 0644;
-  uint64_t names = 0;   // names in the folder that lead to it
-  uint64_t serial = 0;  // its inode number: never used again, unlike an address
+  unsigned durablePermissions = 0644;  // as of the last sync of the folder
+  uint64_t names = 0;                  // names in the folder that lead to it
+  uint64_t serial = 0;                 // its inode number: never used again, unlike an address
 };
 
 class MemoryFile : public File {
@@ -45,7 +47,10 @@ class MemoryFile : public File {
     closed_ = true;
   }
   std::optional<FileIdentity> identity() override { return folder_.identityOf(*node_); }
-  void setPermissions(unsigned permissions) override { node_->permissions = permissions; }
+  void setPermissions(unsigned permissions) override {
+    node_->permissions = permissions;
+    folder_.changed("", node_);
+  }
 
  protected:
   IoResult readSome(uint64_t offset, char* data, size_t size) override {
@@ -111,6 +116,7 @@ std::unique_ptr<File> MemoryFolder::openFile(const std::string& name, OpenMode m
     node->modified = tick();
     if (mode == OpenMode::CreateTemporary) node->permissions = kTemporaryPermissions;
     put(name, node);
+    changed(name, node);
   } else {
     node = found->second;
   }
@@ -125,7 +131,15 @@ void MemoryFolder::rename(const std::string& from, const std::string& to) {
   std::shared_ptr<Node> node = found->second;
   files_.erase(found);
   --node->names;
+  // One step of the journal: both halves land, or neither.
+  changed(from, nullptr, false);
+  changed(to, node);
   put(to, std::move(node));
+}
+
+void MemoryFolder::changed(const std::string& name, std::shared_ptr<Node> node, bool endsStep) {
+  const unsigned permissions = node ? node->permissions : 0;
+  nameChanges_.push_back({name, std::move(node), permissions, endsStep});
 }
 
 void MemoryFolder::put(const std::string& name, std::shared_ptr<Node> node) {
@@ -156,6 +170,7 @@ bool MemoryFolder::link(const std::string& from, const std::string& to) {
   if (!hardLinks_ || found == files_.end() || files_.count(to) != 0 || inSubfolder(to))
     return false;
   step();
+  changed(to, found->second);
   put(to, found->second);
   return true;
 }
@@ -174,6 +189,7 @@ void MemoryFolder::remove(const std::string& name) {
   step();
   --found->second->names;
   files_.erase(found);
+  changed(name, nullptr);
 }
 
 std::optional<FileIdentity> MemoryFolder::identity(const std::string& name) {
@@ -217,6 +233,7 @@ void MemoryFolder::write(const std::string& name, const std::string& content) {
   node->durable = content;
   node->modified = tick();
   durableNames_[name] = node;
+  changed(name, node);
   put(name, std::move(node));
 }
 
@@ -267,7 +284,9 @@ uint64_t MemoryFolder::bytesHeld() const {
 
 void MemoryFolder::step() {
   if (++steps_ != cutAt_) return;
-  cutFiles_ = durableFiles();
+  cutNodes_ = durableNodes(cutSeed_);
+  cutFiles_.clear();
+  for (const auto& [name, node] : cutNodes_) cutFiles_[name] = node->data;
   cutLive_ = files();
 }
 
@@ -276,11 +295,97 @@ void MemoryFolder::syncAll() {
   for (auto& entry : files_) entry.second->durable = entry.second->data;
   step();
   durableNames_ = files_;
+  for (auto& entry : files_) entry.second->durablePermissions = entry.second->permissions;
+  nameChanges_.clear();
 }
 
-std::map<std::string, std::string> MemoryFolder::durableFiles() const {
+namespace {
+
+size_t commonPrefix(const std::string& a, const std::string& b) {
+  size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> MemoryFolder::durableFiles(uint64_t seed) const {
   std::map<std::string, std::string> all;
-  for (const auto& [name, node] : durableNames_) all[name] = node->durable;
+  for (const auto& [name, node] : durableNodes(seed)) all[name] = node->data;
+  return all;
+}
+
+void MemoryFolder::putPowerCutInto(MemoryFolder& folder) const {
+  std::map<const Node*, std::shared_ptr<Node>> made;
+  for (const auto& [name, node] : cutNodes_) {
+    std::shared_ptr<Node>& copy = made[node.get()];
+    if (!copy) {
+      copy = std::make_shared<Node>(*node);
+      copy->names = 0;
+      copy->serial = 0;
+      copy->modified = folder.tick();
+    }
+    folder.forget(name);
+    folder.durableNames_[name] = copy;
+    folder.put(name, copy);
+  }
+}
+
+std::map<std::string, std::shared_ptr<MemoryFolder::Node>> MemoryFolder::durableNodes(
+    uint64_t seed) const {
+  std::mt19937_64 draw(seed);
+  auto upTo = [&](size_t most) { return std::uniform_int_distribution<size_t>(0, most)(draw); };
+  // The journal committed the changes up to one that ends a step.
+  std::vector<size_t> ends{0};
+  for (size_t k = 0; k < nameChanges_.size(); ++k) {
+    if (nameChanges_[k].endsStep) ends.push_back(k + 1);
+  }
+  const size_t committed = ends[upTo(ends.size() - 1)];
+  std::map<std::string, std::shared_ptr<Node>, NameOrder> names = durableNames_;
+  std::map<const Node*, unsigned> modes;
+  for (size_t k = 0; k < committed; ++k) {
+    const NameChange& change = nameChanges_[k];
+    if (change.node) modes[change.node.get()] = change.permissions;
+    if (change.name.empty()) continue;
+    if (change.node) {
+      names[change.name] = change.node;
+    } else {
+      names.erase(change.name);
+    }
+  }
+  std::map<const Node*, std::shared_ptr<Node>> drawn;  // one draw per file, for all its names
+  std::map<std::string, std::shared_ptr<Node>> all;
+  for (const auto& [name, node] : names) {
+    auto found = drawn.find(node.get());
+    if (found == drawn.end()) {
+      std::string data = node->durable;
+      if (node->data != node->durable) {
+        const size_t kept = commonPrefix(node->durable, node->data);
+        switch (upTo(3)) {
+          case 0:  // nothing written since the sync reached the disk
+            break;
+          case 1:  // all of it did
+            data = node->data;
+            break;
+          case 2:  // its length and a first part of its data
+            data = node->data.substr(0, kept + upTo(node->data.size() - kept));
+            break;
+          default:  // its length, and its data only up to a point
+            data = node->data;
+            std::fill(data.begin() + static_cast<std::ptrdiff_t>(kept + upTo(data.size() - kept)),
+                      data.end(), '\0');
+        }
+      }
+      auto copy = std::make_shared<Node>();
+      copy->data = data;
+      copy->durable = std::move(data);
+      auto mode = modes.find(node.get());
+      copy->permissions = mode != modes.end() ? mode->second : node->durablePermissions;
+      copy->durablePermissions = copy->permissions;
+      found = drawn.emplace(node.get(), std::move(copy)).first;
+    }
+    all[name] = found->second;
+  }
   return all;
 }
 

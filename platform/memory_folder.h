@@ -11,17 +11,25 @@
 // (what one write(2) would do), so the retries of File are exercised as on
 // disk: a failed write, a short write, a full folder (ENOSPC).
 //
-// A power cut can be had at any step: what survives it is what was synced.
-// A file's data survives as of its last sync (File::sync or syncAll); the
-// folder's names as of the last syncAll. syncAll is two steps, as on a disk:
-// first every file's data, then the names, so that a cut between them leaves
-// data newer than the names that lead to it.
+// A power cut can be had at any step, and leaves no more than a real file
+// system promises. Each file keeps its data as of its last sync (File::sync
+// or syncAll); what was written since may be there whole, cut short, with its
+// end turned to NUL bytes, or gone, drawn for each file on its own. The names
+// are those of the last syncAll, followed by any first part of the name
+// changes made since (creations, renames, links, removals), as a journal may
+// have committed them at any moment: a rename may be on the disk while the
+// data of the files written before it is not, and a file renamed over
+// another without a sync comes back empty (as on XFS). syncAll is two steps,
+// as on a disk: first every file's data, then the names, so that a cut
+// between them leaves data newer than the names that lead to it. The draws
+// come from the seed given with the cut, so that a failing cut is replayed.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -96,12 +104,20 @@ class MemoryFolder : public Folder {
   /// Just before the `nth` step from now, the power is cut: powerCutFiles()
   /// gets what survives. The run itself goes on (a step may lie in a
   /// destructor, where nothing may be thrown); only powerCutFiles() counts.
-  void cutPowerAt(int nth) { cutAt_ = steps_ + nth; }
-  /// What a power cut at this moment would leave: every synced name with its
-  /// synced data.
-  std::map<std::string, std::string> durableFiles() const;
+  /// The draws of what survives come from `seed`.
+  void cutPowerAt(int nth, uint64_t seed) {
+    cutAt_ = steps_ + nth;
+    cutSeed_ = seed;
+  }
+  /// What a power cut at this moment could leave, drawn from `seed`: the
+  /// names of the last syncAll and a first part of the changes since, each
+  /// file with its synced data and any part of what was written since.
+  std::map<std::string, std::string> durableFiles(uint64_t seed) const;
   /// The durable files at the power cut; empty before it.
   const std::map<std::string, std::string>& powerCutFiles() const { return cutFiles_; }
+  /// Puts the files at the power cut into `folder`, with their permissions
+  /// and every name of a file with more than one, for the next start.
+  void putPowerCutInto(MemoryFolder& folder) const;
   /// The files as the running batch saw them at the power cut.
   const std::map<std::string, std::string>& filesAtPowerCut() const { return cutLive_; }
   void syncAll() override;
@@ -149,12 +165,28 @@ class MemoryFolder : public Folder {
   int failOpenError_ = 0;
   int dieAt_ = 0;  // call number from which on nothing changes, 0 for none
   int64_t clock_ = 0;
-  // The names as a power cut would leave them.
+  // The names as of the last syncAll, and every change of a name since, in
+  // order: the name, and the file it leads to (null once removed).
   std::map<std::string, std::shared_ptr<Node>, NameOrder> durableNames_;
+  // A change of permissions is one too, with no name.
+  struct NameChange {
+    std::string name;
+    std::shared_ptr<Node> node;
+    unsigned permissions = 0;  // of `node` with this change
+    bool endsStep = true;      // false for the first half of a rename
+  };
+  std::vector<NameChange> nameChanges_;
+  // Notes a change of `name` since the last syncAll.
+  void changed(const std::string& name, std::shared_ptr<Node> node, bool endsStep = true);
   int steps_ = 0;
   int cutAt_ = 0;  // the step a power cut comes before, 0 for none
+  uint64_t cutSeed_ = 0;
   std::map<std::string, std::string> cutFiles_;
   std::map<std::string, std::string> cutLive_;
+  std::map<std::string, std::shared_ptr<Node>> cutNodes_;  // of cutFiles_
+  // What a power cut drawn from `seed` leaves: fresh files, shared by names
+  // where one file had several.
+  std::map<std::string, std::shared_ptr<Node>> durableNodes(uint64_t seed) const;
   uint64_t serials_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "report/records.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -14,13 +15,6 @@
 namespace sudoku {
 
 namespace {
-
-// The second record line of a puzzle without a solution: sixteen for one
-// with too few clues, nines for one the crusher gave up on.
-constexpr const char* kSixteenFiller =
-    "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
-constexpr const char* kNines =
-    "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
 
 // The solution's 81 digits, row by row.
 void solvedDigits(const Puzzle& puzzle, char (&digits)[kCellCount]) {
@@ -62,6 +56,24 @@ void appendPaintRow(std::string& out, const std::string& row) {
 
 }  // namespace
 
+std::string solvedReportEnding(std::string_view puzzleText) {
+  std::string text(kVersionDate);
+  text.insert(0, "version ");
+  text.append("\r\n\r\nlay out for paint grid\r\n");
+  for (size_t r = 0; r < 9; ++r) {
+    const size_t at = std::min(puzzleText.size(), 9 * r);
+    appendPaintRow(text, std::string(puzzleText.substr(at, 9)));
+  }
+  return text;
+}
+
+std::string notSolvedReportEnding(std::string_view puzzleText, bool tooFewClues) {
+  // The clue count closes one; the last row and two empty lines the other.
+  if (tooFewClues) return " clues.\r\n";
+  return std::string(puzzleText.substr(std::min<size_t>(puzzleText.size(), 72), 9)) +
+         "\r\n\r\n\r\n";
+}
+
 namespace {
 
 // Far more than the last record takes: the tail read to find where it starts.
@@ -90,25 +102,6 @@ void RecordWriter::startResultFile(Folder& folder, bool continuing,
   } else {
     folder.replace(resultFile(), text, false);
   }
-}
-
-namespace {
-// Far more than the records of the last seconds of a batch of easy puzzles:
-// how far back a record after the saved position is looked for.
-constexpr size_t kRecentRecords = 16 << 20;
-}  // namespace
-
-void RecordWriter::cutFromRecordOf(Folder& folder, const std::string& puzzle) {
-  if (puzzle.size() < static_cast<size_t>(kCellCount) || !folder.exists(resultFile())) return;
-  uint64_t size = 0;
-  std::string tail = folder.readTail(resultFile(), kRecentRecords, size);
-  // The first line of a record: the puzzle's digits, then its class code.
-  const std::string start = "\n" + puzzle.substr(0, kCellCount) + " ";
-  size_t found = tail.find(start);
-  if (found == std::string::npos) return;
-  if (result_) result_->close();
-  result_.reset();
-  folder.truncate(resultFile(), size - tail.size() + found + 1);
 }
 
 void RecordWriter::appendRecord(std::string_view first, std::string_view second) {
@@ -147,7 +140,7 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
   std::string joined;
   for (int r = 1; r <= 9; ++r) joined += puzzle.load.rows[r];
   lastClassCode_ = kNotSolvedCode;
-  appendRecord(joined.append(kNotSolvedCode), kSixteenFiller);
+  appendRecord(joined.append(kNotSolvedCode), kTooFewCluesFiller);
 }
 
 void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
@@ -174,7 +167,7 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   report.close();
   // As for a solved puzzle: the report first, then the record.
   appendRecord(puzzle.load.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
-               known ? puzzle.load.knownSolution : kNines);
+               known ? puzzle.load.knownSolution : kGivenUpFiller);
 }
 
 namespace {

@@ -30,6 +30,22 @@ constexpr const char* kClassLegend =
     "s=simple (newspaper level); g=guessing required; d=more difficult; k=needs crusher; n=not "
     "solved";
 
+/// The second record line of a puzzle without a solution: sixteen for one
+/// with too few clues, nines for one the crusher gave up on.
+constexpr const char* kTooFewCluesFiller =
+    "161616161616161616161616161616161616161616161616161616161616161616161616161616161";
+constexpr const char* kGivenUpFiller =
+    "999999999999999999999999999999999999999999999999999999999999999999999999999999999";
+
+/// The last bytes of every whole solution report of the puzzle whose text is
+/// `puzzleText` (81 characters): the version line and the paint layout, which
+/// depend on the puzzle alone. A report cut short or ended in NUL bytes does
+/// not end with them.
+std::string solvedReportEnding(std::string_view puzzleText);
+/// The same for a not-solved report: of a puzzle with too few clues when
+/// `tooFewClues`, else of one the crusher gave up on.
+std::string notSolvedReportEnding(std::string_view puzzleText, bool tooFewClues);
+
 class RecordWriter {
  public:
   /// Writes a puzzle's files to `files` (the batch folder, or a recording
@@ -59,11 +75,6 @@ class RecordWriter {
   /// change with it.
   void startResultFile(Folder& folder, bool continuing = false,
                        std::optional<Folder::NewVersion>* header = nullptr);
-
-  /// Cuts the result file in `folder` just before the record of `puzzle` (a
-  /// collection line), when one of the last records is of it; else changes
-  /// nothing.
-  void cutFromRecordOf(Folder& folder, const std::string& puzzle);
 
   /// A puzzle with fewer than 17 clues: " n" record with the 16-filler and
   /// the "n" report that says why it was not tried.

@@ -140,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "'contsusc.txt': the file 'mine.bak.tmp' would be the temporary of the "
                  "collection's backup, which the batch writes over or deletes; change line 1 so "
                  "that the names differ"},
+        NameCase{"users_file_at_the_control_copy", "mine", "run1", "1",
+                 [](const fs::path& folder) { writeFile(folder / "contsusc.txt.copy", "mine"); },
+                 "'contsusc.txt': the file 'contsusc.txt.copy' would be the copy of the control "
+                 "file, which the batch writes over or deletes; move or rename it"},
+        NameCase{
+            "users_file_at_the_control_copy_temporary", "mine", "run1", "1",
+            [](const fs::path& folder) { writeFile(folder / "contsusc.txt.copy.tmp", "mine"); },
+            "'contsusc.txt': the file 'contsusc.txt.copy.tmp' would be the temporary of the "
+            "control file's copy, which the batch writes over or deletes; move or rename it"},
         NameCase{"version_a_stopped_run_left", "mine", "run1", "1",
                  [](const fs::path& folder) {
                    writeFile(folder / "mine.txt.2.tmp", kPuzzle);
