@@ -16,7 +16,7 @@ data=$(cd "$root/../shared" && pwd)
 status=0
 for run in "ext4 ${2:-100}" "xfs ${3:-50}"; do
   set -- $run
-  SUDOKU_REAL_FS_REQUIRED=1 bash "$root/tests/real_fs_test.sh" "$build/app/sudoku-batch" \
+  bash "$root/tests/real_fs_test.sh" "$build/app/sudoku-batch" \
     "$build/tests/fs_shutdown" "$data" "$1" "$2"
   code=$?
   [ $code = 0 ] || status=1

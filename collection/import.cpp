@@ -12,6 +12,7 @@
 #include "board/file_names.h"
 #include "collection/last_copies.h"
 #include "collection/scratch_file.h"
+#include "control/control_copy.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
 #include "platform/disk_folder.h"
@@ -569,6 +570,9 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     // rows to what they say only where they match the collection.
     folder.rename(sourcesTemporary, sourcesFile);
     stopCleanup.keepOnStop(sourcesTemporary);
+    // The old batch's copy of its control lines speaks of a batch that is
+    // gone: a later start must never restore its place over the new one.
+    removeControlCopy(folder);
   } catch (...) {
     try {
       folder.remove(sourcesTemporary);

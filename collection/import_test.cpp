@@ -462,6 +462,9 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
     KillWatchingFolder folder;
     folder.write("contsusc.txt", c.oldControl);
     folder.write(c.oldCollectionFile, oldCollection);
+    // The copy of the old batch's control lines, as its last sync left it.
+    folder.write("contsusc.txt.copy", c.oldControl + "61\n\n");
+    folder.open("contsusc.txt.copy", OpenMode::Read)->setPermissions(0644 | kTemporaryMark);
     NewBatch batch;
     batch.collectionName = c.newCollection;
     batch.outputName = "c";
@@ -477,6 +480,7 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
               "puzzle,source_line,source_puzzle,source_id\n" +
                   kFirst + ",1,1,\"a,\"\"1\"\"\"\n" + kFull + ",3,2,\n" + kFull + ",3,2,\n");
     EXPECT_EQ(*folder.permissions("c.txt") & kTemporaryMark, 0u);
+    EXPECT_FALSE(folder.has("contsusc.txt.copy"));
     int newBatches = 0;
     for (size_t k = 0; k < folder.afterKills.size(); ++k) {
       SCOPED_TRACE("moment " + std::to_string(k));

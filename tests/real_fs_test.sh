@@ -16,17 +16,12 @@
 # the batch's size (default 400, from data/sudoku17.txt and data/top1465.txt,
 # read in place). Exit status 0 when every cut passes, 1 when one fails, 77
 # (skipped) with a note naming the reason when the machine cannot run it: not
-# root, no loop device, no mkfs for FS, a mount refused. While
-# SUDOKU_REAL_FS_REQUIRED is unset or 0, faults found are reported with their
-# figures and the status is 77 as well: the start-up repair they need is not
-# yet in the program.
+# root, no loop device, no mkfs for FS, a mount refused.
 set -uo pipefail
 
 binary=$1 shutdown=$2 data=$3 fs=$4 cuts=${5:-6}
 puzzles=${SUDOKU_REAL_FS_PUZZLES:-400}
 seed=${SUDOKU_TEST_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
-required=${SUDOKU_REAL_FS_REQUIRED:-0}
-[ "$required" = 0 ] && required=
 
 skip() {
   echo "SKIPPED: $fs power cuts: $*"
@@ -211,9 +206,4 @@ for kind in "${kinds[@]}"; do
     "${control_lost[$kind]:-0} control files left unreadable by the cut"
 done
 [ $failed = 0 ] && exit 0
-if [ -z "$required" ]; then
-  echo "SKIPPED: $failed of $cuts cuts found faults that the program cannot repair yet" \
-    "(SUDOKU_REAL_FS_REQUIRED=1 makes them fail the test)"
-  exit 77
-fi
 exit 1
