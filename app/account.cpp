@@ -90,9 +90,9 @@ void writeStopAccount() {
 
 // The command that brings the user's version back in as a new batch of the
 // same names, the control file's output name included.
-std::string newBatchCommand(const std::string& source, const std::string& name,
-                            const std::string& outputName) {
-  return "sudoku-batch --new " + source + " --name " + name +
+std::string newBatchCommand(const std::string& program, const std::string& source,
+                            const std::string& name, const std::string& outputName) {
+  return program + " --new " + source + " --name " + name +
          (outputName.empty() || outputName == name ? "" : " --output " + outputName) + " --force";
 }
 
@@ -142,7 +142,8 @@ std::string dotsToZeros(const std::string& source, const std::string& collection
 
 }  // namespace
 
-std::string preparationAccount(const PreparationFigures& figures, const std::string& output) {
+std::string preparationAccount(const PreparationFigures& figures, const std::string& output,
+                               const std::string& program) {
   // The names as they are shown: invisible bytes escaped.
   PreparationFigures f = figures;
   f.collectionFile = escapedText(f.collectionFile);
@@ -164,11 +165,12 @@ std::string preparationAccount(const PreparationFigures& figures, const std::str
   if (f.notDigits > 0) {
     std::string what = "of 81 characters holding a character other than a digit";
     if (f.dotted > 0) {
-      what +=
-          "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
-          " with '.' for empty cells; to solve them too: " +
-          dotsToZeros(source, f.collectionFile, name) +
-          (source == f.collectionFile ? "" : ", or " + newBatchCommand(source, name, outputName));
+      what += "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
+              " with '.' for empty cells; to solve them too: " +
+              dotsToZeros(source, f.collectionFile, name) +
+              (source == f.collectionFile
+                   ? ""
+                   : ", or " + newBatchCommand(program, source, name, outputName));
     }
     add(f.notDigits, what);
   }
@@ -177,7 +179,7 @@ std::string preparationAccount(const PreparationFigures& figures, const std::str
     dropped +=
         "\n  the collection starts with a UTF-8 byte-order mark, which spoils its first "
         "line; " +
-        newBatchCommand(source, name, outputName) + " reads it as it is meant";
+        newBatchCommand(program, source, name, outputName) + " reads it as it is meant";
   }
 
   if (f.kept == 0) {
@@ -264,7 +266,7 @@ void RunAccount::describeSourceAs(const std::string& newBatchAccount) {
 
 void RunAccount::prepared(const PreparationFigures& figures, const ControlLines& control) {
   preparation_ = source_.empty() || figures.changed
-                     ? preparationAccount(figures, control.outputName())
+                     ? preparationAccount(figures, control.outputName(), program_)
                      : source_;
   // Where the screen paints over that line, the account says it again.
   if (!startedAnew_.empty() && repeatStartNotice_) preparation_ += "\n  " + startedAnew_;
@@ -408,8 +410,8 @@ size_t RunAccount::compose(char* out, size_t capacity) {
     text << "  " << count;
     if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
       text << (one ? " of the n puzzles has" : " of the n puzzles have")
-           << " one solution that the method did not find: `sudoku-batch --csv` lists "
-           << (one ? "it\n" : "them\n");
+           << " one solution that the method did not find: `" << std::string_view(program_)
+           << " --csv` lists " << (one ? "it\n" : "them\n");
       continue;
     }
     text << (one ? " puzzle has " : " puzzles have ")

@@ -28,9 +28,11 @@
 namespace sudoku {
 
 /// The preparation's lines of the account, e.g. "no puzzle found in x.txt: ...";
-/// `outputName` (the control file's line 3) goes into the commands it proposes.
+/// `outputName` (the control file's line 3) goes into the commands it proposes,
+/// which name the program as `program` (shell-quoted).
 std::string preparationAccount(const PreparationFigures& figures,
-                               const std::string& outputName = "");
+                               const std::string& outputName = "",
+                               const std::string& program = "sudoku-batch");
 
 /// Records per class of a result file's text: s, g, d, k, k+, n, other.
 ClassCounts countRecords(std::string_view resultFile);

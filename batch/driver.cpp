@@ -109,9 +109,8 @@ void BatchDriver::startUp() {
     readControlFile(folder, control_);
   } catch (const FileError& error) {
     if (folder.exists(kControlFileName)) throw;
-    throw FileError(std::string(error.what()) +
-                    "\n  this folder holds no batch: sudoku-batch --new FILE makes one from a "
-                    "puzzle file");
+    throw FileError(std::string(error.what()) + "\n  this folder holds no batch: " + program_ +
+                    " --new FILE makes one from a puzzle file");
   }
   finishStoppedNewBatch(folder, control_);
   names_.checkAtStartUp(folder, control_);

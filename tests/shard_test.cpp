@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/escape.h"
 #include "report/result_file_reader.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
@@ -468,9 +469,14 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
   RunResult made = runBatch(work.path(), "--shards 40 more");
   ASSERT_EQ(made.status, 0) << made.errors;
   EXPECT_NE(made.output.find("#SBATCH --array=1-31\n"), std::string::npos) << made.output;
+  // Started by its absolute path, the program is named so where the shards run.
+  const std::string program = shellWord(SUDOKU_BINARY);
   EXPECT_NE(
-      made.output.find("parallel --retries 3 'cd {} && sudoku-batch </dev/null' ::: more/shard-*"),
+      made.output.find("parallel --retries 3 " + shellWord("cd {} && " + program + " </dev/null") +
+                       " ::: more/shard-*"),
       std::string::npos)
+      << made.output;
+  EXPECT_NE(made.output.find("then: " + program + " --merge more\n"), std::string::npos)
       << made.output;
 }
 
