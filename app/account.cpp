@@ -97,9 +97,10 @@ std::string newBatchCommand(const std::string& program, const std::string& sourc
 }
 
 // The puzzle a stop of the last run cut short, when the result file lacks
-// its record: the control file points past it, so this start skips it.
+// its record: the control file points past it, so this start skips it (a
+// shard solves it in its place at its end instead).
 std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::string_view results,
-                           const std::string& program) {
+                           const std::string& program, bool solvedAtEnd) {
   const double position = numberValue(control.puzzlePosition());
   if (position < 2 || position > 1e15) return "";
   const auto cut = static_cast<uint64_t>(position) - 1;
@@ -126,6 +127,8 @@ std::string cutShortPuzzle(Folder& folder, const ControlLines& control, std::str
               ")";
     }
   }
+  if (solvedAtEnd)
+    return text + ", which this shard solves in its place once its other puzzles are done";
   return text + ", which this run skips; to solve it alone: mkdir redo" + number + " && sed -n " +
          number + "p " + collection + " | (cd redo" + number + " && " + program +
          " --new - --name redo --run)";
@@ -280,7 +283,7 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
     try {
       results = folder_.readAll(control.resultFileName(), {}, OpenMode::ReadOwn);
       earlier_ = countRecords(results);
-      cutShort_ = cutShortPuzzle(folder_, control, results, program_);
+      cutShort_ = cutShortPuzzle(folder_, control, results, program_, cutShortSolvedAtEnd_);
     } catch (const FileError&) {
       earlier_ = {};  // the account must not stop the batch
       results.clear();

@@ -60,6 +60,9 @@ class RunAccount : public BatchObserver {
   /// The program as the commands the account proposes name it (shell-quoted;
   /// "sudoku-batch" until set).
   void setProgram(const std::string& program) { program_ = program; }
+  /// The run is a shard's, whose end solves in its place the puzzle a stop
+  /// cut short: the account says so instead of how to solve it alone.
+  void solveCutShortAtEnd(bool atEnd) { cutShortSolvedAtEnd_ = atEnd; }
 
   /// The result file and its records per class, for the end screen's
   /// status line: "solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0".
@@ -109,6 +112,7 @@ class RunAccount : public BatchObserver {
   std::string preparation_;
   std::string source_;  // what --new made of the user's file, or ""
   std::string program_ = "sudoku-batch";
+  bool cutShortSolvedAtEnd_ = false;
   std::string resultFile_;
   std::string startedAnew_;      // what a new batch replaced, or ""
   std::string cutShort_;         // the puzzle a stop of the last run cut short, or ""

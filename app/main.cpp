@@ -483,6 +483,7 @@ int main(int argc, char** argv) {
   // A line said at once on the terminal that shows the screen is painted over.
   account.repeatStartNotice(presenter.onTerminal() && ::isatty(STDERR_FILENO));
   account.setProgram(command.program);
+  account.solveCutShortAtEnd(!shard.folder.empty());
   // After --new the account speaks of the user's file, not of the collection
   // that --new wrote and the preparation then left as it was.
   if (!newBatchSaid.empty()) account.describeSourceAs(newBatchSaid);

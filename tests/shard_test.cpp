@@ -393,6 +393,14 @@ TEST_F(Shards, ARetriedShardDoesNothingAndAStoppedOneEndsAsOneUninterruptedRun) 
   EXPECT_NE(resumed.errors.find("shard-2: solved puzzle 4 (run20.txt) in its place"),
             std::string::npos)
       << resumed.errors;
+  // The start names the puzzle the last stop cut short as one it solves, not
+  // as one to solve alone.
+  EXPECT_NE(resumed.errors.find("stopped during puzzle 9 of mixed.txt (report run25.txt), "
+                                "which this shard solves in its place once its other puzzles are "
+                                "done\n"),
+            std::string::npos)
+      << resumed.errors;
+  EXPECT_EQ(resumed.errors.find("to solve it alone"), std::string::npos) << resumed.errors;
   int status = 0;
   ScratchFolder expected;
   for (const auto& [name, content] : finished) expected.write(name, content);
