@@ -116,8 +116,12 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   ~TerminalPresenter() override;
 
   bool wantsFrame(bool final) override;
-  /// Only on a terminal: elsewhere only the final pictures are written.
-  bool showsPassingFrames() const override { return terminal_; }
+  /// Only on a terminal, and only while a picture is due: a pass loop asks
+  /// once and, when none is, draws just its first and last pass (elsewhere
+  /// only the final pictures are written).
+  bool showsPassingFrames() const override {
+    return terminal_ && frameDue_.load(std::memory_order_relaxed);
+  }
   void frame(const Screen& screen, bool final) override;
   /// Shown with the next picture, or within a tenth of a second, fitted to
   /// the terminal's width.
