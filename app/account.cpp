@@ -82,22 +82,25 @@ void writeStopAccount() {
 
 // The command that brings the user's version back in as a new batch of the
 // same names, the control file's output name included.
-std::string newBatchCommand(const std::string& source, const std::string& name,
-                            const std::string& outputName) {
-  return "sudoku-batch --new " + source + " --name " + name +
+std::string newBatchCommand(const std::string& program, const std::string& source,
+                            const std::string& name, const std::string& outputName) {
+  return program + " --new " + source + " --name " + name +
          (outputName.empty() || outputName == name ? "" : " --output " + outputName) + " --force";
 }
 
 // The puzzle a stop of the last run cut short, which this start skips: the
-// control file pointed past it and its record is not in the result file.
+// control file pointed past it and its record is not in the result file (a
+// shard solves it in its place at its end instead).
 std::string cutShortPuzzle(const StartRepair& repair, const ControlLines& control,
-                           const std::string& program) {
+                           const std::string& program, bool solvedAtEnd) {
   if (repair.cutShort == 0) return "";
   const std::string number = std::to_string(repair.cutShort);
   const std::string collection = escapedText(control.collectionFileName());
   std::string text = "the last run was stopped during puzzle " + number + " of " + collection;
-  if (control.outputName() != kNoPrintOutput)
+  if (control.outputName() != kNoPrintOutput && !repair.cutShortReport.empty())
     text += " (report " + escapedText(repair.cutShortReport) + ")";
+  if (solvedAtEnd)
+    return text + ", which this shard solves in its place once its other puzzles are done";
   return text + ", which this run skips; to solve it alone: mkdir redo" + number + " && sed -n " +
          number + "p " + collection + " | (cd redo" + number + " && " + program +
          " --new - --name redo --run)";
@@ -136,7 +139,8 @@ std::string dotsToZeros(const std::string& source, const std::string& collection
 
 }  // namespace
 
-std::string preparationAccount(const PreparationFigures& figures, const std::string& output) {
+std::string preparationAccount(const PreparationFigures& figures, const std::string& output,
+                               const std::string& program) {
   // The names as they are shown: invisible bytes escaped.
   PreparationFigures f = figures;
   f.collectionFile = escapedText(f.collectionFile);
@@ -158,11 +162,12 @@ std::string preparationAccount(const PreparationFigures& figures, const std::str
   if (f.notDigits > 0) {
     std::string what = "of 81 characters holding a character other than a digit";
     if (f.dotted > 0) {
-      what +=
-          "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
-          " with '.' for empty cells; to solve them too: " +
-          dotsToZeros(source, f.collectionFile, name) +
-          (source == f.collectionFile ? "" : ", or " + newBatchCommand(source, name, outputName));
+      what += "; " + plural(f.dotted, "of them is a puzzle", "of them are puzzles") +
+              " with '.' for empty cells; to solve them too: " +
+              dotsToZeros(source, f.collectionFile, name) +
+              (source == f.collectionFile
+                   ? ""
+                   : ", or " + newBatchCommand(program, source, name, outputName));
     }
     add(f.notDigits, what);
   }
@@ -171,7 +176,7 @@ std::string preparationAccount(const PreparationFigures& figures, const std::str
     dropped +=
         "\n  the collection starts with a UTF-8 byte-order mark, which spoils its first "
         "line; " +
-        newBatchCommand(source, name, outputName) + " reads it as it is meant";
+        newBatchCommand(program, source, name, outputName) + " reads it as it is meant";
   }
 
   if (f.kept == 0) {
@@ -260,7 +265,7 @@ void RunAccount::describeSourceAs(const std::string& newBatchAccount) {
 
 void RunAccount::prepared(const PreparationFigures& figures, const ControlLines& control) {
   preparation_ = source_.empty() || figures.changed
-                     ? preparationAccount(figures, control.outputName())
+                     ? preparationAccount(figures, control.outputName(), program_)
                      : source_;
   // Where the screen paints over that line, the account says it again.
   if (!startedAnew_.empty() && repeatStartNotice_) preparation_ += "\n  " + startedAnew_;
@@ -280,7 +285,7 @@ void RunAccount::prepared(const PreparationFigures& figures, const ControlLines&
     }
   }
   preparation_ += repairedLines(repair_, control);
-  const std::string cutShort = cutShortPuzzle(repair_, control, program_);
+  const std::string cutShort = cutShortPuzzle(repair_, control, program_, cutShortSolvedAtEnd_);
   if (!cutShort.empty()) preparation_ += "\n  " + cutShort;
   // A position typed past the count ends the batch at once: not a success
   // that went unnoticed.
@@ -405,8 +410,8 @@ size_t RunAccount::compose(char* out, size_t capacity) {
     text << "  " << count;
     if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
       text << (one ? " of the n puzzles has" : " of the n puzzles have")
-           << " one solution that the method did not find: `sudoku-batch --csv` lists "
-           << (one ? "it\n" : "them\n");
+           << " one solution that the method did not find: `" << std::string_view(program_)
+           << " --csv` lists " << (one ? "it\n" : "them\n");
       continue;
     }
     text << (one ? " puzzle has " : " puzzles have ")

@@ -28,9 +28,11 @@
 namespace sudoku {
 
 /// The preparation's lines of the account, e.g. "no puzzle found in x.txt: ...";
-/// `outputName` (the control file's line 3) goes into the commands it proposes.
+/// `outputName` (the control file's line 3) goes into the commands it proposes,
+/// which name the program as `program` (shell-quoted).
 std::string preparationAccount(const PreparationFigures& figures,
-                               const std::string& outputName = "");
+                               const std::string& outputName = "",
+                               const std::string& program = "sudoku-batch");
 
 /// Records per class of a result file's text: s, g, d, k, k+, n, other.
 ClassCounts countRecords(std::string_view resultFile);
@@ -59,6 +61,9 @@ class RunAccount : public BatchObserver {
   /// The program as the commands the account proposes name it (shell-quoted;
   /// "sudoku-batch" until set).
   void setProgram(const std::string& program) { program_ = program; }
+  /// The run is a shard's, whose end solves in its place the puzzle a stop
+  /// cut short: the account says so instead of how to solve it alone.
+  void solveCutShortAtEnd(bool atEnd) { cutShortSolvedAtEnd_ = atEnd; }
 
   /// The result file and its records per class, for the end screen's
   /// status line: "solrun1.txt: 3 records, s 3 g 0 d 0 k 0 k+ 0 n 0".
@@ -108,6 +113,7 @@ class RunAccount : public BatchObserver {
   std::string preparation_;
   std::string source_;  // what --new made of the user's file, or ""
   std::string program_ = "sudoku-batch";
+  bool cutShortSolvedAtEnd_ = false;
   std::string resultFile_;
   std::string startedAnew_;      // what a new batch replaced, or ""
   StartRepair repair_;           // what the start of a continued batch repaired

@@ -190,6 +190,7 @@ struct StartCase {
   int records;           // in the result file found, -1 for none
   std::string expected;  // "" for nothing said of the start
   StartRepair repair{};  // what the start found
+  bool shard = false;    // the folder is a shard's, which solves that puzzle at its end
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
@@ -205,6 +206,7 @@ TEST_P(AccountOfTheStart, SaysWhatThisStartDoesWithTheEarlierResults) {
   RunAccount account(folder, stopwatch);
   // As on a terminal whose screen paints over what the start said at once.
   account.repeatStartNotice(true);
+  account.solveCutShortAtEnd(c.shard);
   ControlLines control = newBatchControlLines("mypuzzles", "run1");
   control.reportNumber() = c.position;
   control.puzzlePosition() = c.position;
@@ -240,6 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "which this run skips; to solve it alone: mkdir redo3 && sed -n 3p "
                   "mypuzzles.txt | (cd redo3 && sudoku-batch --new - --name redo --run)",
                   StartRepair{.cutShort = 3, .cutShortReport = "run13.txt"}},
+        // A shard does not skip it: it solves it in its place at its end.
+        StartCase{"ShardStoppedDuringPuzzleThree", "4", 2,
+                  "the last run was stopped during puzzle 3 of mypuzzles.txt (report run13.txt), "
+                  "which this shard solves in its place once its other puzzles are done",
+                  StartRepair{.cutShort = 3, .cutShortReport = "run13.txt"}, true},
         StartCase{"StoppedDuringTheFirstPuzzle", "2", 0,
                   "the last run was stopped during puzzle 1 of mypuzzles.txt (report run11.txt)",
                   StartRepair{.cutShort = 1, .cutShortReport = "run11.txt"}},

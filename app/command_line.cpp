@@ -31,9 +31,17 @@ std::string programAsStarted(const char* argv0) {
   return shellWord(program.string());
 }
 
+std::string programElsewhere(const char* argv0) {
+  if (argv0 == nullptr || argv0[0] != '/') return "sudoku-batch";
+  return shellWord(argv0);
+}
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
-  if (argc > 0) line.program = programAsStarted(argv[0]);
+  if (argc > 0) {
+    line.program = programAsStarted(argv[0]);
+    line.programElsewhere = programElsewhere(argv[0]);
+  }
   line.newBatch.program = line.program;
   bool newOnly = false;      // an option that only --new takes was given
   std::string folderWanted;  // --shards or --merge, until its folder comes
@@ -136,8 +144,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       line.error = "unknown argument '" + escapedText(argument) + "'";
       // A file name alone: most likely the puzzles to make a batch of.
       if (!argument.starts_with("-") && line.action == CommandLine::Action::Batch) {
-        line.error +=
-            "; to make a batch from a puzzle file: sudoku-batch --new " + escapedText(argument);
+        line.error += "; to make a batch from a puzzle file: " + line.program + " --new " +
+                      escapedText(argument);
       }
       return line;
     }

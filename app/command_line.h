@@ -47,6 +47,9 @@ struct CommandLine {
   /// The program as it was started, for the commands that messages propose:
   /// see programAsStarted.
   std::string program = "sudoku-batch";
+  /// The same for commands that may run on other machines (the shards'):
+  /// see programElsewhere.
+  std::string programElsewhere = "sudoku-batch";
 };
 
 /// `argv0` as a word to type in this folder or in one made here: a name
@@ -54,6 +57,11 @@ struct CommandLine {
 /// commands proposed may change folder first), shell-quoted;
 /// "sudoku-batch" when there is none.
 std::string programAsStarted(const char* argv0);
+
+/// `argv0` as a word for a command that may run on another machine or in
+/// another folder: an absolute path as it is (shell-quoted), else
+/// "sudoku-batch", the name the program is installed by.
+std::string programElsewhere(const char* argv0);
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

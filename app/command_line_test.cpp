@@ -166,5 +166,18 @@ TEST(ProgramAsStarted, IsAWordToTypeFromAnyFolder) {
   EXPECT_EQ(line.newBatch.program, line.program);
 }
 
+// The shards' commands run on other machines, where a path relative to this
+// folder or a name on this PATH may mean nothing: only an absolute path is
+// kept, else the name the program is installed by.
+TEST(ProgramElsewhere, KeepsOnlyAnAbsolutePath) {
+  EXPECT_EQ(programElsewhere("/opt/my tools/sb"), "'/opt/my tools/sb'");
+  EXPECT_EQ(programElsewhere("/usr/bin/sudoku-batch"), "/usr/bin/sudoku-batch");
+  EXPECT_EQ(programElsewhere("./build/sudoku-batch"), "sudoku-batch");
+  EXPECT_EQ(programElsewhere("sb"), "sudoku-batch");
+  EXPECT_EQ(programElsewhere(nullptr), "sudoku-batch");
+  const char* argv[] = {"./sb", "--shards", "4", "dir"};
+  EXPECT_EQ(parseCommandLine(4, argv).programElsewhere, "sudoku-batch");
+}
+
 }  // namespace
 }  // namespace sudoku

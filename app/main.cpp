@@ -26,6 +26,7 @@
 #include "batch/driver.h"
 #include "board/file_names.h"
 #include "control/control_file.h"
+#include "control/stop_message.h"
 #include "platform/disk_folder.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
@@ -212,8 +213,8 @@ int shards(const sudoku::CommandLine& command) {
                     static_cast<unsigned long long>(run.firstPosition),
                     static_cast<unsigned long long>(run.endPosition - 1));
       }
-      std::fputs(("next: run sudoku-batch in each, for example with\n" +
-                  sudoku::shardRecipes(folder, made))
+      std::fputs(("next: run " + command.programElsewhere + " in each, for example with\n" +
+                  sudoku::shardRecipes(folder, made, command.programElsewhere, command.program))
                      .c_str(),
                  stdout);
     } else {
@@ -221,10 +222,11 @@ int shards(const sudoku::CommandLine& command) {
                                        folder + " was not written");
       const int threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
       sudoku::MergeVerdicts verdicts(threads);
-      sudoku::ShardsMerged merged =
-          sudoku::mergeShards(command.shardFolder, command.newBatch.force,
-                              [&](std::string_view text) { verdicts.addShard(text); });
-      std::fputs(sudoku::mergeAccount(merged, verdicts.summary(), folder).c_str(), stdout);
+      sudoku::ShardsMerged merged = sudoku::mergeShards(
+          command.shardFolder, command.newBatch.force,
+          [&](std::string_view text) { verdicts.addShard(text); }, command.programElsewhere);
+      std::fputs(sudoku::mergeAccount(merged, verdicts.summary(), folder, command.program).c_str(),
+                 stdout);
     }
     return 0;
   } catch (const sudoku::FileError& error) {
@@ -299,8 +301,8 @@ int csv(const sudoku::CommandLine& command) {
       } catch (const sudoku::FileError& error) {
         if (here.exists(sudoku::kControlFileName)) throw;
         throw sudoku::FileError(std::string(error.what()) +
-                                "\n  this folder holds no batch: name the result file, "
-                                "sudoku-batch --csv sol<output>.txt");
+                                "\n  this folder holds no batch: name the result file, " +
+                                command.program + " --csv sol<output>.txt");
       }
       name = control.resultFileName();
       haveControl = true;
@@ -450,6 +452,7 @@ int main(int argc, char** argv) {
   }
 
   sudoku::terminal::openMissingStandardStreams();
+  sudoku::setStopProgram(command.program);
   sudoku::terminal::installSignalHandlers();
   sudoku::DiskFolder folder(".");
   sudoku::SignalStopCleanup stops(folder);
@@ -480,6 +483,7 @@ int main(int argc, char** argv) {
   // A line said at once on the terminal that shows the screen is painted over.
   account.repeatStartNotice(presenter.onTerminal() && ::isatty(STDERR_FILENO));
   account.setProgram(command.program);
+  account.solveCutShortAtEnd(!shard.folder.empty());
   // After --new the account speaks of the user's file, not of the collection
   // that --new wrote and the preparation then left as it was.
   if (!newBatchSaid.empty()) account.describeSourceAs(newBatchSaid);
@@ -510,6 +514,7 @@ int main(int argc, char** argv) {
     sudoku::JobsGauge gauge;
     sudoku::BatchDriver driver(session, jobs, command.jobs != 0 ? nullptr : &gauge);
     driver.setObserver(&observers);
+    driver.setProgram(command.program);
     driver.run();
     // A shard's end: the puzzles that stops cut short are solved in their
     // places, so that its result file is that of an uninterrupted run.

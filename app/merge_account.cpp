@@ -19,7 +19,7 @@ void MergeVerdicts::addShard(std::string_view resultFile) {
 }
 
 std::string mergeAccount(const ShardsMerged& merged, const VerdictSummary& verdicts,
-                         const std::string& directory) {
+                         const std::string& directory, const std::string& program) {
   std::string text = "merged " + std::to_string(merged.runs.size()) +
                      " shards: " + std::to_string(merged.records) + " records in " +
                      escapedText(merged.resultFile) + ":";
@@ -37,7 +37,7 @@ std::string mergeAccount(const ShardsMerged& merged, const VerdictSummary& verdi
     text += "  " + std::to_string(list.count);
     if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
       text += std::string(one ? " of the n puzzles has" : " of the n puzzles have") +
-              " one solution that the method did not find: `sudoku-batch --csv " +
+              " one solution that the method did not find: `" + program + " --csv " +
               escapedText(merged.resultFile) + "` lists " + (one ? "it\n" : "them\n");
       continue;
     }

@@ -25,8 +25,9 @@ class MergeVerdicts {
   VerdictSummary summary_;
 };
 
-/// The lines of the merge's account; `directory` as the user gave it.
+/// The lines of the merge's account; `directory` as the user gave it, the
+/// program as the command it proposes names it (shell-quoted).
 std::string mergeAccount(const ShardsMerged& merged, const VerdictSummary& verdicts,
-                         const std::string& directory);
+                         const std::string& directory, const std::string& program = "sudoku-batch");
 
 }  // namespace sudoku

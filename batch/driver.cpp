@@ -1,5 +1,6 @@
 #include "batch/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 
@@ -58,31 +59,53 @@ std::string missingCollectionHint(const std::string& name) {
 
 }  // namespace
 
-// The passes of a puzzle solved on the batch thread, drawn as always, with a
-// look at the gauge every few passes.
+// The passes of a puzzle solved on the batch thread, drawn as the display
+// draws them, with a look at the gauge every few passes. Where a loop's
+// passes are not each drawn, its passes are counted when it ends.
 class BatchDriver::PassWatch : public PassDisplay {
  public:
   PassWatch(PassDisplay& display, BatchDriver& driver) : display_(display), driver_(driver) {}
   void startPuzzle() { passes_ = 0; }
+  bool showsEveryPass() override {
+    every_ = display_.showsEveryPass();
+    return every_;
+  }
   void drawPass(Puzzle& puzzle) override {
     display_.drawPass(puzzle);
-    counted();
+    if (every_) return counted(1);
+    if (!inLoop_) loopStart_ = puzzle.passes.count;
+    inLoop_ = true;
   }
   void drawRepeatedPass(Puzzle& puzzle) override {
     display_.drawRepeatedPass(puzzle);
-    counted();
+    if (every_) counted(1);
   }
-  void endPasses(const Puzzle& puzzle) override { display_.endPasses(puzzle); }
+  void drawLastPass(Puzzle& puzzle, int passCount, int actualCells) override {
+    display_.drawLastPass(puzzle, passCount, actualCells);
+  }
+  void endPasses(const Puzzle& puzzle) override {
+    display_.endPasses(puzzle);
+    if (!inLoop_) return;
+    inLoop_ = false;
+    counted(std::max<int64_t>(1, int64_t{puzzle.passes.count} - loopStart_));
+  }
 
  private:
   // A look costs a clock reading: a few hundred passes cost far more.
   static constexpr int64_t kPassesBetweenLooks = 256;
-  void counted() {
-    if (++passes_ % kPassesBetweenLooks == 0) driver_.watchPuzzleInHand(passes_);
+  void counted(int64_t passes) {
+    const int64_t before = passes_;
+    passes_ += passes;
+    if (passes_ / kPassesBetweenLooks != before / kPassesBetweenLooks) {
+      driver_.watchPuzzleInHand(passes_);
+    }
   }
   PassDisplay& display_;
   BatchDriver& driver_;
   int64_t passes_ = 0;
+  bool every_ = true;
+  bool inLoop_ = false;  // a loop whose passes are counted at its end
+  int64_t loopStart_ = 0;
 };
 
 BatchDriver::BatchDriver(Session& session, int jobs, JobsGauge* gauge)
@@ -111,9 +134,8 @@ void BatchDriver::startUp() {
     readControlOrCopy(folder, control_, repair_);
   } catch (const FileError& error) {
     if (folder.exists(kControlFileName)) throw;
-    throw FileError(std::string(error.what()) +
-                    "\n  this folder holds no batch: sudoku-batch --new FILE makes one from a "
-                    "puzzle file");
+    throw FileError(std::string(error.what()) + "\n  this folder holds no batch: " + program_ +
+                    " --new FILE makes one from a puzzle file");
   }
   finishStoppedNewBatch(folder, control_);
   names_.checkAtStartUp(folder, control_);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "batch/ahead_key.h"
 #include "batch/batch_observer.h"
@@ -50,6 +51,9 @@ class BatchDriver {
   /// How often the folder is put on stable storage during the batch (about
   /// once a second by default; zero: after every puzzle).
   void setSyncInterval(std::chrono::milliseconds interval) { syncInterval_ = interval; }
+  /// The program as the commands its messages propose name it (shell-quoted;
+  /// "sudoku-batch" until set).
+  void setProgram(const std::string& program) { program_ = program; }
 
  private:
   enum class CycleEnd { NextPuzzle, EndOfBatch };
@@ -136,6 +140,7 @@ class BatchDriver {
   std::unique_ptr<File> controlVersion_;   // the version saved last, kept open
   std::string look_;                       // its bytes as read again, in storage kept
   std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
+  std::string program_ = "sudoku-batch";
   std::unique_ptr<FileWorkBehind> behind_;
   PreparationFigures figures_;
   std::string resultStarted_;  // the result file this run started, "" before

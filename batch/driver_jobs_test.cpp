@@ -152,5 +152,53 @@ TEST(SolvedAhead, WorkersStartedDuringAPuzzleSolvedHereLeaveTheFilesOfOneJob) {
                                        });
 }
 
+// A gauge that never starts the workers but counts its looks at a puzzle in hand.
+class KeepOneJobGauge : public JobsGauge {
+ public:
+  Advice solvedHere(Duration, Duration) override { return Advice::Keep; }
+  Advice solvingHere(Duration, int64_t) override {
+    ++inHand;
+    return Advice::Keep;
+  }
+  int inHand = 0;
+};
+
+// A screen that shows final pictures only, counting the others asked for.
+class FinalPicturesOnly : public FrameSink {
+ public:
+  bool wantsFrame(bool final) override {
+    if (!final) ++passing;
+    return final;
+  }
+  void frame(const Screen&, bool) override {}
+  bool showsPassingFrames() const override { return false; }
+  int64_t passing = 0;
+};
+
+// With the default jobs the puzzles solved on the batch thread are drawn as
+// with one job: where no picture is shown while the passes run, only the
+// first and last pass of each loop, and the gauge still looks at long ones.
+TEST(SolvedAhead, APuzzleSolvedHereUnderTheGaugeIsDrawnAsWithOneJob) {
+  const std::vector<std::string> lines = testing::dataPuzzles("top95.txt", 12);
+  int64_t asked[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "one job" : "four jobs under the gauge");
+    testing::TestSession t;
+    t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
+    t.scratch.write("coll.txt", testing::collectionText(lines));
+    FinalPicturesOnly sink;
+    t.screen.setSink(&sink);
+    KeepOneJobGauge gauge;
+    BatchDriver(t.session, k == 0 ? 1 : 4, k == 0 ? nullptr : &gauge).run();
+    t.screen.setSink(nullptr);
+    EXPECT_EQ(testing::readRecords(t.scratch.read("solrun.txt")).size(), lines.size());
+    asked[k] = sink.passing;
+    if (k == 1) {
+      EXPECT_GT(gauge.inHand, 0);
+    }
+  }
+  EXPECT_EQ(asked[1], asked[0]);
+}
+
 }  // namespace
 }  // namespace sudoku

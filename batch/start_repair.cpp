@@ -307,6 +307,13 @@ void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control
     const std::vector<std::string> lines =
         index.fieldsFrom(folder, control.collectionFileName(), position - 1, 2);
     if (lines.size() == 2 && lines[1] != lines[0]) cutFromRecordOf(folder, result, lines[1]);
+    // With no copy, the last record tells whether the puzzle before the
+    // position was done or cut short by the stop.
+    if (!lines.empty() && lines[0].size() >= kPuzzleLength &&
+        lastRecordedPuzzle(folder, result) != lines[0].substr(0, kPuzzleLength)) {
+      repair.cutShort = position - 1;
+      if (state.report >= 2) repair.cutShortReport = reportOf(control, state.report - 1);
+    }
     return;
   }
   const uint64_t position = state.position;

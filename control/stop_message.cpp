@@ -46,6 +46,8 @@ struct StopPoint {
   int64_t count = 0;
 };
 StopPoint gPoints[2];
+// The program's word, read by a stop's handler.
+char gProgram[256] = "sudoku-batch";
 volatile sig_atomic_t gCurrent = 0;
 
 size_t writeCurrentStopMessage(char* buffer, size_t size) {
@@ -73,7 +75,9 @@ size_t writeStopMessage(BatchPoint point, int64_t next, int64_t count, char* buf
     message.text(" of ");
     message.number(count);
   }
-  message.text("; run sudoku-batch again in this folder to ");
+  message.text("; run ");
+  message.text(gProgram);
+  message.text(" again in this folder to ");
   if (puzzles >= 0 && count >= 1 && next > puzzles) {
     message.text("finish the batch");
   } else {
@@ -81,6 +85,12 @@ size_t writeStopMessage(BatchPoint point, int64_t next, int64_t count, char* buf
     message.number(next);
   }
   return message.length;
+}
+
+void setStopProgram(const std::string& program) {
+  // A word cut short would be a command that fails: the plain name instead.
+  const std::string& word = program.size() < sizeof gProgram ? program : "sudoku-batch";
+  std::memcpy(gProgram, word.c_str(), word.size() + 1);
 }
 
 std::string stopMessage(BatchPoint point, const ControlLines& control) {

@@ -26,6 +26,11 @@ enum class BatchPoint {
 /// allocates nothing, so that a signal handler can call it.
 size_t writeStopMessage(BatchPoint point, int64_t next, int64_t count, char* buffer, size_t size);
 
+/// The program as the message names it (shell-quoted, as it was started;
+/// "sudoku-batch" until set, or for one longer than 255 bytes). Set before
+/// the stops come.
+void setStopProgram(const std::string& program);
+
 /// The same message for the position and count of `control`, as a string.
 std::string stopMessage(BatchPoint point, const ControlLines& control);
 

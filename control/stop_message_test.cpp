@@ -42,6 +42,21 @@ TEST(StopMessage, SaysWhereTheBatchStoppedAndWhereItGoesOn) {
   }
 }
 
+// The command names the program as it was started; a name too long for the
+// handler's buffer would be cut into a command that fails, so the plain name
+// stands in for it.
+TEST(StopMessage, NamesTheProgramAsItWasStarted) {
+  const ControlLines control = at("39", "376");
+  const std::string tail = " again in this folder to continue with puzzle 39";
+  setStopProgram("'/home/me/my bin/sudoku-batch'");
+  EXPECT_EQ(stopMessage(BatchPoint::During, control),
+            "stopped during puzzle 38 of 376; run '/home/me/my bin/sudoku-batch'" + tail);
+  setStopProgram("/" + std::string(300, 'x'));
+  EXPECT_EQ(stopMessage(BatchPoint::During, control),
+            "stopped during puzzle 38 of 376; run sudoku-batch" + tail);
+  setStopProgram("sudoku-batch");
+}
+
 TEST(StopMessage, AShortBufferTakesTheHeadOfTheMessage) {
   char buffer[24];
   size_t length = writeStopMessage(BatchPoint::During, 12345, 99999, buffer, 23);

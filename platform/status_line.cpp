@@ -25,7 +25,8 @@ bool dumbTerminal() {
 
 }  // namespace
 
-ErrorStreamStatusLine::ErrorStreamStatusLine(int fd) : fd_(fd), plain_(dumbTerminal()) {}
+ErrorStreamStatusLine::ErrorStreamStatusLine(int fd)
+    : fd_(fd), plain_(dumbTerminal()), stopClears_(fd == STDERR_FILENO && ::isatty(fd) != 0) {}
 
 ErrorStreamStatusLine::~ErrorStreamStatusLine() { clearStatus(); }
 
@@ -50,7 +51,9 @@ void ErrorStreamStatusLine::showStatus(const StatusText& text) {
   }
   shownLength_ = length;
   writeText(fd_, line);
-  if (!shown_) terminal::setErrorStreamStatus(true);
+  // A stop takes the line away only where it knows how: on standard error,
+  // a terminal; with blanks as long as the line where escapes are not taken.
+  if (stopClears_ && (!shown_ || plain_)) terminal::setErrorStreamStatus(true, plain_, length);
   shown_ = true;
 }
 
@@ -59,7 +62,7 @@ void ErrorStreamStatusLine::clearStatus() {
   writeText(fd_, plain_ ? "\r" + std::string(shownLength_, ' ') + "\r" : std::string("\r\x1b[K"));
   shown_ = false;
   shownLength_ = 0;
-  terminal::setErrorStreamStatus(false);
+  if (stopClears_) terminal::setErrorStreamStatus(false);
 }
 
 void ErrorStreamStatusLine::showAgain() {

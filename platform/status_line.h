@@ -44,6 +44,7 @@ class ErrorStreamStatusLine : public StatusLine {
  private:
   int fd_;
   bool plain_;
+  bool stopClears_;  // the line stands on standard error, a terminal
   bool shown_ = false;
   size_t shownLength_ = 0;
   StatusText last_;

@@ -80,6 +80,9 @@ volatile sig_atomic_t gSyncFd = -1;
 std::atomic<int> gStatusRowShown{0};
 std::atomic<int> gTitlePushed{0};
 volatile sig_atomic_t gErrorStreamStatus = 0;
+// On a terminal without escapes: the length of the line that blanks take away.
+std::atomic<size_t> gErrorStreamPlainLength{0};
+volatile sig_atomic_t gErrorStreamPlain = 0;
 // Set by the handler of a resize (on whichever thread), read by the drawing thread.
 std::atomic<int> gResized{0};
 constexpr char kClearStatusRow[] = "\x1b[26;1H\x1b[2K";
@@ -113,7 +116,19 @@ void stopNow(int signalNumber) {
     writeToDescriptor(gScreenFd, kClearStatusRow, sizeof kClearStatusRow - 1);
   }
   if (gScreenActive && gTitlePushed) writeToDescriptor(gScreenFd, kPopTitle, sizeof kPopTitle - 1);
-  if (gErrorStreamStatus) writeToDescriptor(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+  if (gErrorStreamStatus && !gErrorStreamPlain) {
+    writeToDescriptor(STDERR_FILENO, kClearLine, sizeof kClearLine - 1);
+  } else if (gErrorStreamStatus) {
+    static constexpr char kBlanks[] =
+        "\r                                                                ";
+    writeToDescriptor(STDERR_FILENO, kBlanks, 1);
+    for (size_t left = gErrorStreamPlainLength; left > 0;) {
+      const size_t part = std::min(left, sizeof kBlanks - 2);
+      writeToDescriptor(STDERR_FILENO, kBlanks + 1, part);
+      left -= part;
+    }
+    writeToDescriptor(STDERR_FILENO, kBlanks, 1);
+  }
   if (gScreenActive) {
     char restore[32];
     writeToDescriptor(gScreenFd, restore, restoreSequence(restore));
@@ -415,7 +430,11 @@ void syncOnStop(int fd) {
   if (before >= 0) ::close(before);
 }
 
-void setErrorStreamStatus(bool shown) { gErrorStreamStatus = shown ? 1 : 0; }
+void setErrorStreamStatus(bool shown, bool plain, size_t plainLength) {
+  gErrorStreamPlainLength = plainLength;
+  gErrorStreamPlain = plain ? 1 : 0;
+  gErrorStreamStatus = shown ? 1 : 0;
+}
 
 }  // namespace terminal
 

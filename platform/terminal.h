@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -87,8 +88,10 @@ void removeAllOnStop(const char* const* paths, size_t count);
 /// on stable storage before the program ends (a second call replaces the
 /// first descriptor, which is closed).
 void syncOnStop(int fd);
-/// A status line stands on standard error; a stop takes it away first.
-void setErrorStreamStatus(bool shown);
+/// A status line stands on standard error, a terminal; a stop takes it away
+/// first: with an escape sequence, or on a terminal that takes none
+/// (TERM=dumb) with blanks over its `plainLength` characters.
+void setErrorStreamStatus(bool shown, bool plain = false, size_t plainLength = 0);
 }  // namespace terminal
 
 /// Shows a Screen on standard output.
@@ -113,8 +116,12 @@ class TerminalPresenter : public FrameSink, public StatusLine {
   ~TerminalPresenter() override;
 
   bool wantsFrame(bool final) override;
-  /// Only on a terminal: elsewhere only the final pictures are written.
-  bool showsPassingFrames() const override { return terminal_; }
+  /// Only on a terminal, and only while a picture is due: a pass loop asks
+  /// once and, when none is, draws just its first and last pass (elsewhere
+  /// only the final pictures are written).
+  bool showsPassingFrames() const override {
+    return terminal_ && frameDue_.load(std::memory_order_relaxed);
+  }
   void frame(const Screen& screen, bool final) override;
   /// Shown with the next picture, or within a tenth of a second, fitted to
   /// the terminal's width.

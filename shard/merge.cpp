@@ -79,7 +79,8 @@ std::string placeOf(const std::filesystem::path& directory, const ShardRun& run)
 // `start` where its records begin.
 std::string shardRecords(const std::filesystem::path& directory, const ShardRun& run,
                          ControlLines& control, std::string& header, ClassCounts& classes,
-                         size_t& start, const std::function<void(std::string_view)>& eachShard) {
+                         size_t& start, const std::function<void(std::string_view)>& eachShard,
+                         const std::string& program) {
   const std::string name = shown(directory, run.folder);
   // No batch may start in it while it is read.
   FolderLock lock(name);
@@ -116,7 +117,7 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
           " (the first without a record: puzzle " + std::to_string(records.missing.front()) + ")";
     }
     throw FileError::invalid(resultFile,
-                             text + "; sudoku-batch run in " + name + " solves what is missing");
+                             text + "; " + program + " run in " + name + " solves what is missing");
   }
   Fingerprint results;
   results.add(records.text);
@@ -136,7 +137,8 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
 }  // namespace
 
 ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
-                         const std::function<void(std::string_view)>& eachShard) {
+                         const std::function<void(std::string_view)>& eachShard,
+                         const std::string& program) {
   std::optional<FolderLock> lock;
   try {
     lock.emplace(directory.string());
@@ -151,7 +153,8 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
                                            " is not a folder that --shards made, or --shards "
                                            "did not finish");
   }
-  merged.runs = parseShardList(top.readAll(kShardListFileName, listFile, OpenMode::ReadOwn), listFile);
+  merged.runs =
+      parseShardList(top.readAll(kShardListFileName, listFile, OpenMode::ReadOwn), listFile);
 
   // Every shard that has not ended is named, before anything is written.
   std::string unfinished;
@@ -161,9 +164,9 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
     if (!place.empty()) unfinished += (unfinished.empty() ? "" : "; ") + place;
   }
   if (!unfinished.empty()) {
-    throw FileError::invalid(directory.string(),
-                             "not every shard has ended: " + unfinished +
-                                 "; run sudoku-batch in each, then --merge again");
+    throw FileError::invalid(directory.string(), "not every shard has ended: " + unfinished +
+                                                     "; run " + program +
+                                                     " in each, then --merge again");
   }
 
   ControlLines first;
@@ -187,7 +190,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
       ControlLines control;
       size_t start = 0;
       const std::string text =
-          shardRecords(directory, run, control, header, merged.classes, start, eachShard);
+          shardRecords(directory, run, control, header, merged.classes, start, eachShard, program);
       if (control.outputName() != first.outputName()) {
         throw FileError::invalid(shown(directory, run.folder),
                                  "has the output name '" + control.outputName() + "', not '" +

@@ -229,11 +229,12 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   return result;
 }
 
-std::string shardRecipes(const std::string& directory, const ShardsMade& made) {
+std::string shardRecipes(const std::string& directory, const ShardsMade& made,
+                         const std::string& program, const std::string& here) {
   const std::string n = std::to_string(made.runs.size());
   return "GNU parallel, retrying a shard that a stop or a failure ended:\n"
-         "  parallel --retries 3 'cd {} && sudoku-batch </dev/null' ::: " +
-         directory + "/shard-*\n" +
+         "  parallel --retries 3 " +
+         shellWord("cd {} && " + program + " </dev/null") + " ::: " + directory + "/shard-*\n" +
          "a Slurm array job (sbatch FILE), one task per shard, requeued when preempted:\n"
          "  #!/bin/sh\n"
          "  #SBATCH --array=1-" +
@@ -241,8 +242,8 @@ std::string shardRecipes(const std::string& directory, const ShardsMade& made) {
          "\n"
          "  #SBATCH --requeue\n"
          "  cd " +
-         directory + "/shard-$SLURM_ARRAY_TASK_ID && sudoku-batch </dev/null\n" +
-         "then: sudoku-batch --merge " + directory + "\n";
+         directory + "/shard-$SLURM_ARRAY_TASK_ID && " + program + " </dev/null\n" +
+         "then: " + here + " --merge " + directory + "\n";
 }
 
 ShardMark shardOf(Folder& folder) {

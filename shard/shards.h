@@ -47,7 +47,11 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
 
 /// The GNU parallel line and the Slurm array job that run the shards of
 /// `directory` made for `made`, for the message of --shards.
-std::string shardRecipes(const std::string& directory, const ShardsMade& made);
+/// `program` names the program where the shards run, `here` where the merge
+/// follows (both shell-quoted).
+std::string shardRecipes(const std::string& directory, const ShardsMade& made,
+                         const std::string& program = "sudoku-batch",
+                         const std::string& here = "sudoku-batch");
 
 struct ShardsMerged {
   std::string resultFile;  ///< inside the shards' directory
@@ -65,9 +69,10 @@ struct ShardsMerged {
 /// of every shard's result file in order, once it is checked. Throws
 /// FileError naming every shard that has not ended with its place ("shard-3:
 /// 17 of 30 puzzles; shard-5: not started"), or the shard, the record and
-/// what is wrong.
+/// what is wrong; the commands it proposes name the program as `program`.
 ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
-                         const std::function<void(std::string_view)>& eachShard = {});
+                         const std::function<void(std::string_view)>& eachShard = {},
+                         const std::string& program = "sudoku-batch");
 
 /// For the batch folder `folder`: the mark of the shard it is; a mark
 /// without a folder name for an ordinary batch folder.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -26,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const auto& kPuzzles = kEasyPuzzles;
+// The program as its commands name it: the tests start it by its whole path.
+const std::string kProgram = shellWord(SUDOKU_BINARY);
 const std::string kSolution =
     "483921657967345821251876493548132976729564138136798245372689514814253769695417382";
 
@@ -88,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"sudoku-batch: collection mypuzzles.txt: 4 lines read, 2 puzzles kept\n",
                      "  dropped: 2 of 81 characters holding a character other than a digit; 2 of "
                      "them are puzzles with '.' for empty cells; to solve them too: tr . 0 < "
-                     "mypuzzles.bak > mypuzzles.txt, or sudoku-batch --new mypuzzles.bak --name "
-                     "mypuzzles --output run1 --force\n",
+                     "mypuzzles.bak > mypuzzles.txt, or " +
+                         kProgram + " --new mypuzzles.bak --name mypuzzles --output run1 --force\n",
                      "  0 duplicates removed, 2 puzzles to solve; your version of the collection "
                      "is kept in mypuzzles.bak\n",
                      "sudoku-batch: results in solrun1.txt: 2 records: s 2, g 0, d 0, k 0, k+ 0, "
@@ -117,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xEF\xBB\xBF" + lines({kPuzzles[0], kPuzzles[1]}),
                     {"collection mypuzzles.txt: 2 lines read, 2 puzzles kept\n",
                      "  the collection starts with a UTF-8 byte-order mark, which spoils its first "
-                     "line; sudoku-batch --new mypuzzles.bak --name mypuzzles --output run1 "
-                     "--force reads it as it is meant\n",
+                     "line; " +
+                         kProgram +
+                         " --new mypuzzles.bak --name mypuzzles --output run1 --force reads it as "
+                         "it is meant\n",
                      "  dropped: 1 kept line that the second round turned away (characters other "
                      "than digits)\n",
                      "  0 duplicates removed, 1 puzzle to solve;",
@@ -194,7 +199,8 @@ TEST(Account, SaysWhichPuzzlesHaveNoSolutionOrSeveralAlsoAfterAResume) {
                 "  2 puzzles have more than one solution: run14.txt, nrun16.txt; where a solution "
                 "is given, it is one of them\n"
                 "  1 of the n puzzles has one solution that the method did not find: "
-                "`sudoku-batch --csv` lists it\n"),
+                "`" +
+                kProgram + " --csv` lists it\n"),
             std::string::npos)
       << resumed.errors;
 }
@@ -285,8 +291,8 @@ TEST(Account, AStoppedRunAccountsForWhatItFinished) {
   EXPECT_NE(errors.find("  this run: "), std::string::npos) << errors;
 }
 
-// The command that solves the puzzle a stop cut short names the program as
-// it was started, here by a relative path with a blank in it, and does its
+// The command that solves the puzzle a stop cut short, and the stop message,
+// name the program as it was started, here by a relative path with a blank in it, and does its
 // job pasted into a shell as it stands, though it changes folder first.
 TEST(Account, TheCommandForThePuzzleCutShortWorksPastedAsItStands) {
   // One job, hard puzzles: the stop nearly always finds a puzzle under way.
@@ -311,7 +317,14 @@ TEST(Account, TheCommandForThePuzzleCutShortWorksPastedAsItStands) {
                                   ProgramRun::kPatience));
       ASSERT_FALSE(first.ended());
       first.signal(SIGTERM);
-      ASSERT_EQ(first.finish().status, 128 + SIGTERM);
+      const ProgramEnd stopped = first.finish();
+      ASSERT_EQ(stopped.status, 128 + SIGTERM);
+      // The stop message names it so too.
+      EXPECT_NE(
+          stopped.errors.find("; run '" + (folder->path() / "my bin" / "sudoku-batch").string() +
+                              "' again in this folder to "),
+          std::string::npos)
+          << stopped.errors;
     }
     start = ProgramStart();
     start.program = "./my bin/sudoku-batch";

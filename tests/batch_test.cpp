@@ -1,6 +1,7 @@
 // The program as a user runs it: whole batches in a scratch folder, no input.
 #include <gtest/gtest.h>
 
+#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -123,7 +124,8 @@ TEST(Batch, ArgumentsNeverStartABatch) {
   RunResult other = runBatch(folder.path(), "mypuzzles");
   EXPECT_EQ(other.status, 2);
   EXPECT_EQ(other.errors.rfind("sudoku-batch: unknown argument 'mypuzzles'; to make a batch from a "
-                               "puzzle file: sudoku-batch --new mypuzzles\nusage: ",
+                               "puzzle file: " +
+                                   shellWord(SUDOKU_BINARY) + " --new mypuzzles\nusage: ",
                                0),
             0u)
       << other.errors;
@@ -137,7 +139,7 @@ struct FaultCase {
   const char* name;
   std::string control;  // "" for no control file
   bool collection;      // write mypuzzles.txt
-  const char* message;  // part of the error message
+  std::string message;  // part of the error message
   bool beforeAnyWrite;  // the failure comes before start-up writes anything
 };
 
@@ -165,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"missing control file", "", true,
                   "sudoku-batch: cannot open 'contsusc.txt': No such file or directory\n  this "
-                  "folder holds no batch: sudoku-batch --new FILE makes one from a puzzle file\n",
+                  "folder holds no batch: " +
+                      shellWord(SUDOKU_BINARY) + " --new FILE makes one from a puzzle file\n",
                   true},
         FaultCase{"missing collection", controlFile("mypuzzles", "run1", "1", "1", "0"), false,
                   "cannot open 'mypuzzles.txt': No such file or directory", true},

@@ -21,10 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/program_run.h"
+#include "tests/result_records.h"
 #include "tests/sanitizers.h"
 #include "tests/terminal_model.h"
 #include "tests/test_data.h"
@@ -402,6 +404,61 @@ TEST_F(Progress, ABatchInTheBackgroundKeepsQuietOnTheTerminal) {
   EXPECT_NE(errors.find("sudoku-batch: results in solrun1.txt: 3 records"), std::string::npos)
       << errors;
 }
+
+// A stop by signal takes the line on standard error away only in a way the
+// stream understands: blanks on a terminal of TERM=dumb, nothing at all on a
+// file; the stop message still follows on a line of its own.
+struct StopCase {
+  const char* name;
+  const char* term;
+  bool errorsOnTerminal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class StopOnAStream : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopOnAStream, WritesNoEscapeWhereNoneIsUnderstood) {
+  const StopCase& c = GetParam();
+  ScratchFolder folder;
+  folder.write("contsusc.txt", controlFile("mypuzzles", "run1"));
+  folder.write("mypuzzles.txt", collectionText(dataPuzzles("HardestDatabase110626.txt")));
+  ProgramStart start = onTerminal(30, 80);
+  start.errorsOnTerminal = c.errorsOnTerminal;
+  start.arguments = {"--jobs", "1"};
+  const std::string term = c.term;
+  start.inChild = [term] { ::setenv("TERM", term.c_str(), 1); };
+  ProgramRun run(folder.path(), start);
+  ASSERT_GT(run.pid(), 0);
+  // A record stands: the batch is under way, and its line is shown.
+  ASSERT_TRUE(run.readUntil([&](const std::string&) {
+    return std::filesystem::exists(folder.path() / "solrun1.txt") &&
+           !readRecords(folder.read("solrun1.txt")).empty();
+  })) << run.shown();
+  ASSERT_FALSE(run.ended());
+  run.signal(SIGTERM);
+  const ProgramEnd end = run.finish();
+  ASSERT_EQ(end.status, 128 + SIGTERM) << end.errors;
+  const std::string& errors = c.errorsOnTerminal ? run.shown() : end.errors;
+  // During a puzzle or between two, as the stop falls.
+  const size_t stopped = errors.find("; run " + shellWord(SUDOKU_BINARY) + " again in this folder");
+  ASSERT_NE(stopped, std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+  if (c.errorsOnTerminal) {
+    // The line was blanked out and the cursor put back at its start.
+    ASSERT_NE(errors.find("\rline "), std::string::npos) << errors;
+    const size_t blanked = errors.rfind("\r", errors.rfind("stopped ", stopped));
+    ASSERT_NE(blanked, std::string::npos) << errors;
+    EXPECT_EQ(errors.find_first_not_of(' ', errors.rfind('\r', blanked - 1) + 1), blanked)
+        << errors;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopOnAStream,
+                         ::testing::Values(StopCase{"DumbTerminal", "dumb", true},
+                                           StopCase{"DumbTerminalErrorsToAFile", "dumb", false},
+                                           StopCase{"ErrorsToAFile", "xterm", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sudoku::testing

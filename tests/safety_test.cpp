@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -437,11 +438,11 @@ TEST_P(StoppedBatch, SaysWhereItStoppedAndTheResumedResultLacksOnlyThatPuzzle) {
 
   long next = savedPosition(folder);
   ASSERT_GE(next, 4);
-  std::string during = "stopped during puzzle " + std::to_string(next - 1) +
-                       " of 26; run sudoku-batch again in this folder to continue with puzzle " +
+  std::string during = "stopped during puzzle " + std::to_string(next - 1) + " of 26; run " +
+                       shellWord(SUDOKU_BINARY) + " again in this folder to continue with puzzle " +
                        std::to_string(next) + "\n";
-  std::string after = "stopped after puzzle " + std::to_string(next - 1) +
-                      " of 26; run sudoku-batch again in this folder to continue with puzzle " +
+  std::string after = "stopped after puzzle " + std::to_string(next - 1) + " of 26; run " +
+                      shellWord(SUDOKU_BINARY) + " again in this folder to continue with puzzle " +
                       std::to_string(next) + "\n";
   // The record of the puzzle taken last may be written an instant before the
   // message changes to "after"; "after" always means it is there.

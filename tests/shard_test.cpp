@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/escape.h"
 #include "report/result_file_reader.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
@@ -392,6 +393,14 @@ TEST_F(Shards, ARetriedShardDoesNothingAndAStoppedOneEndsAsOneUninterruptedRun) 
   EXPECT_NE(resumed.errors.find("shard-2: solved puzzle 4 (run20.txt) in its place"),
             std::string::npos)
       << resumed.errors;
+  // The start names the puzzle the last stop cut short as one it solves, not
+  // as one to solve alone.
+  EXPECT_NE(resumed.errors.find("stopped during puzzle 9 of mixed.txt (report run25.txt), "
+                                "which this shard solves in its place once its other puzzles are "
+                                "done\n"),
+            std::string::npos)
+      << resumed.errors;
+  EXPECT_EQ(resumed.errors.find("to solve it alone"), std::string::npos) << resumed.errors;
   int status = 0;
   ScratchFolder expected;
   for (const auto& [name, content] : finished) expected.write(name, content);
@@ -468,9 +477,14 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
   RunResult made = runBatch(work.path(), "--shards 40 more");
   ASSERT_EQ(made.status, 0) << made.errors;
   EXPECT_NE(made.output.find("#SBATCH --array=1-31\n"), std::string::npos) << made.output;
+  // Started by its absolute path, the program is named so where the shards run.
+  const std::string program = shellWord(SUDOKU_BINARY);
   EXPECT_NE(
-      made.output.find("parallel --retries 3 'cd {} && sudoku-batch </dev/null' ::: more/shard-*"),
+      made.output.find("parallel --retries 3 " + shellWord("cd {} && " + program + " </dev/null") +
+                       " ::: more/shard-*"),
       std::string::npos)
+      << made.output;
+  EXPECT_NE(made.output.find("then: " + program + " --merge more\n"), std::string::npos)
       << made.output;
 }
 
