@@ -1,10 +1,10 @@
 #!/bin/sh
 # The Debian package: cpack -G DEB builds it into a scratch folder, lintian
-# finds neither an error nor a warning in it (skipped, with a note, without
-# lintian), dpkg-deb -x unpacks it there, the unpacked program tells its
-# version, the manual page, the bash completion and the documents are in their
-# places, and the completion offers every option that --help names. Exits 77
-# (skipped) without cpack or dpkg-deb.
+# finds in it neither an error, nor a warning, nor a missing hardening flag
+# (skipped, with a note, without lintian), dpkg-deb -x unpacks it there, the
+# unpacked program tells its version, the manual page, the bash completion and
+# the documents are in their places, and the completion offers every option
+# that --help names. Exits 77 (skipped) without cpack or dpkg-deb.
 set -eu
 cpack=$1
 build=$2
@@ -35,6 +35,12 @@ if command -v lintian >/dev/null 2>&1; then
   lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
   grep -v 'root privileges' "$scratch/lintian.log" || true
   [ "$status" = 0 ] || { echo "FAIL: lintian finds errors or warnings in $(basename "$deb")"; exit 1; }
+  # lintian tells a program built without bindnow or fortified calls only as
+  # info; the package promises both.
+  if grep -E 'hardening-no-' "$scratch/lintian.log"; then
+    echo "FAIL: the packaged program lacks a hardening flag"
+    exit 1
+  fi
 else
   echo "note: lintian is not installed (Debian: lintian); the package is not checked by it"
 fi
