@@ -22,10 +22,11 @@ awk '/^\.SH /{ inside = ($2 == "OPTIONS") } inside && tagged { print } { tagged 
 options_in() { grep -oE -- '(^|[][ (|,])--?[a-z][a-z0-9-]*' | sed 's/^[][ (|,]//' | sort -u; }
 options_in <tags.txt >page.txt
 
-# --help, less the options of other programs in its examples: from such a
-# program's name followed by an option to the next bar.
-"$binary" --help |
-  sed -E 's/(^|[ |(])(qqwing|zcat|xzcat|bzcat|zstdcat|grep|sed|tr|awk|head|tail|parallel|xargs|ssh|srun|sbatch)( +-[^|]*)/\1\2/g' |
+# --help, less the options of other programs in its examples (which may run on
+# to the next line): from such a program's name followed by an option to the
+# next bar, semicolon, parenthesis or full stop.
+"$binary" --help | tr '\n' ' ' |
+  sed -E 's/(^|[ |(])(qqwing|zcat|xzcat|bzcat|zstdcat|grep|sed|tr|awk|head|tail|parallel|xargs|ssh|srun|sbatch)( +-[^|;).]*)/\1\2/g' |
   options_in >help.txt
 
 complete_words() {
