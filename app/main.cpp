@@ -49,7 +49,7 @@ constexpr const char* kUsage =
     "\n"
     "Solves every puzzle of a collection, unattended, in the current directory.\n"
     "Reads the control file contsusc.txt (ten lines: collection name, -, output\n"
-    "name, -, report number, -, position, -, puzzle count, -; a new batch has 1, 1\n"
+    "name, -, report number, -, position, -, stop position, -; a new batch has 1, 1\n"
     "and 0 in lines 5, 7 and 9) and the collection <collection name>.txt.\n"
     "\n"
     "At every start the collection is prepared: each line is read as fields (a\n"

@@ -1,8 +1,10 @@
 #!/bin/sh
-# The Debian package: cpack -G DEB builds it into a scratch folder, dpkg-deb -x
-# unpacks it there, the unpacked program tells its version, the manual page
-# and the bash completion are in their places, and the completion offers
-# every option that --help names. Exits 77 (skipped) without cpack or dpkg-deb.
+# The Debian package: cpack -G DEB builds it into a scratch folder, lintian
+# finds in it neither an error, nor a warning, nor a missing hardening flag
+# (skipped, with a note, without lintian), dpkg-deb -x unpacks it there, the
+# unpacked program tells its version, the manual page, the bash completion and
+# the documents are in their places, and the completion offers every option
+# that --help names. Exits 77 (skipped) without cpack or dpkg-deb.
 set -eu
 cpack=$1
 build=$2
@@ -25,13 +27,37 @@ if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" \
 fi
 set -- "$scratch"/package/*.deb
 [ -f "$1" ] || { echo "FAIL: no .deb in $scratch/package"; exit 1; }
-dpkg-deb -x "$1" "$scratch/root"
-dpkg-deb -f "$1" Package Version
+deb=$1
+if command -v lintian >/dev/null 2>&1; then
+  # Info tags (the program's own quoted texts read as misspellings) are shown
+  # and pass; an error or a warning fails.
+  status=0
+  lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
+  grep -v 'root privileges' "$scratch/lintian.log" || true
+  [ "$status" = 0 ] || { echo "FAIL: lintian finds errors or warnings in $(basename "$deb")"; exit 1; }
+  # lintian tells a program built without bindnow or fortified calls only as
+  # info; the package promises both.
+  if grep -E 'hardening-no-' "$scratch/lintian.log"; then
+    echo "FAIL: the packaged program lacks a hardening flag"
+    exit 1
+  fi
+else
+  echo "note: lintian is not installed (Debian: lintian); the package is not checked by it"
+fi
+dpkg-deb -x "$deb" "$scratch/root"
+dpkg-deb -f "$deb" Package Version
 root=$scratch/root/usr
-for file in bin/sudoku-batch share/man/man1/sudoku-batch.1 \
-  share/bash-completion/completions/sudoku-batch; do
+for file in bin/sudoku-batch share/man/man1/sudoku-batch.1.gz \
+  share/bash-completion/completions/sudoku-batch share/doc/sudoku-batch/README.md \
+  share/doc/sudoku-batch/copyright share/doc/sudoku-batch/changelog.gz; do
   [ -f "$root/$file" ] || { echo "FAIL: the package lacks /usr/$file"; exit 1; }
 done
+# The changelog's newest entry is the packaged version.
+version=$(dpkg-deb -f "$deb" Version)
+gzip -dc "$root/share/doc/sudoku-batch/changelog.gz" | head -n 1 | grep -qF "sudoku-batch ($version)" || {
+  echo "FAIL: changelog.gz does not start with version $version"
+  exit 1
+}
 
 version=$("$root/bin/sudoku-batch" --version)
 echo "$version"
