@@ -8,6 +8,7 @@
 set -eu
 cpack=$1
 build=$2
+hardened=${3:-1}  # 0: a build without hardening (the sanitizer builds)
 if ! command -v dpkg-deb >/dev/null 2>&1; then
   echo "skipped: dpkg-deb is not installed (Debian: dpkg)"
   exit 77
@@ -37,7 +38,9 @@ if command -v lintian >/dev/null 2>&1; then
   [ "$status" = 0 ] || { echo "FAIL: lintian finds errors or warnings in $(basename "$deb")"; exit 1; }
   # lintian tells a program built without bindnow or fortified calls only as
   # info; the package promises both.
-  if grep -E 'hardening-no-' "$scratch/lintian.log"; then
+  if [ "$hardened" = 0 ]; then
+    echo "note: this build is not hardened (a sanitizer build); its flags are not checked"
+  elif grep -E 'hardening-no-' "$scratch/lintian.log"; then
     echo "FAIL: the packaged program lacks a hardening flag"
     exit 1
   fi

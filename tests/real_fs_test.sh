@@ -104,8 +104,20 @@ done
 
 # Unmounts the shut-down file system, replays its journal with a mount, checks
 # it and mounts it again. False, with a note, when the check finds it damaged.
+# A busy mount is tried again for a while: the killed batch's last files may
+# still be closing while a loaded machine gets to it.
+unmount() {
+  local tries
+  for ((tries = 0; tries < 60; tries++)); do
+    umount "$mnt" 2>"$work/mount.err" && return 0
+    grep -q 'busy' "$work/mount.err" || return 1
+    sleep 0.5
+  done
+  return 1
+}
+
 remount() {
-  if ! { umount "$mnt" && mount "$loop" "$mnt" && umount "$mnt"; } 2>"$work/mount.err"; then
+  if ! { unmount && mount "$loop" "$mnt" 2>"$work/mount.err" && unmount; }; then
     echo "    cannot unmount and mount $fs again: $(head -1 "$work/mount.err")"
     return 1
   fi
