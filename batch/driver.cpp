@@ -119,8 +119,14 @@ BatchDriver::BatchDriver(Session& session, int jobs, JobsGauge* gauge)
 BatchDriver::~BatchDriver() = default;
 
 void BatchDriver::run() {
-  startUp();
-  while (runPuzzleCycle() == CycleEnd::NextPuzzle) {
+  try {
+    startUp();
+    while (runPuzzleCycle() == CycleEnd::NextPuzzle) {
+    }
+  } catch (...) {
+    // A failing batch leaves no temporary of its own behind.
+    if (copyWritten_) discardControlCopyTemporary(session_.folder, session_.stops);
+    throw;
   }
   ahead_.reset();
 }
@@ -205,7 +211,9 @@ FileStamp BatchDriver::saveFirstControl(Folder::NewVersion* header) {
   // the disk: it trusts nothing but position 1.
   Folder& folder = session_.folder;
   try {
+    copyWritten_ = true;
     replaceControlCopy(folder, session_.stops, controlCopyText(controlText_.of(control_), 1, {}));
+    copyWritten_ = false;
   } catch (const FileError&) {
     if (header) folder.discard(*header);  // the earlier results stay
     throw;
@@ -219,9 +227,11 @@ void BatchDriver::copyContinuedBatch() {
   // the disk: the puzzles before their position are whole or skipped. Made
   // after every check of the start, right before its first save.
   Folder& folder = session_.folder;
+  copyWritten_ = true;
   writeControlCopy(folder, session_.stops, copyText(controlFileText(control_)));
   folder.syncAll();
   putControlCopyInPlace(folder, session_.stops);
+  copyWritten_ = false;
   firstCopy_ = FirstCopy::None;
 }
 
@@ -232,16 +242,20 @@ void BatchDriver::cycleDone() {
   if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
     putControlCopyInPlace(folder, session_.stops);
     copySync_ = 0;
+    copyWritten_ = false;
   }
   if (copySync_ != 0) {
     behind_->cycleDone();
     return;
   }
-  copySync_ = behind_->cycleDone(
-      [&] { writeControlCopy(folder, session_.stops, copyText(controlText_.of(control_))); });
+  copySync_ = behind_->cycleDone([&] {
+    copyWritten_ = true;
+    writeControlCopy(folder, session_.stops, copyText(controlText_.of(control_)));
+  });
   if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
     putControlCopyInPlace(folder, session_.stops);
     copySync_ = 0;
+    copyWritten_ = false;
   }
 }
 

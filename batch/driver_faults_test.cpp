@@ -68,6 +68,8 @@ TEST_P(BatchFaultsWithJobs, EveryFailedWriteStopsCleanlyAndTheNextStartFinishes)
                 t.scratch.read("coll.bak") == kCollection)
         << "the user's collection is lost";
     EXPECT_EQ(t.keyboard.keysRead, 0);
+    // The failure takes every temporary of the program's with it.
+    for (const auto& [name, file] : t.scratch.files()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
 
     // Started again, the batch runs to its end; the records it writes are
     // those of the clean run, less the puzzles skipped or lost with the stop.

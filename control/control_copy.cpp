@@ -108,6 +108,16 @@ void replaceControlCopy(Folder& folder, StopCleanup& stops, std::string_view tex
   putControlCopyInPlace(folder, stops);
 }
 
+void discardControlCopyTemporary(Folder& folder, StopCleanup& stops) noexcept {
+  const std::string temporary = temporaryFileName(kControlCopyFileName);
+  try {
+    folder.remove(temporary);
+    stops.keepOnStop(temporary);
+  } catch (...) {
+    // The first failure is the one to report; a stray temporary is rewritten next time.
+  }
+}
+
 void removeControlCopy(Folder& folder) {
   folder.remove(kControlCopyFileName);
   folder.remove(temporaryFileName(kControlCopyFileName));

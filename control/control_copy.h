@@ -55,5 +55,8 @@ void putControlCopyInPlace(Folder& folder, StopCleanup& stops);
 void replaceControlCopy(Folder& folder, StopCleanup& stops, std::string_view text);
 /// Removes the copy and its temporary.
 void removeControlCopy(Folder& folder);
+/// Removes a temporary written but not yet put in place, as a batch that
+/// fails leaves it: the copy in place stays the one to trust. Never throws.
+void discardControlCopyTemporary(Folder& folder, StopCleanup& stops) noexcept;
 
 }  // namespace sudoku
