@@ -13,6 +13,7 @@
 #include "platform/number_text.h"
 #include "platform/system_call.h"
 #include "platform/terminal.h"
+#include "platform/text_buffer.h"
 #include "report/class_codes.h"
 #include "report/result_file_reader.h"
 
@@ -27,48 +28,21 @@ int classIndex(std::string_view code) {
   return index < 0 ? kClassCount : index;
 }
 
-// Text built in a fixed buffer: no allocation, so a signal handler may use it.
-class Appender {
- public:
-  Appender(char* out, size_t capacity) : out_(out), capacity_(capacity) {}
-  Appender& operator<<(std::string_view text) {
-    size_t n = std::min(text.size(), capacity_ - length_);
-    std::memcpy(out_ + length_, text.data(), n);
-    length_ += n;
-    return *this;
+// Milliseconds as seconds: two decimals, three below a second, so that a
+// short run does not read "0.00 s" beside a rate of hundreds a second.
+TextBuffer& appendSeconds(TextBuffer& text, int64_t milliseconds) {
+  uint64_t ms = static_cast<uint64_t>(std::max<int64_t>(milliseconds, 0));
+  if (ms < 1000) {
+    text << "0.";
+    if (ms < 100) text << "0";
+    if (ms < 10) text << "0";
+    return text << ms;
   }
-  Appender& operator<<(uint64_t number) {
-    char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number > 0);
-    while (n > 0) *this << std::string_view(&digits[--n], 1);
-    return *this;
-  }
-  // Milliseconds as seconds: two decimals, three below a second, so that a
-  // short run does not read "0.00 s" beside a rate of hundreds a second.
-  Appender& seconds(int64_t milliseconds) {
-    uint64_t ms = static_cast<uint64_t>(std::max<int64_t>(milliseconds, 0));
-    if (ms < 1000) {
-      *this << "0.";
-      if (ms < 100) *this << "0";
-      if (ms < 10) *this << "0";
-      return *this << ms;
-    }
-    uint64_t centiseconds = ms / 10;
-    *this << centiseconds / 100 << ".";
-    if (centiseconds % 100 < 10) *this << "0";
-    return *this << centiseconds % 100;
-  }
-  size_t length() const { return length_; }
-
- private:
-  char* out_;
-  size_t capacity_;
-  size_t length_ = 0;
-};
+  uint64_t centiseconds = ms / 10;
+  text << centiseconds / 100 << ".";
+  if (centiseconds % 100 < 10) text << "0";
+  return text << centiseconds % 100;
+}
 
 std::string plural(uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -377,7 +351,7 @@ std::string RunAccount::resultSummary() {
 }
 
 size_t RunAccount::compose(char* out, size_t capacity) {
-  Appender text(out, capacity);
+  TextBuffer text(out, capacity);
   if (!ready_.load()) return 0;
   auto name = [](const Name& n, const std::atomic<uint32_t>& length) {
     return std::string_view(n.data(), length.load());
@@ -451,7 +425,7 @@ size_t RunAccount::compose(char* out, size_t capacity) {
   const int64_t end = endMs_.load();
   int64_t elapsed = (end >= 0 ? end : stopwatch_.milliseconds()) - startMs_;
   text << "  this run: " << finished << (finished == 1 ? " puzzle in " : " puzzles in ");
-  text.seconds(elapsed) << " s";
+  appendSeconds(text, elapsed) << " s";
   if (finished > 0 && elapsed > 0) {
     // Tenths below ten a second, so that a hard batch does not read "0 per second".
     uint64_t tenths = finished * 10000 / static_cast<uint64_t>(elapsed);
@@ -465,7 +439,7 @@ size_t RunAccount::compose(char* out, size_t capacity) {
   }
   if (slowestMs_.load() >= 0) {
     text << "; slowest " << name(slowest_, slowestLength_) << " ";
-    text.seconds(slowestMs_.load()) << " s";
+    appendSeconds(text, slowestMs_.load()) << " s";
   }
   text << "\n";
   if (finished > 0 && noPrint_) {

@@ -23,6 +23,7 @@
 #include "platform/byte_scan.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
+#include "platform/text_buffer.h"
 #include "platform/thread_fan_out.h"
 #include "report/class_codes.h"
 #include "report/result_file_reader.h"
@@ -190,14 +191,10 @@ void appendField(std::string& out, std::string_view field) {
 }
 
 void appendNumber(std::string& out, uint64_t number) {
-  char digits[20];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  do {
-    *--at = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  out.append(at, static_cast<size_t>(end - at));
+  char room[TextBuffer::kNumberRoom];
+  TextBuffer digits(room, sizeof room);
+  digits << number;
+  out += digits.view();
 }
 
 /// The counters of a solution report, as its text has them.

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "batch/driver.h"
-#include "deduce/test_grid.h"
 #include "exact/exact_solver.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
+#include "tests/test_grid.h"
 #include "tests/test_session.h"
 #include "tests/verdict_puzzles.h"
 

@@ -232,11 +232,11 @@ std::string readableField(std::string_view field) {
 // the closing repeat; that holds while every kept line reads back unchanged,
 // so it gives up (false, state untouched but keptCount) at the first one that
 // does not.
-bool keepLines(Session& session, PreprocessState& state, const std::string& source, TextWriter& out,
-               bool direct) {
-  Screen& screen = session.screen;
+bool keepLines(const PreparationPlace& place, PreprocessState& state, const std::string& source,
+               TextWriter& out, bool direct) {
+  Screen& screen = place.screen;
   state.keptCount = 0;
-  FieldReader collection = openSource(session.folder, state, source);
+  FieldReader collection = openSource(place.folder, state, source);
   FieldScan field;
   std::string written, writtenBefore;
   uint64_t fields = 0;
@@ -414,29 +414,29 @@ class ScratchFiles {
 
 }  // namespace
 
-void extractionRound(Session& session, PreprocessState& state, int round) {
-  Folder& folder = session.folder;
-  showRoundHeading(session.screen, round);
-  state.collectionName = readCollectionName(session.folder);
+void extractionRound(const PreparationPlace& place, PreprocessState& state, int round) {
+  Folder& folder = place.folder;
+  showRoundHeading(place.screen, round);
+  state.collectionName = readCollectionName(place.folder);
   std::string source = currentVersion(state);
   std::string target = nextVersion(state);
   bool done;
   {
-    TextWriter version = createVersion(folder, session.stops, target);
-    done = keepLines(session, state, source, version, true);
+    TextWriter version = createVersion(folder, place.stops, target);
+    done = keepLines(place, state, source, version, true);
     version.close();
   }
   if (!done) {
-    showRoundHeading(session.screen, round);
+    showRoundHeading(place.screen, round);
     {
       state.bufferWritten = true;
       TextWriter buffer =
           createLike(folder, kBufferFileName, collectionFileName(state.collectionName));
-      keepLines(session, state, source, buffer, false);
+      keepLines(place, state, source, buffer, false);
       buffer.close();
     }
     // The copy-back: the kept lines, dots turned into zeros, then the closing repeat.
-    TextWriter collection = createVersion(folder, session.stops, target);
+    TextWriter collection = createVersion(folder, place.stops, target);
     FieldReader buffer = folder.openOwnForReading(kBufferFileName);
     std::string line;
     while (!buffer.atEnd()) {
@@ -455,9 +455,9 @@ void extractionRound(Session& session, PreprocessState& state, int round) {
   if (round == 2) state.figures.secondDropped = read.shorter + read.notDigits + read.noRun;
 }
 
-void removeDuplicates(Session& session, PreprocessState& state) {
-  Screen& screen = session.screen;
-  Folder& folder = session.folder;
+void removeDuplicates(const PreparationPlace& place, PreprocessState& state) {
+  Screen& screen = place.screen;
+  Folder& folder = place.folder;
   screen.clear();
   screen.moveTo(1, 1);
   screen.write("check on duplications");
@@ -519,7 +519,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
     FieldReader collection = openSource(folder, state, source);
     state.workWritten = !plainLines;
     TextWriter survivors =
-        plainLines ? createVersion(folder, session.stops, target)
+        plainLines ? createVersion(folder, place.stops, target)
                    : createLike(folder, kWorkFileName, collectionFileName(state.collectionName));
     FieldReader bufferReader = folder.openOwnForReading(kBufferFileName);
     std::unique_ptr<File> bufferFile = folder.open(kBufferFileName, OpenMode::ReadOwn);
@@ -546,7 +546,7 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   index.reset();
 
   if (!plainLines) {
-    TextWriter collection = createVersion(folder, session.stops, target);
+    TextWriter collection = createVersion(folder, place.stops, target);
     FieldReader work = folder.openOwnForReading(kWorkFileName);
     while (!work.atEnd()) {
       work.readField(state.lastText);
@@ -561,15 +561,15 @@ void removeDuplicates(Session& session, PreprocessState& state) {
   folder.open(kWorkFileName, OpenMode::Create)->close();
 }
 
-void preprocessCollection(Session& session, PreparationFigures* figures) {
+void preprocessCollection(const PreparationPlace& place, PreparationFigures* figures) {
   PreprocessState state;
-  TemporaryVersions temporaries(session.folder, session.stops, state);
-  ScratchFiles scratch(session.folder, state);
-  extractionRound(session, state, 1);
-  extractionRound(session, state, 2);
-  removeDuplicates(session, state);
+  TemporaryVersions temporaries(place.folder, place.stops, state);
+  ScratchFiles scratch(place.folder, state);
+  extractionRound(place, state, 1);
+  extractionRound(place, state, 2);
+  removeDuplicates(place, state);
 
-  Folder& folder = session.folder;
+  Folder& folder = place.folder;
   std::string collectionFile = collectionFileName(state.collectionName);
   state.figures.collectionFile = collectionFile;
   bool unchanged = sameFileContent(folder, state.versionFile, collectionFile, OpenMode::ReadOwn);
@@ -594,9 +594,9 @@ void preprocessCollection(Session& session, PreparationFigures* figures) {
     if (!sameContent) earlier = setAside(folder, backup);
   }
   if (figures != nullptr) figures->setAside = earlier;
-  keepEarlierVersion(folder, session.stops, collectionFile, backup);
+  keepEarlierVersion(folder, place.stops, collectionFile, backup);
   commitTemporary(folder, state.versionFile, collectionFile);
-  Screen& screen = session.screen;
+  Screen& screen = place.screen;
   screen.moveTo(kBackupNoteRow, 1);
   screen.write("your own version of the collection is kept in " + escapedText(backup));
   screen.endLine();

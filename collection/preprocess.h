@@ -7,8 +7,27 @@
 #include <string>
 
 #include "board/session.h"
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "platform/stop_cleanup.h"
 
 namespace sudoku {
+
+/// What the preparation works with and nothing more: the folder of the
+/// collection, the screen its rounds show on, and the clean-up by which a
+/// stop removes the temporaries it writes.
+struct PreparationPlace {
+  PreparationPlace(Folder& batchFolder, Screen& console, StopCleanup& stopCleanup)
+      : folder(batchFolder), screen(console), stops(stopCleanup) {}
+  /// A batch's session prepares its own folder on its own screen; not
+  /// explicit, so that a session goes wherever a place is asked for.
+  PreparationPlace(Session& session)
+      : PreparationPlace(session.folder, session.screen, session.stops) {}
+
+  Folder& folder;
+  Screen& screen;
+  StopCleanup& stops;
+};
 
 /// What the preparation of one start found, for the account at the end of
 /// the run; it changes nothing the preparation writes.
@@ -53,13 +72,13 @@ struct PreprocessState {
 /// Both rounds and the duplicate check, with their screens. Keeps the user's
 /// version in collectionName + ".bak" when the prepared file differs from it.
 /// Fills `figures` when given.
-void preprocessCollection(Session& session, PreparationFigures* figures = nullptr);
+void preprocessCollection(const PreparationPlace& place, PreparationFigures* figures = nullptr);
 
 /// One extraction round (1 or 2). Its version of the collection waits in
 /// state.versionFile; preprocessCollection puts the last version in place.
-void extractionRound(Session& session, PreprocessState& state, int round);
+void extractionRound(const PreparationPlace& place, PreprocessState& state, int round);
 
 /// The duplicate check, in time linear in the size of the collection.
-void removeDuplicates(Session& session, PreprocessState& state);
+void removeDuplicates(const PreparationPlace& place, PreprocessState& state);
 
 }  // namespace sudoku

@@ -7,32 +7,11 @@
 
 #include "platform/number_text.h"
 #include "platform/terminal.h"
+#include "platform/text_buffer.h"
 
 namespace sudoku {
 
 namespace {
-
-/// Appends to a fixed buffer, cutting what does not fit.
-struct Appender {
-  char* buffer;
-  size_t size;
-  size_t length = 0;
-  void text(const char* text) {
-    for (; *text != '\0' && length < size; ++text) buffer[length++] = *text;
-  }
-  void number(int64_t value) {
-    char digits[24];
-    int count = 0;
-    bool negative = value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    do {
-      digits[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (negative) digits[count++] = '-';
-    while (count > 0 && length < size) buffer[length++] = digits[--count];
-  }
-};
 
 int64_t wholeValue(const std::string& number) {
   return static_cast<int64_t>(std::floor(numberValue(number)));
@@ -58,33 +37,27 @@ size_t writeCurrentStopMessage(char* buffer, size_t size) {
 }  // namespace
 
 size_t writeStopMessage(BatchPoint point, int64_t next, int64_t count, char* buffer, size_t size) {
-  Appender message{buffer, size};
+  TextBuffer message(buffer, size);
   if (point == BatchPoint::Done) {
-    message.text(
-        "stopped after the end of the batch; the next start in this folder begins a new batch");
-    return message.length;
+    message
+        << "stopped after the end of the batch; the next start in this folder begins a new batch";
+    return message.length();
   }
   // The last counted line repeats the last puzzle and is never solved.
   int64_t puzzles = count - 1;
-  message.text(point == BatchPoint::Before   ? "stopped before puzzle "
-               : point == BatchPoint::During ? "stopped during puzzle "
-                                             : "stopped after puzzle ");
-  message.number(point == BatchPoint::Before ? next : next - 1);
+  message << (point == BatchPoint::Before   ? "stopped before puzzle "
+              : point == BatchPoint::During ? "stopped during puzzle "
+                                            : "stopped after puzzle ")
+          << (point == BatchPoint::Before ? next : next - 1);
   // Of the count as the screen shows it, the end marker counted.
-  if (count >= 1) {
-    message.text(" of ");
-    message.number(count);
-  }
-  message.text("; run ");
-  message.text(gProgram);
-  message.text(" again in this folder to ");
+  if (count >= 1) message << " of " << count;
+  message << "; run " << gProgram << " again in this folder to ";
   if (puzzles >= 0 && count >= 1 && next > puzzles) {
-    message.text("finish the batch");
+    message << "finish the batch";
   } else {
-    message.text("continue with puzzle ");
-    message.number(next);
+    message << "continue with puzzle " << next;
   }
-  return message.length;
+  return message.length();
 }
 
 void setStopProgram(const std::string& program) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "deduce/test_grid.h"
+#include "tests/test_grid.h"
 
 namespace sudoku {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "deduce/pass_loop.h"
-#include "deduce/test_grid.h"
+#include "tests/test_grid.h"
 
 namespace sudoku {
 namespace {

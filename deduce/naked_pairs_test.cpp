@@ -10,7 +10,7 @@
 
 #include "deduce/candidates.h"
 #include "deduce/pass_loop.h"
-#include "deduce/test_grid.h"
+#include "tests/test_grid.h"
 #include "tests/test_seed.h"
 
 namespace sudoku {

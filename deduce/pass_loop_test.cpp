@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "deduce/test_grid.h"
+#include "tests/test_grid.h"
 #include "tests/test_seed.h"
 
 namespace sudoku {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/text_buffer.h"
+
 namespace sudoku {
 
 namespace {
@@ -33,16 +35,11 @@ std::string numberText(double value, int significantDigits) {
   // rounding.
   double magnitude = std::fabs(value);
   if (magnitude < 1e6 && magnitude == std::floor(magnitude)) {
-    char text[8];
-    char* const end = text + sizeof text;
-    char* at = end;
-    auto whole = static_cast<unsigned>(magnitude);
-    do {
-      *--at = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    *--at = value < 0 ? '-' : ' ';
-    return std::string(at, end);
+    char room[TextBuffer::kNumberRoom];
+    TextBuffer text(room, sizeof room);
+    // -0 keeps its blank, as 0 does.
+    text.numberText(static_cast<int64_t>(value));
+    return std::string(text.view());
   }
   std::string digits = magnitudeDigits(magnitude, significantDigits);
   bool negative = value < 0 && digits != "0";
@@ -55,18 +52,10 @@ std::string numberFormat(double value, int significantDigits) {
 }
 
 std::string centisecondsFormat(int64_t centiseconds) {
-  bool negative = centiseconds < 0;
-  uint64_t magnitude = negative ? -static_cast<uint64_t>(centiseconds) : centiseconds;
-  uint64_t whole = magnitude / 100;
-  uint64_t hundredths = magnitude % 100;
-  std::string text = negative ? "-" : " ";
-  if (whole != 0 || hundredths == 0) text += std::to_string(whole);
-  if (hundredths != 0) {
-    text += '.';
-    text += static_cast<char>('0' + hundredths / 10);
-    if (hundredths % 10 != 0) text += static_cast<char>('0' + hundredths % 10);
-  }
-  return text + " ";
+  char room[TextBuffer::kNumberRoom];
+  TextBuffer text(room, sizeof room);
+  text.centiseconds(centiseconds);
+  return std::string(text.view());
 }
 
 double numberValue(std::string_view text) {

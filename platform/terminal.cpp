@@ -14,6 +14,7 @@
 
 #include "platform/stopwatch.h"
 #include "platform/system_call.h"
+#include "platform/text_buffer.h"
 
 namespace sudoku {
 
@@ -62,14 +63,11 @@ std::atomic<int> gSizeNoteLength{0};
 // The restore sequence into `out` (of at least 32 bytes); returns its length.
 // Safe in a signal handler.
 size_t restoreSequence(char* out) {
-  size_t length = 0;
-  for (const char* p = kRestoreStart; *p != 0; ++p) out[length++] = *p;
-  char digits[8];
-  int count = 0;
-  for (int row = gBottomRow; row > 0 && count < 8; row /= 10) digits[count++] = '0' + row % 10;
-  while (count > 0) out[length++] = digits[--count];
-  for (const char* p = kRestoreEnd; *p != 0; ++p) out[length++] = *p;
-  return length;
+  TextBuffer text(out, 32);
+  text << kRestoreStart;
+  if (const int row = gBottomRow; row > 0) text << row;
+  text << kRestoreEnd;
+  return text.length();
 }
 
 // A descriptor on the batch folder, synced by a stop; -1 for none.

@@ -1,6 +1,7 @@
 #include "report/solved_lines.h"
 
 #include "platform/number_text.h"
+#include "platform/text_buffer.h"
 #include "report/class_codes.h"
 
 namespace sudoku {
@@ -39,17 +40,10 @@ void appendCountFormat(std::string& out, int64_t value) {
     out += numberFormat(static_cast<double>(value));
     return;
   }
-  char text[10];
-  char* end = text + sizeof text;
-  char* at = end;
-  *--at = ' ';
-  uint64_t magnitude = value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  do {
-    *--at = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  *--at = value < 0 ? '-' : ' ';
-  out.append(at, static_cast<size_t>(end - at));
+  char room[TextBuffer::kNumberRoom];
+  TextBuffer text(room, sizeof room);
+  text.numberText(value) << ' ';
+  out += text.view();
 }
 
 std::string statusTextFor(const Puzzle& puzzle) {
@@ -109,8 +103,10 @@ void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCen
   out += "SOLVED by";
   out.append(static_cast<size_t>(blanksAfterBy), ' ');
   out += "ZORVALDINE QUIBTORP in ";
-  out += centisecondsFormat(elapsedCentiseconds);
-  out += " s";
+  char room[TextBuffer::kNumberRoom + 2];
+  TextBuffer seconds(room, sizeof room);
+  seconds.centiseconds(elapsedCentiseconds) << " s";
+  out += seconds.view();
   out += puzzle.result.statusText;
 }
 

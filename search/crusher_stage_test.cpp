@@ -13,7 +13,7 @@
 #include "deduce/pass_loop.h"
 #include "search/crusher.h"
 #include "search/guessing.h"
-#include "search/search_fixture.h"
+#include "tests/search_fixture.h"
 
 namespace sudoku {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "search/guessing.h"
-#include "search/search_fixture.h"
+#include "tests/search_fixture.h"
 
 namespace sudoku {
 namespace {

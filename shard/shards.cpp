@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "board/file_names.h"
-#include "board/session.h"
 #include "collection/collection_files.h"
 #include "collection/last_copies.h"
 #include "collection/preprocess.h"
@@ -25,18 +24,6 @@ constexpr size_t kCells = 81;
 // Inside DIR while --shards works: the preparation of a collection that is
 // not yet 81-digit lines, on a copy of it.
 constexpr const char* kPreparationFolder = "preparation.tmp";
-
-// A Session for file work only: what the steps it drives show goes to a
-// screen nobody sees.
-struct QuietSession {
-  explicit QuietSession(Folder& folder)
-      : session(folder, screen, clock, random, keyboard, noStopCleanup()) {}
-  Screen screen;
-  FixedClock clock;
-  MersenneRandomSource random;
-  FakeKeyboard keyboard;
-  Session session;
-};
 
 // Control lines 5, 7 and 9 hold at most nine digits, checked when read.
 uint64_t number(const std::string& text) {
@@ -101,16 +88,19 @@ uint64_t prepareCollection(Folder& source, const std::string& collectionFile, Fo
   DiskFolder scratch(scratchDirectory);
   copyFile(source, kControlFileName, scratch, kControlFileName);
   copyFile(source, collectionFile, scratch, collectionFile);
-  QuietSession preparer(scratch);
+  // What the rounds show goes to a screen nobody sees; a stop takes their
+  // files away with the preparation folder, so they need no clean-up of their own.
+  Screen unseen;
+  const PreparationPlace preparer(scratch, unseen, noStopCleanup());
   PreprocessState state;
-  extractionRound(preparer.session, state, 1);
-  extractionRound(preparer.session, state, 2);
+  extractionRound(preparer, state, 1);
+  extractionRound(preparer, state, 2);
   std::optional<uint64_t> lines =
       lastCopies(scratch.openOwnForReading(state.versionFile), into, stops, name, scratchName);
   if (!lines) {
     // What the rounds keep is 81-digit lines, unless they kept none: then
     // the last field stands alone, and the duplicate check has one line.
-    removeDuplicates(preparer.session, state);
+    removeDuplicates(preparer, state);
     copyFile(scratch, state.versionFile, into, name);
     lines = 0;
     for (FieldReader prepared = into.openOwnForReading(name); !prepared.atEnd(); ++*lines) {

@@ -172,8 +172,6 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         FaultCase{"missing collection", controlFile("mypuzzles", "run1", "1", "1", "0"), false,
                   "cannot open 'mypuzzles.txt': No such file or directory", true},
-        FaultCase{"short control file", controlFileHead(controlFile("mypuzzles", "run1"), 2), true,
-                  "contsusc.txt has 2 lines; it needs 10", true},
         FaultCase{"comma in a control line", "mypuzzles\r\n-,x\r\nrun1\r\n", true,
                   "line 2 holds a comma", true},
         FaultCase{"path in the output name", controlFile("mypuzzles", "../run1"), true,

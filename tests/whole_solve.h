@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "batch/puzzle_solve.h"
-#include "deduce/test_grid.h"
 #include "report/pass_screen.h"
+#include "tests/test_grid.h"
 #include "tests/test_session.h"
 
 namespace sudoku::testing {
