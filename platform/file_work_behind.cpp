@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -156,16 +157,29 @@ void FileWorkBehind::work() {
   while (true) {
     wake_.wait(lock, [&] { return stopping_ || syncWanted_ || !pending_.empty(); });
     if (pending_.empty() && !syncWanted_) return;  // stopping, nothing left
+    // A few groups at a time, so that the caller goes on handing over while
+    // they are closed rather than waiting for the room they hold.
     std::vector<std::unique_ptr<File>> closing;
-    closing.swap(pending_);
+    const size_t taken = std::min(pending_.size(), kGroup * 4);
+    closing.reserve(taken);
+    std::move(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken),
+              std::back_inserter(closing));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
     closing_ = closing.size();
-    const bool sync = std::exchange(syncWanted_, false);
+    // The sync waits until every version handed over before it is closed.
+    const bool sync = pending_.empty() && std::exchange(syncWanted_, false);
     const uint64_t number = wanted_;
     busy_ = true;
     lock.unlock();
     idle_.notify_all();
     for (auto& file : closing) closeQuietly(*file);
     closing.clear();
+    if (sync) {
+      // Closed: the descriptors are free while the sync runs.
+      std::lock_guard closed(mutex_);
+      closing_ = 0;
+    }
+    idle_.notify_all();
     std::exception_ptr failure;
     if (sync) {
       try {
