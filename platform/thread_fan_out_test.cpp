@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/address_space.h"
 #include "tests/sanitizers.h"
 
 namespace sudoku {
@@ -67,15 +68,7 @@ TEST(RunOnThreads, WithoutRoomForThreadsTheCallerDoesEveryShare) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    if (pages == 0) ::_exit(10);
-    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (2 << 20);
-    struct rlimit limit = {room, room};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(11);
+    if (!testing::capAddressSpaceNearUse(2 << 20)) ::_exit(10);
     const pthread_t caller = ::pthread_self();
     std::atomic<int> done{0}, onCaller{0};
     try {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "tests/address_space.h"
 #include "tests/sanitizers.h"
 
 namespace sudoku {
@@ -25,15 +26,7 @@ TEST(WorkerThread, AStartThatFailsLeavesTheSignalMaskAsItWas) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    if (pages == 0) ::_exit(10);
-    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (2 << 20);
-    struct rlimit limit = {room, room};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(11);
+    if (!testing::capAddressSpaceNearUse(2 << 20)) ::_exit(10);
     try {
       std::thread thread = startWorkerThread([] {});
       thread.join();
