@@ -143,6 +143,21 @@ const char* failureText(const std::exception& error) {
   return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory" : error.what();
 }
 
+// Runs a command's `body`, printing its failure as every command does: a
+// file error or a refusal gives status 2, anything else (out of memory) 3.
+template <class Body>
+int reportingFailures(Body&& body) {
+  try {
+    return body();
+  } catch (const sudoku::FileError& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
+    return 3;
+  }
+}
+
 // A batch keeps some files open at once, and replaced versions of them
 // until they are closed behind it: the soft limit of open files is raised
 // toward the hard one for those, and a limit below what the batch needs is
@@ -197,7 +212,7 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
 
 // --shards and --merge: the folders of a batch split for many machines.
 int shards(const sudoku::CommandLine& command) {
-  try {
+  return reportingFailures([&] {
     // The folder as shown; the calls take it as given.
     const std::string folder = sudoku::escapedText(command.shardFolder);
     if (command.action == sudoku::CommandLine::Action::Shards) {
@@ -229,13 +244,7 @@ int shards(const sudoku::CommandLine& command) {
                  stdout);
     }
     return 0;
-  } catch (const sudoku::FileError& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
-    return 3;
-  }
-  return 2;
+  });
 }
 
 // A shard started again once it has ended (a retried or requeued job): it
@@ -244,7 +253,7 @@ int shards(const sudoku::CommandLine& command) {
 int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
                const sudoku::ShardMark& mark) {
   const sudoku::ShardRun& shard = mark.run;
-  try {
+  return reportingFailures([&] {
     sudoku::FolderLock lock = folder.lock();
     sudoku::ControlLines control;
     sudoku::readControlFile(folder, control);
@@ -262,13 +271,7 @@ int endedShard(sudoku::DiskFolder& folder, sudoku::StopCleanup& stops,
                    sudoku::escapedText(solved).c_str());
     }
     return 0;
-  } catch (const sudoku::FileError& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
-    return 3;
-  }
-  return 2;
+  });
 }
 
 // A file of `folder` read in pieces for --csv, when it is there.
@@ -290,7 +293,7 @@ sudoku::CsvFile csvInput(sudoku::DiskFolder& folder, const std::string& name,
 // --csv: the result file as CSV on standard output; it only reads, so it
 // works beside a batch that is running.
 int csv(const sudoku::CommandLine& command) {
-  try {
+  return reportingFailures([&] {
     std::string name = command.csvFile;
     sudoku::ControlLines control;
     bool haveControl = false;
@@ -375,13 +378,7 @@ int csv(const sudoku::CommandLine& command) {
     if (std::fflush(stdout) != 0) throw sudoku::FileError::cannotWrite("standard output", errno);
     std::fputs(sudoku::describeCsvExport(done, name, collectionName, sourcesName).c_str(), stderr);
     return 0;
-  } catch (const sudoku::FileError& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
-    return 3;
-  }
-  return 2;
+  });
 }
 
 // The pictures of a presenter that does not draw on a terminal, which may be
