@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -10,6 +11,101 @@ namespace sudoku {
 
 namespace {
 
+using Action = CommandLine::Action;
+
+constexpr unsigned kEveryMode = modeBit(Action::Batch) | modeBit(Action::NewBatch) |
+                                modeBit(Action::Shards) | modeBit(Action::Merge) |
+                                modeBit(Action::Csv);
+constexpr std::string_view kNewOnly = "--name, --output, --force and --run go with --new FILE";
+
+constexpr std::array kOptions{
+    OptionSpec{.name = "--help",
+               .alias = "-h",
+               .starts = Action::Help,
+               .help = "print the usage text and exit (wins over any argument after it)"},
+    OptionSpec{.name = "--version",
+               .starts = Action::Version,
+               .help = "print the version and exit (likewise)"},
+    OptionSpec{.name = "--new",
+               .argument = "FILE",
+               .starts = Action::NewBatch,
+               .value = OptionValue::Word,
+               .group = "--new",
+               .take = [](CommandLine& line, const std::string& text,
+                          int) { line.newBatch.source = text; },
+               .help = "write a new batch from FILE in any usual layout; - reads standard input"},
+    OptionSpec{
+        .name = "--shards",
+        .argument = "N DIR",
+        .starts = Action::Shards,
+        .value = OptionValue::Count,
+        .operand = OptionOperand::Folder,
+        .group = "--shards or --merge",
+        .take = [](CommandLine& line, const std::string&, int count) { line.shards = count; },
+        .operandInto = &CommandLine::shardFolder,
+        .help = "split the folder's batch into N batch folders in DIR"},
+    OptionSpec{.name = "--merge",
+               .argument = "DIR",
+               .starts = Action::Merge,
+               .operand = OptionOperand::Folder,
+               .group = "--shards or --merge",
+               .operandInto = &CommandLine::shardFolder,
+               .help = "merge the ended shards of DIR into one result file"},
+    OptionSpec{.name = "--csv",
+               .argument = "[RESULT_FILE]",
+               .starts = Action::Csv,
+               .operand = OptionOperand::OptionalFile,
+               .group = "--csv",
+               .clashesWithAll = "--new, --shards or --merge",
+               .operandInto = &CommandLine::csvFile,
+               .help = "write a result file (default: the folder's) as CSV on standard output"},
+    OptionSpec{
+        .name = "--solutions",
+        .goesWith = modeBit(Action::Csv),
+        .misplaced = "--solutions goes with --csv",
+        .excludes = "--counters",
+        .take = [](CommandLine& line, const std::string&, int) { line.solutionsOnly = true; },
+        .help = "with --csv: only the solutions, a line per puzzle of the user's file"},
+    OptionSpec{.name = "--counters",
+               .goesWith = modeBit(Action::Csv),
+               .misplaced = "--counters goes with --csv",
+               .take = [](CommandLine& line, const std::string&, int) { line.counters = true; },
+               .help = "with --csv: the counters of each puzzle's report as well"},
+    OptionSpec{
+        .name = "--name",
+        .argument = "NAME",
+        .goesWith = modeBit(Action::NewBatch),
+        .value = OptionValue::Word,
+        .misplaced = kNewOnly,
+        .take = [](CommandLine& line, const std::string& text, int) { line.newBatch.name = text; },
+        .help = "with --new: the collection's name (default: FILE's base name)"},
+    OptionSpec{.name = "--output",
+               .argument = "NAME",
+               .goesWith = modeBit(Action::NewBatch),
+               .value = OptionValue::Word,
+               .misplaced = kNewOnly,
+               .take = [](CommandLine& line, const std::string& text,
+                          int) { line.newBatch.outputName = text; },
+               .help = "with --new: the output name (default: the collection's name)"},
+    OptionSpec{.name = "--force",
+               .goesWith = modeBit(Action::NewBatch) | modeBit(Action::Merge),
+               .misplaced = kNewOnly,
+               .take = [](CommandLine& line, const std::string&, int) { line.force = true; },
+               .help = "replace an existing batch (--new) or merged result file (--merge)"},
+    OptionSpec{.name = "--run",
+               .goesWith = modeBit(Action::NewBatch),
+               .misplaced = kNewOnly,
+               .take = [](CommandLine& line, const std::string&, int) { line.runAfterNew = true; },
+               .help = "with --new: start the batch right away"},
+    OptionSpec{.name = "--jobs",
+               .alias = "-j",
+               .argument = "N",
+               .goesWith = kEveryMode,
+               .value = OptionValue::Count,
+               .take = [](CommandLine& line, const std::string&, int count) { line.jobs = count; },
+               .help = "solve up to N puzzles at once (1 to 1024; also --jobs=N and -jN)"},
+};
+
 /// A whole number of 1 to 1024, else 0.
 int countUpTo1024(const std::string& text) {
   if (text.empty() || text[0] < '1' || text[0] > '9' || text.size() > 4) return 0;
@@ -18,7 +114,56 @@ int countUpTo1024(const std::string& text) {
   return *end == '\0' && value <= 1024 ? static_cast<int>(value) : 0;
 }
 
+/// The entry `argument` names, with the value joined to it (--jobs=4, -j4)
+/// in `joined`; nullptr for an argument that names none.
+const OptionSpec* optionNamed(std::string_view argument, std::string& joined, bool& isJoined) {
+  for (const OptionSpec& option : kOptions) {
+    if (argument == option.name || (!option.alias.empty() && argument == option.alias)) {
+      isJoined = false;
+      return &option;
+    }
+  }
+  // As make and ninja take them: --jobs=4 and -j4.
+  for (const OptionSpec& option : kOptions) {
+    if (option.value != OptionValue::Count || option.operand != OptionOperand::None) continue;
+    const std::string equals = std::string(option.name) + "=";
+    if (argument.starts_with(equals)) {
+      joined = std::string(argument.substr(equals.size()));
+      isJoined = true;
+      return &option;
+    }
+    if (!option.alias.empty() && argument.starts_with(option.alias)) {
+      joined = std::string(argument.substr(option.alias.size()));
+      isJoined = true;
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+/// The entry of the option that starts `mode`.
+const OptionSpec& modeOption(Action mode) {
+  for (const OptionSpec& option : kOptions) {
+    if (option.starts == mode) return option;
+  }
+  return kOptions.front();
+}
+
+/// Why `option`, which starts a mode, cannot follow the mode already chosen.
+std::string clash(const OptionSpec& option, Action chosen) {
+  const OptionSpec& other = modeOption(chosen);
+  if (&other == &option && option.group == option.name) {
+    return std::string(option.name) + " is given twice";
+  }
+  return std::string(option.name) + " does not go with " +
+         std::string(option.clashesWithAll.empty() ? other.group : option.clashesWithAll);
+}
+
+bool isOperand(std::string_view argument) { return !argument.empty() && argument[0] != '-'; }
+
 }  // namespace
+
+std::span<const OptionSpec> optionTable() { return kOptions; }
 
 std::string programAsStarted(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "sudoku-batch";
@@ -43,132 +188,88 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     line.programElsewhere = programElsewhere(argv[0]);
   }
   line.newBatch.program = line.program;
-  bool newOnly = false;      // an option that only --new takes was given
-  std::string folderWanted;  // --shards or --merge, until its folder comes
+  std::array<bool, kOptions.size()> given{};
+  const OptionSpec* mode = nullptr;  // the option that chose the mode, if any
   for (int k = 1; k < argc; ++k) {
-    std::string_view argument = argv[k];
-    auto value = [&](std::string& into) {
-      if (k + 1 >= argc) {
-        line.error = std::string(argument) + " needs a value";
-        return false;
+    const std::string_view argument = argv[k];
+    std::string text;
+    bool isJoined = false;
+    const OptionSpec* option = optionNamed(argument, text, isJoined);
+    if (option == nullptr) {
+      // The word a mode works on comes here or after other options:
+      // --merge --force DIR, --csv -j4 FILE.
+      if (mode != nullptr && mode->operandInto != nullptr && (line.*mode->operandInto).empty() &&
+          isOperand(argument)) {
+        line.*mode->operandInto = std::string(argument);
+        continue;
       }
-      into = argv[++k];
-      return true;
-    };
-    // As with most programs, asking for help or the version wins over the
-    // other arguments (but not over one already refused).
-    if (argument == "-h" || argument == "--help") {
-      line.action = CommandLine::Action::Help;
-      return line;
-    } else if (argument == "--version") {
-      line.action = CommandLine::Action::Version;
-      return line;
-    } else if (argument == "--new") {
-      if (line.action != CommandLine::Action::Batch) {
-        line.error = line.action == CommandLine::Action::NewBatch ? "--new is given twice"
-                     : line.action == CommandLine::Action::Csv
-                         ? "--new does not go with --csv"
-                         : "--new does not go with --shards or --merge";
-        return line;
-      }
-      line.action = CommandLine::Action::NewBatch;
-      if (!value(line.newBatch.source)) return line;
-    } else if (argument == "--shards" || argument == "--merge") {
-      if (line.action != CommandLine::Action::Batch) {
-        line.error = std::string(argument) + " does not go with " +
-                     (line.action == CommandLine::Action::NewBatch ? "--new"
-                      : line.action == CommandLine::Action::Csv    ? "--csv"
-                                                                   : "--shards or --merge");
-        return line;
-      }
-      if (argument == "--shards") {
-        std::string text;
-        if (!value(text)) return line;
-        line.shards = countUpTo1024(text);
-        if (line.shards == 0) {
-          line.error = "--shards needs a whole number from 1 to 1024, not '" + text + "'";
-          return line;
-        }
-      }
-      line.action =
-          argument == "--shards" ? CommandLine::Action::Shards : CommandLine::Action::Merge;
-      // The folder follows, here or after the options: --merge --force DIR.
-      folderWanted = argument;
-      if (k + 1 < argc && argv[k + 1][0] != '-') line.shardFolder = argv[++k];
-    } else if (argument == "--csv") {
-      if (line.action != CommandLine::Action::Batch) {
-        line.error = line.action == CommandLine::Action::Csv
-                         ? "--csv is given twice"
-                         : "--csv does not go with --new, --shards or --merge";
-        return line;
-      }
-      line.action = CommandLine::Action::Csv;
-    } else if (argument == "--solutions") {
-      line.solutionsOnly = true;
-    } else if (argument == "--counters") {
-      line.counters = true;
-    } else if (argument == "--name") {
-      newOnly = true;
-      if (!value(line.newBatch.name)) return line;
-    } else if (argument == "--output") {
-      newOnly = true;
-      if (!value(line.newBatch.outputName)) return line;
-    } else if (argument == "--force") {
-      newOnly = true;
-      line.newBatch.force = true;
-    } else if (argument == "--run") {
-      newOnly = true;
-      line.runAfterNew = true;
-    } else if (argument == "--jobs" || argument.starts_with("--jobs=") ||
-               argument.starts_with("-j")) {
-      std::string text;
-      if (argument.starts_with("--jobs=")) {
-        text = std::string(argument.substr(7));
-      } else if (argument.starts_with("-j") && argument.size() > 2) {
-        text = std::string(argument.substr(2));  // -j4, as make and ninja take it
-      } else if (!value(text)) {
-        return line;
-      }
-      line.jobs = countUpTo1024(text);
-      if (line.jobs == 0) {
-        line.error = "--jobs needs a whole number from 1 to 1024, not '" + escapedText(text) + "'";
-        return line;
-      }
-    } else if (!folderWanted.empty() && line.shardFolder.empty() && !argument.empty() &&
-               argument[0] != '-') {
-      line.shardFolder = std::string(argument);
-    } else if (line.action == CommandLine::Action::Csv && line.csvFile.empty() &&
-               !argument.empty() && argument[0] != '-') {
-      line.csvFile = std::string(argument);  // after other options: --csv -j4 FILE
-    } else {
       line.error = "unknown argument '" + escapedText(argument) + "'";
       // A file name alone: most likely the puzzles to make a batch of.
-      if (!argument.starts_with("-") && line.action == CommandLine::Action::Batch) {
+      if (!argument.starts_with("-") && line.action == Action::Batch) {
         line.error += "; to make a batch from a puzzle file: " + line.program + " --new " +
                       escapedText(argument);
       }
       return line;
     }
+    // As with most programs, asking for help or the version wins over the
+    // other arguments (but not over one already refused).
+    if (option->starts == Action::Help || option->starts == Action::Version) {
+      line.action = option->starts;
+      return line;
+    }
+    const bool startsMode = option->starts != Action::Batch;
+    if (startsMode && line.action != Action::Batch) {
+      line.error = clash(*option, line.action);
+      return line;
+    }
+    if (option->value != OptionValue::None && !isJoined) {
+      if (k + 1 >= argc) {
+        line.error = std::string(argument) + " needs a value";
+        return line;
+      }
+      text = argv[++k];
+    }
+    int count = 0;
+    if (option->value == OptionValue::Count) {
+      count = countUpTo1024(text);
+      if (count == 0) {
+        line.error = std::string(option->name) + " needs a whole number from 1 to 1024, not '" +
+                     escapedText(text) + "'";
+        return line;
+      }
+    }
+    if (option->take != nullptr) option->take(line, text, count);
+    given[static_cast<size_t>(option - kOptions.data())] = true;
+    if (startsMode) {
+      line.action = option->starts;
+      mode = option;
+      if (option->operand == OptionOperand::Folder && k + 1 < argc && argv[k + 1][0] != '-') {
+        line.*option->operandInto = argv[++k];
+      }
+    }
   }
-  if (!folderWanted.empty() && line.shardFolder.empty()) {
-    line.error = folderWanted + " needs a value";
+  if (mode != nullptr && mode->operand == OptionOperand::Folder &&
+      (line.*mode->operandInto).empty()) {
+    line.error = std::string(mode->name) + " needs a value";
     return line;
   }
-  if ((line.solutionsOnly || line.counters) && line.action != CommandLine::Action::Csv) {
-    line.error =
-        std::string(line.solutionsOnly ? "--solutions" : "--counters") + " goes with --csv";
-    return line;
-  }
-  if (line.solutionsOnly && line.counters) {
-    line.error = "--solutions and --counters do not go together";
-    return line;
-  }
-  // --force also lets a merge replace its result file.
-  const bool forceOnly = newOnly && line.newBatch.name.empty() &&
-                         line.newBatch.outputName.empty() && !line.runAfterNew;
-  if (newOnly && line.action != CommandLine::Action::NewBatch &&
-      !(forceOnly && line.action == CommandLine::Action::Merge)) {
-    line.error = "--name, --output, --force and --run go with --new FILE";
+  for (size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionSpec& option = kOptions[i];
+    if (!given[i] || option.starts != Action::Batch) continue;
+    if ((option.goesWith & modeBit(line.action)) == 0) {
+      line.error = std::string(option.misplaced);
+      return line;
+    }
+    if (!option.excludes.empty()) {
+      std::string unused;
+      bool joined = false;
+      const OptionSpec* other = optionNamed(option.excludes, unused, joined);
+      if (other != nullptr && given[static_cast<size_t>(other - kOptions.data())]) {
+        line.error =
+            std::string(option.name) + " and " + std::string(other->name) + " do not go together";
+        return line;
+      }
+    }
   }
   return line;
 }

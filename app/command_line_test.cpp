@@ -51,7 +51,7 @@ TEST(CommandLine, MergeTakesItsFolderAndForceInEitherOrder) {
     const CommandLine line = parse(arguments);
     EXPECT_EQ(line.error, "") << arguments;
     EXPECT_EQ(line.shardFolder, "dir") << arguments;
-    EXPECT_TRUE(line.newBatch.force) << arguments;
+    EXPECT_TRUE(line.force) << arguments;
   }
   EXPECT_EQ(parse("--shards 3 -j 2 dir").shardFolder, "dir");
 }

@@ -187,6 +187,7 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
     sudoku::DiskFolder folder(".");
     sudoku::SignalStopCleanup stops(folder);
     sudoku::NewBatchRequest request = command.newBatch;
+    request.force = command.force;
     request.threads = command.jobs;  // the exact solver judges the puzzles on these
     sudoku::NewBatch batch =
         sudoku::createNewBatch(folder, stops, request, sudoku::diskSource(folder, request));
@@ -238,7 +239,7 @@ int shards(const sudoku::CommandLine& command) {
       const int threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
       sudoku::MergeVerdicts verdicts(threads);
       sudoku::ShardsMerged merged = sudoku::mergeShards(
-          command.shardFolder, command.newBatch.force,
+          command.shardFolder, command.force,
           [&](std::string_view text) { verdicts.addShard(text); }, command.programElsewhere);
       std::fputs(sudoku::mergeAccount(merged, verdicts.summary(), folder, command.program).c_str(),
                  stdout);
