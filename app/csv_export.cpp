@@ -23,6 +23,7 @@
 #include "platform/byte_scan.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "platform/text_buffer.h"
 #include "platform/thread_fan_out.h"
 #include "report/class_codes.h"
@@ -128,10 +129,10 @@ class PieceCutter {
         return true;
       }
       if (text.size() >= kLongestPiece) {
-        throw FileError::invalid(shownName_, "line " + std::to_string(lines_ + lineEnds + 1) +
-                                                 ": a line of more than " +
-                                                 std::to_string(kLongestPiece >> 20) +
-                                                 " MB, which no result file holds");
+        throw Refusal::of(shownName_, "line " + std::to_string(lines_ + lineEnds + 1) +
+                                          ": a line of more than " +
+                                          std::to_string(kLongestPiece >> 20) +
+                                          " MB, which no result file holds");
       }
     }
   }
@@ -673,9 +674,9 @@ class RowMaker {
       }
     }
     if (reader.problem()) {
-      throw FileError::invalid(shownName_, "line " + std::to_string(reader.problem()->line) + ": " +
-                                               reader.problem()->reason +
-                                               " (the file changed while it was read)");
+      throw Refusal::of(shownName_, "line " + std::to_string(reader.problem()->line) + ": " +
+                                        reader.problem()->reason +
+                                        " (the file changed while it was read)");
     }
   }
 
@@ -798,8 +799,8 @@ class RowMaker {
   // What the first pass learnt of a piece, taken in the file's order.
   void take(const Slot& slot) {
     if (slot.problem) {
-      throw FileError::invalid(
-          shownName_, "line " + std::to_string(slot.problem->line) + ": " + slot.problem->reason);
+      throw Refusal::of(shownName_,
+                        "line " + std::to_string(slot.problem->line) + ": " + slot.problem->reason);
     }
     const CsvExport& part = slot.checked;
     if (part.badPuzzles != 0 && checked_.badPuzzles == 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "report/records.h"
 #include "tests/test_data.h"
 
@@ -309,7 +310,7 @@ TEST(CsvExport, NotAResultFileIsRefusedWithTheFileAndTheLineBeforeAnyRow) {
     try {
       exportResultCsv(text, "solrun.txt", 2, [&](std::string_view piece) { written += piece; });
       ADD_FAILURE() << "accepted: " << text;
-    } catch (const FileError& error) {
+    } catch (const Refusal& error) {
       EXPECT_EQ(std::string(error.what()).rfind("'solrun.txt': " + line + ": ", 0), 0u)
           << error.what();
     }

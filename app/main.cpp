@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +31,7 @@
 #include "platform/file_error.h"
 #include "platform/file_work_behind.h"
 #include "platform/folder_lock.h"
+#include "platform/refusal.h"
 #include "platform/status_line.h"
 #include "platform/stop_cleanup.h"
 #include "platform/terminal.h"
@@ -143,12 +143,14 @@ const char* failureText(const std::exception& error) {
   return dynamic_cast<const std::bad_alloc*>(&error) != nullptr ? "out of memory" : error.what();
 }
 
-// Runs a command's `body`, printing its failure as every command does: a
-// file error or a refusal gives status 2, anything else (out of memory) 3.
-template <class Body>
-int reportingFailures(Body&& body) {
+// Prints the failure being handled as every command prints it, and gives its
+// status: 2 for a refusal or a file error, 3 for anything else (out of memory).
+int reportFailure() {
   try {
-    return body();
+    throw;
+  } catch (const sudoku::Refusal& error) {
+    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
+    return 2;
   } catch (const sudoku::FileError& error) {
     std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
     return 2;
@@ -158,32 +160,43 @@ int reportingFailures(Body&& body) {
   }
 }
 
+// Runs a command's `body`; its failure is printed and gives the status.
+template <class Body>
+int reportingFailures(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception&) {
+    return reportFailure();
+  }
+}
+
 // A batch keeps some files open at once, and replaced versions of them
 // until they are closed behind it: the soft limit of open files is raised
 // toward the hard one for those, and a limit below what the batch needs is
 // refused before anything is written (the batch would stop at a later
-// puzzle, and skip it at the next start). "" when the limit suffices.
-std::string openFilesRefusal() {
+// puzzle, and skip it at the next start).
+void refuseTooFewOpenFiles() {
   constexpr rlim_t kLeast = sudoku::FileWorkBehind::kLeastDescriptors;
   constexpr rlim_t kWanted =
       kLeast + sudoku::FileWorkBehind::kMostPending + sudoku::FileWorkBehind::kGroup;
   struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   if (limit.rlim_cur < kWanted && limit.rlim_cur < limit.rlim_max) {
     struct rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(limit.rlim_max, kWanted);
     if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
   }
-  if (limit.rlim_cur >= kLeast) return "";
-  return "the batch needs " + std::to_string(kLeast) +
-         " open files at once, and this process may open only " + std::to_string(limit.rlim_cur) +
-         " (ulimit -n): run it after ulimit -n " + std::to_string(kLeast) + " or more";
+  if (limit.rlim_cur >= kLeast) return;
+  throw sudoku::Refusal("the batch needs " + std::to_string(kLeast) +
+                        " open files at once, and this process may open only " +
+                        std::to_string(limit.rlim_cur) + " (ulimit -n): run it after ulimit -n " +
+                        std::to_string(kLeast) + " or more");
 }
 
 // --new: writes the collection and the control file, and says what it did;
 // with --run, `said` gets that account for the run's own.
 int newBatch(const sudoku::CommandLine& command, std::string& said) {
-  try {
+  return reportingFailures([&] {
     sudoku::DiskFolder folder(".");
     sudoku::SignalStopCleanup stops(folder);
     sudoku::NewBatchRequest request = command.newBatch;
@@ -199,16 +212,7 @@ int newBatch(const sudoku::CommandLine& command, std::string& said) {
     std::fputs(account.c_str(), stdout);
     std::fflush(stdout);
     return 0;
-  } catch (const sudoku::FileError& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-  } catch (const std::invalid_argument& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-  } catch (const std::exception& error) {
-    // Out of memory and the like: the documented status of any other failure.
-    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
-    return 3;
-  }
-  return 2;
+  });
 }
 
 // --shards and --merge: the folders of a batch split for many machines.
@@ -353,6 +357,7 @@ int csv(const sudoku::CommandLine& command) {
         haveControl = control.resultFileName() == path.filename().string();
       } catch (const sudoku::FileError&) {
         // No batch to join the rows to: they go out without.
+      } catch (const sudoku::Refusal&) {
       }
     }
     std::string collectionName, sourcesName;
@@ -417,9 +422,12 @@ int main(int argc, char** argv) {
   }
   if (command.action == sudoku::CommandLine::Action::Batch ||
       (command.action == sudoku::CommandLine::Action::NewBatch && command.runAfterNew)) {
-    if (const std::string refusal = openFilesRefusal(); !refusal.empty()) {
-      std::fprintf(stderr, "sudoku-batch: %s\n", refusal.c_str());
-      return 2;
+    if (const int status = reportingFailures([] {
+          refuseTooFewOpenFiles();
+          return 0;
+        });
+        status != 0) {
+      return status;
     }
   }
   switch (command.action) {
@@ -456,11 +464,12 @@ int main(int argc, char** argv) {
   sudoku::SignalStopCleanup stops(folder);
   // A shard that has ended is not begun anew: settled before the screen is taken.
   sudoku::ShardMark mark;
-  try {
-    mark = sudoku::shardOf(folder);
-  } catch (const sudoku::FileError& error) {
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-    return 2;
+  if (const int status = reportingFailures([&] {
+        mark = sudoku::shardOf(folder);
+        return 0;
+      });
+      status != 0) {
+    return status;
   }
   const sudoku::ShardRun& shard = mark.run;
   if (!shard.folder.empty()) {
@@ -521,19 +530,12 @@ int main(int argc, char** argv) {
       sudoku::readControlFile(folder, control);
       shardDone = sudoku::completeShard(folder, stops, clock, ".", shard, control);
     }
-  } catch (const sudoku::FileError& error) {
+  } catch (const std::exception&) {
+    // The terminal is left usable whatever the failure, out of memory too.
     screen.present(true);
     presenter.restore();
     if (errorLine) errorLine->clearStatus();
-    std::fprintf(stderr, "sudoku-batch: %s\n", error.what());
-    return 2;
-  } catch (const std::exception& error) {
-    // Out of memory and the like: still leave the terminal usable.
-    screen.present(true);
-    presenter.restore();
-    if (errorLine) errorLine->clearStatus();
-    std::fprintf(stderr, "sudoku-batch: %s\n", failureText(error));
-    return 3;
+    return reportFailure();
   }
   presenter.restore();
   if (errorLine) errorLine->clearStatus();

@@ -19,6 +19,7 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/refusal.h"
 #include "platform/stopwatch.h"
 #include "platform/terminal.h"
 #include "report/pass_screen.h"
@@ -307,10 +308,10 @@ void BatchDriver::checkCountFits(const ControlLines& control) {
   if (numberValue(control.puzzlePosition()) >= count) return;
   const uint64_t fields = index_.countFields(session_.folder, control.collectionFileName());
   if (count <= static_cast<double>(fields)) return;
-  throw FileError::invalid(kControlFileName,
-                           "line 9 (" + whole(control.puzzleCount()) + ") counts past the end of " +
-                               escapedText(control.collectionFileName()) + ", which holds " +
-                               linesOf(fields) + "; set line 9 to 0 to count them");
+  throw Refusal::of(kControlFileName,
+                    "line 9 (" + whole(control.puzzleCount()) + ") counts past the end of " +
+                        escapedText(control.collectionFileName()) + ", which holds " +
+                        linesOf(fields) + "; set line 9 to 0 to count them");
 }
 
 void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted) {
@@ -321,12 +322,12 @@ void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted
     return;  // the failure to read is the one to report
   }
   if (wanted <= fields) return;
-  throw FileError::invalid(
-      kControlFileName, "line 7 (" + std::to_string(wanted) + ") is past the end of " +
-                            escapedText(control.collectionFileName()) + ", which holds " +
-                            linesOf(fields) + "; line 9 (" + whole(control.puzzleCount()) +
-                            ") counts more: was the collection made shorter? Set line 7 to 1 and "
-                            "line 9 to 0 to begin the batch anew");
+  throw Refusal::of(kControlFileName,
+                    "line 7 (" + std::to_string(wanted) + ") is past the end of " +
+                        escapedText(control.collectionFileName()) + ", which holds " +
+                        linesOf(fields) + "; line 9 (" + whole(control.puzzleCount()) +
+                        ") counts more: was the collection made shorter? Set line 7 to 1 and "
+                        "line 9 to 0 to begin the batch anew");
 }
 
 namespace {
@@ -555,6 +556,8 @@ void BatchDriver::queueAhead() {
       next.control = controlLinesAsSaved(last->control);
     } catch (const FileError&) {
       break;  // the cycle itself refuses the lines
+    } catch (const Refusal&) {
+      break;
     }
     next.position = wantedPosition(next.control);
     // Only a run of consecutive positions is read ahead.
@@ -647,6 +650,8 @@ void BatchDriver::endBatch() {
     try {
       readControlFile(session_.folder, control);
     } catch (const FileError&) {
+      save = false;
+    } catch (const Refusal&) {
       save = false;
     }
   }

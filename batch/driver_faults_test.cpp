@@ -12,6 +12,7 @@
 
 #include "batch/driver.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -31,12 +32,14 @@ void putBatch(MemoryFolder& folder) {
   folder.write("coll.txt", kCollection);
 }
 
-// Runs the batch with `jobs`; the message of the FileError that stopped it,
-// or "".
+// Runs the batch with `jobs`; the message of the FileError or the Refusal
+// that stopped it, or "".
 std::string runBatchIn(testing::TestSession& t, int jobs = 1) {
   try {
     BatchDriver(t.session, jobs).run();
   } catch (const FileError& error) {
+    return error.what();
+  } catch (const Refusal& error) {
     return error.what();
   }
   return "";
@@ -320,7 +323,7 @@ TEST(BatchFaults, AControlFileEditedDuringTheRunIsCheckedAgain) {
     std::string message;
     try {
       driver.run();
-    } catch (const FileError& error) {
+    } catch (const Refusal& error) {
       message = error.what();
     }
     EXPECT_NE(message.find("would be the work file"), std::string::npos) << message;

@@ -6,6 +6,7 @@
 
 #include "batch/driver.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 #include "tests/test_session.h"
@@ -18,13 +19,16 @@ const std::string kPrepared = testing::kEasyPuzzles[0] + "\r\n" + testing::kEasy
                               testing::kEasyPuzzles[2] + "\r\n";
 const std::string kControl = testing::controlFile("coll", "run");
 
-// Runs the batch; the message of the FileError that stopped it, or "".
+// Runs the batch; the message of the FileError or the Refusal that stopped
+// it, or "".
 std::string runBatchIn(testing::TestSession& t, BatchObserver* observer = nullptr) {
   try {
     BatchDriver driver(t.session);
     if (observer != nullptr) driver.setObserver(observer);
     driver.run();
   } catch (const FileError& error) {
+    return error.what();
+  } catch (const Refusal& error) {
     return error.what();
   }
   return "";

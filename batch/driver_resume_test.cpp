@@ -11,6 +11,7 @@
 
 #include "batch/driver.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/test_data.h"
@@ -33,7 +34,7 @@ struct RepairSeen : BatchObserver {
 
 // Runs the batch with no sync of its own but at its start and end, so that
 // nothing a test takes from the folder was trusted by a sync meanwhile; the
-// message of the FileError that stopped it, or "".
+// message of the FileError or the Refusal that stopped it, or "".
 std::string runIn(testing::TestSession& t, BatchObserver* observer = nullptr,
                   std::chrono::milliseconds syncInterval = std::chrono::hours(24)) {
   try {
@@ -42,6 +43,8 @@ std::string runIn(testing::TestSession& t, BatchObserver* observer = nullptr,
     if (observer) driver.setObserver(observer);
     driver.run();
   } catch (const FileError& error) {
+    return error.what();
+  } catch (const Refusal& error) {
     return error.what();
   }
   return "";

@@ -10,6 +10,7 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/refusal.h"
 #include "report/class_codes.h"
 #include "report/records.h"
 #include "report/result_file_reader.h"
@@ -46,6 +47,17 @@ std::optional<std::string> controlText(Folder& folder) {
 void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repair) {
   std::string broken;
   std::optional<ControlCopy> copy;
+  // A control file that cannot be read, or whose lines are refused, may be
+  // one that a power cut left damaged: the copy then stands in for it. Called
+  // while the failure is handled, which it throws again otherwise.
+  auto fromCopy = [&] {
+    if (!folder.exists(kControlFileName)) throw;
+    copy = readControlCopy(folder);
+    if (!copy) throw;
+    const std::optional<std::string> text = controlText(folder);
+    if (text) broken = damage(*text);
+    if (broken.empty()) throw;
+  };
   try {
     readControlFile(folder, control);
     // Ten lines that read well may still hold NUL bytes where the data of
@@ -65,12 +77,9 @@ void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repai
       return;
     }
   } catch (const FileError&) {
-    if (!folder.exists(kControlFileName)) throw;
-    copy = readControlCopy(folder);
-    if (!copy) throw;
-    const std::optional<std::string> text = controlText(folder);
-    if (text) broken = damage(*text);
-    if (broken.empty()) throw;
+    fromCopy();
+  } catch (const Refusal&) {
+    fromCopy();
   }
   control = copy->lines;
   repair.restored = true;
@@ -232,7 +241,7 @@ void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const Contr
   const std::string from = std::to_string(position);
   const std::string upTo = std::to_string(count > 1 ? std::min(found, count - 1) : found);
   const uint64_t report = whole(control.reportNumber()) + (found + 1 - position);
-  throw FileError::invalid(
+  throw Refusal::of(
       kControlFileName,
       "line 7 (" + from + ") is not where this batch stopped: " + control.resultFileName() +
           " already holds the records up to puzzle " + std::to_string(found) +

@@ -18,6 +18,7 @@
 #include "platform/disk_folder.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "platform/system_call.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
@@ -267,9 +268,9 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
   // the name that would be made of it.
   const bool standardInput = readsStandardInput(request);
   if (standardInput && request.name.empty()) {
-    throw std::invalid_argument("--new " + escapedText(request.source) +
-                                " reads the puzzles from standard input: name the collection "
-                                "with --name NAME");
+    throw Refusal("--new " + escapedText(request.source) +
+                  " reads the puzzles from standard input: name the collection "
+                  "with --name NAME");
   }
   batch.collectionName =
       request.name.empty() ? source.stem().string() : collectionNameOf(request.name);
@@ -278,7 +279,7 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
   const std::string refusal = refusedBatchNames(batch.collectionName, batch.outputName);
   auto refuseNames = [&] {
     if (refusal.empty()) return;
-    throw std::invalid_argument(refusal + (request.name.empty() ? "; choose one with --name" : ""));
+    throw Refusal(refusal + (request.name.empty() ? "; choose one with --name" : ""));
   };
   std::unique_ptr<SourceStream> bytes = given.open();
   // A pipe is copied as it is read the first time, for the second reading;
@@ -305,9 +306,9 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
     const std::string unpack =
         standardInput ? "... | " + (unpacker == "unzip -p" ? std::string("funzip") : unpacker)
                       : unpacker + " " + shownSource(request.source);
-    throw std::invalid_argument("no puzzle found in " + shownSource(request.source) +
-                                ": it is a compressed file; to read it: " + unpack + " | " +
-                                request.program + " --new - --name " + escapedText(name));
+    throw Refusal("no puzzle found in " + shownSource(request.source) +
+                  ": it is a compressed file; to read it: " + unpack + " | " + request.program +
+                  " --new - --name " + escapedText(name));
   }
   if (batch.imported.found == 0) {
     std::string account;
@@ -315,16 +316,15 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
       account += (account.empty() ? "" : ", ") + plural(skipped.count, "line", "lines") + " (" +
                  skipped.reason + ")";
     }
-    throw std::invalid_argument("no puzzle found in " + shownSource(request.source) + ": " +
-                                (account.empty() ? "the file is empty" : account));
+    throw Refusal("no puzzle found in " + shownSource(request.source) + ": " +
+                  (account.empty() ? "the file is empty" : account));
   }
 
   std::string collectionFile = collectionFileName(batch.collectionName);
   // Standard input is read by now, or copied: writing over its file loses nothing.
   if (!standardInput && given.isInFolder(collectionFile)) {
-    throw std::invalid_argument(escapedText(request.source) +
-                                " is the collection it would write; choose " +
-                                "another name with --name");
+    throw Refusal(escapedText(request.source) + " is the collection it would write; choose " +
+                  "another name with --name");
   }
   // A source in this folder under a name the batch writes or deletes would be
   // lost at the batch's first start, or at once when it is the control file.
@@ -334,9 +334,9 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
     const char* what = role == Role::OwnFile      ? "one of its own files"
                        : role == Role::ResultFile ? "its result file"
                                                   : "the name of one of its reports";
-    throw std::invalid_argument(
-        escapedText(request.source) + " would be lost: the batch writes over or deletes " +
-        escapedText(sourceName) + " (" + what + "); move or rename it first");
+    throw Refusal(escapedText(request.source) +
+                  " would be lost: the batch writes over or deletes " + escapedText(sourceName) +
+                  " (" + what + "); move or rename it first");
   }
   // Nor under a temporary of the new batch: the import's own and those a
   // start writes over and removes.
@@ -346,35 +346,34 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
     temporaries.push_back(temporaryFileName(collectionFile));
     for (const std::string& temporary : temporaries) {
       if (lowerCase(temporary) != lowerCase(sourceName)) continue;
-      throw std::invalid_argument(
-          escapedText(request.source) + " would be lost: the batch writes over or deletes " +
-          escapedText(sourceName) + " (one of its temporaries); move or rename it first");
+      throw Refusal(escapedText(request.source) +
+                    " would be lost: the batch writes over or deletes " + escapedText(sourceName) +
+                    " (one of its temporaries); move or rename it first");
     }
   }
   // The sources file beside the collection is the program's own: the user's
   // file is not written over, nor a file of that name that it did not write.
   const std::string sourcesFile = sourcesFileName(batch.collectionName);
   if (!standardInput && given.isInFolder(sourcesFile)) {
-    throw std::invalid_argument(escapedText(request.source) +
-                                " is the sources file of the collection it would write; choose "
-                                "another name with --name");
+    throw Refusal(escapedText(request.source) +
+                  " is the sources file of the collection it would write; choose "
+                  "another name with --name");
   }
   if (!request.force) {
     // Most often a --new --run given again after a stop: the batch is there.
     const bool batchHere = folder.exists(kControlFileName);
     for (const std::string& name : {collectionFile, std::string(kControlFileName), sourcesFile}) {
       if (folder.exists(name)) {
-        throw std::invalid_argument(escapedText(name) + " exists already; --force replaces it" +
-                                    (batchHere
-                                         ? " and starts the batch over; a plain " +
-                                               request.program + " resumes the batch of this folder"
-                                         : std::string()));
+        throw Refusal(escapedText(name) + " exists already; --force replaces it" +
+                      (batchHere ? " and starts the batch over; a plain " + request.program +
+                                       " resumes the batch of this folder"
+                                 : std::string()));
       }
     }
   } else if (folder.exists(sourcesFile) && !isSourcesFile(folder, sourcesFile)) {
-    throw std::invalid_argument(escapedText(sourcesFile) +
-                                " is not a sources file of sudoku-batch, which --new writes "
-                                "there; move or rename it first");
+    throw Refusal(escapedText(sourcesFile) +
+                  " is not a sources file of sudoku-batch, which --new writes "
+                  "there; move or rename it first");
   }
 
   // The batch's own check as a second guard: it also refuses a link or a
@@ -404,8 +403,7 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
                   sink(digits, line, id);
                 });
     if (batch.imported.found != surveyed) {
-      throw FileError::invalid(standardInput ? "standard input" : request.source,
-                               "it changed while it was read");
+      throw FileError::changedWhileRead(standardInput ? "standard input" : request.source);
     }
     batch.verdicts = judge.finish();
   });

@@ -87,11 +87,10 @@ using PuzzleProducer = std::function<void(const PuzzleIdSink& sink)>;
 NewBatchSource diskSource(const DiskFolder& folder, const NewBatchRequest& request);
 
 /// Reads `source` and writes `<name>.txt` and the control file into
-/// `folder`. Throws FileError when the source cannot be read, and
-/// std::invalid_argument (with a message for the user) when it holds no
-/// puzzle, a name is refused, or a file would be replaced without `force`,
-/// and FileError when another batch holds the folder's lock (see FolderLock);
-/// in those cases nothing is written.
+/// `folder`. Throws FileError when the source cannot be read, and Refusal
+/// when it holds no puzzle, a name is refused, a file would be replaced
+/// without `force`, or another batch holds the folder's lock (see
+/// FolderLock); in those cases nothing is written.
 NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchRequest& request,
                         const NewBatchSource& source);
 

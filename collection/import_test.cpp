@@ -9,6 +9,7 @@
 
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
+#include "platform/refusal.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
 
@@ -530,7 +531,7 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
 
   // Written once, the batch is not replaced without --force.
   const auto before = folder.files();
-  EXPECT_THROW(createNewBatch(folder, noStopCleanup(), request, source), std::invalid_argument);
+  EXPECT_THROW(createNewBatch(folder, noStopCleanup(), request, source), Refusal);
   EXPECT_EQ(folder.files(), before);
 
   // A source that is the collection it would write, a file the batch deletes,
@@ -551,7 +552,7 @@ TEST(Import, ANewBatchIsWrittenIntoAFolderInMemory) {
     try {
       createNewBatch(empty, noStopCleanup(), request, source);
       ADD_FAILURE() << "not refused";
-    } catch (const std::invalid_argument& error) {
+    } catch (const Refusal& error) {
       EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
     }
     EXPECT_TRUE(empty.files().empty());
@@ -627,7 +628,7 @@ TEST(Import, TheSourcesFileReplacesOnlyOneTheProgramWrote) {
       EXPECT_EQ(folder.read("mine.sources.csv"),
                 "#sudoku-batch sources 1\npuzzle,source_line,source_puzzle,source_id\n" + kFirst +
                     ",1,1,\n" + kFirst + ",1,1,\n");
-    } catch (const std::invalid_argument& error) {
+    } catch (const Refusal& error) {
       EXPECT_EQ(std::string(error.what()).rfind(c.refusal, 0), 0u) << error.what();
       EXPECT_NE(c.refusal, "");
       EXPECT_EQ(folder.files(), before);
@@ -714,7 +715,7 @@ TEST(Import, APipeIsReadOnceAndItsCopyLeavesNothing) {
     try {
       createNewBatch(users, noStopCleanup(), request, source);
       ADD_FAILURE() << "not refused";
-    } catch (const std::invalid_argument& error) {
+    } catch (const Refusal& error) {
       EXPECT_EQ(
           std::string(error.what()),
           std::string(name) + " is in the way of a temporary of the new batch; move or rename it");

@@ -4,14 +4,15 @@
 
 #include "platform/escape.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
 void checkScratchName(Folder& folder, const std::string& name) {
   const std::optional<FileIdentity> there = folder.identity(name);
   if (!there || (there->mode & kTemporaryMark) != 0) return;
-  throw std::invalid_argument(escapedText(name) +
-                              " is in the way of a temporary of the new batch; move or rename it");
+  throw Refusal(escapedText(name) +
+                " is in the way of a temporary of the new batch; move or rename it");
 }
 
 ScratchFile::ScratchFile(Folder& folder, StopCleanup& stops, const std::string& name) {

@@ -15,7 +15,7 @@
 
 namespace sudoku {
 
-/// Throws std::invalid_argument when `name` is there and is not a temporary
+/// Throws Refusal when `name` is there and is not a temporary
 /// the program left (a user's file, a link): it is never written over.
 void checkScratchName(Folder& folder, const std::string& name);
 

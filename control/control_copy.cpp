@@ -6,6 +6,7 @@
 
 #include "board/file_names.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
@@ -68,6 +69,8 @@ std::optional<ControlCopy> readControlCopy(Folder& folder) {
     return copy;
   } catch (const FileError&) {
     return std::nullopt;
+  } catch (const Refusal&) {
+    return std::nullopt;  // lines the control file would not take either
   }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/escape.h"
 #include "platform/field_reader.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 #include "platform/screen.h"
 
 namespace sudoku {
@@ -24,8 +25,8 @@ void checkFileName(const std::string& name, int line) {
   bool bad = name == "." || name == ".." || name.find('/') != std::string::npos ||
              name.find('\0') != std::string::npos;
   if (bad) {
-    throw FileError::invalid(kControlFileName, lineText(line) + " " + quotedLine(name) +
-                                                   " must be a plain file name in this folder");
+    throw Refusal::of(kControlFileName, lineText(line) + " " + quotedLine(name) +
+                                            " must be a plain file name in this folder");
   }
 }
 
@@ -35,10 +36,9 @@ void checkWholeNumber(const std::string& text, int line) {
   bool digits = !text.empty() && text.size() <= kLongestNumber;
   for (char c : text) digits = digits && c >= '0' && c <= '9';
   if (!digits) {
-    throw FileError::invalid(kControlFileName, lineText(line) + " " + quotedLine(text) +
-                                                   " must be a whole number of at most " +
-                                                   std::to_string(kLongestNumber) +
-                                                   " digits, such as 1");
+    throw Refusal::of(kControlFileName, lineText(line) + " " + quotedLine(text) +
+                                            " must be a whole number of at most " +
+                                            std::to_string(kLongestNumber) + " digits, such as 1");
   }
 }
 
@@ -78,19 +78,19 @@ void checkLines(const ControlLines& control) {
 void readControlLines(FieldReader& reader, ControlLines& control) {
   for (int i = 1; i <= ControlLines::kCount; ++i) {
     if (reader.atEnd()) {
-      throw FileError(std::string(kControlFileName) + " has " + std::to_string(i - 1) +
-                      (i == 2 ? " line" : " lines") + "; it needs " +
-                      std::to_string(ControlLines::kCount));
+      throw Refusal(std::string(kControlFileName) + " has " + std::to_string(i - 1) +
+                    (i == 2 ? " line" : " lines") + "; it needs " +
+                    std::to_string(ControlLines::kCount));
     }
     if (!reader.readField(control.line[i], kLongestLine)) {
-      throw FileError::invalid(kControlFileName, lineText(i) + " is longer than " +
-                                                     std::to_string(kLongestLine) + " characters");
+      throw Refusal::of(kControlFileName, lineText(i) + " is longer than " +
+                                              std::to_string(kLongestLine) + " characters");
     }
     if (reader.lastQuoted() || reader.lastEnd() == FieldReader::FieldEnd::Comma) {
-      throw FileError::invalid(kControlFileName,
-                               lineText(i) +
-                                   " holds a comma or begins with a double quote; each line must "
-                                   "be one plain field");
+      throw Refusal::of(kControlFileName,
+                        lineText(i) +
+                            " holds a comma or begins with a double quote; each line must "
+                            "be one plain field");
     }
   }
   // The position and the count are read as numbers, which blanks after the

@@ -4,6 +4,7 @@
 
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
+#include "platform/refusal.h"
 #include "tests/control_files.h"
 
 namespace sudoku {
@@ -37,7 +38,7 @@ TEST(ControlFile, ReadsPastAByteOrderMarkAndRefusesAShortFile) {
   try {
     readControlFile(folder, read);
     FAIL() << "a file of nine lines was read";
-  } catch (const FileError& error) {
+  } catch (const Refusal& error) {
     EXPECT_STREQ(error.what(), "contsusc.txt has 9 lines; it needs 10");
   }
 }
@@ -56,7 +57,7 @@ std::string readBack(const ControlLines& control, bool fromFile) {
     std::string lines;
     for (int i = 1; i <= ControlLines::kCount; ++i) lines += "[" + read.line[i] + "]";
     return lines;
-  } catch (const FileError& error) {
+  } catch (const Refusal& error) {
     return std::string("error: ") + error.what();
   }
 }

@@ -5,6 +5,7 @@
 #include "board/report_names.h"
 #include "platform/escape.h"
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
@@ -13,9 +14,7 @@ namespace {
 // The largest number of nine digits: every cycle adds one to lines 5 and 7.
 constexpr const char* kLargestNumber = "999999999";
 
-[[noreturn]] void refuse(const std::string& reason) {
-  throw FileError::invalid(kControlFileName, reason);
-}
+[[noreturn]] void refuse(const std::string& reason) { throw Refusal::of(kControlFileName, reason); }
 
 // A number of the control file without the leading zeros a user may type.
 std::string plainNumber(const std::string& text) {

@@ -6,6 +6,7 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
@@ -95,7 +96,7 @@ std::string linesText(const std::string& first, const std::string& second) {
   message += ", which the batch writes over or deletes";
   if (!lines.empty()) message += "; change " + lines + " so that the names differ";
   if (lines.empty()) message += "; move or rename it";  // a name of its own, whatever the lines
-  throw FileError::invalid(kControlFileName, message);
+  throw Refusal::of(kControlFileName, message);
 }
 
 using Identity = std::optional<FileIdentity>;

@@ -4,6 +4,7 @@
 
 #include "platform/file_error.h"
 #include "platform/memory_folder.h"
+#include "platform/refusal.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/test_session.h"
@@ -53,7 +54,7 @@ TEST(ReservedNames, CycleRefusesTheNamesThatTheBatchCanStillReach) {
     bool refused = false;
     try {
       names.checkCycle(test.session.folder, linesOf(c.collection, c.output, c.report));
-    } catch (const FileError&) {
+    } catch (const Refusal&) {
       refused = true;
     }
     EXPECT_EQ(refused, c.refused) << c.collection << " " << c.output << " " << c.report;
@@ -79,7 +80,7 @@ TEST(ReservedNames, FolderThatFoldsCaseComparesNamesAsItDoes) {
       bool refused = false;
       try {
         ReservedNames().checkAtStartUp(folder, linesOf(c.collection, c.output, "1"));
-      } catch (const FileError&) {
+      } catch (const Refusal&) {
         refused = true;
       }
       // Spelt as the batch spells them, the names differ: only a folder that
@@ -96,7 +97,7 @@ TEST(ReservedNames, SecondNameOfTheCollectionIsFoundByIdentity) {
   folder.write("contsusc.txt", testing::controlFile("mine", "run1"));
   folder.write("mine.txt", "puzzles");
   ASSERT_TRUE(folder.link("mine.txt", "test.txt"));
-  EXPECT_THROW(ReservedNames().checkAtStartUp(folder, linesOf("mine", "run1", "1")), FileError);
+  EXPECT_THROW(ReservedNames().checkAtStartUp(folder, linesOf("mine", "run1", "1")), Refusal);
   folder.remove("test.txt");
   EXPECT_NO_THROW(ReservedNames().checkAtStartUp(folder, linesOf("mine", "run1", "1")));
 }

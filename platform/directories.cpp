@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
@@ -50,10 +51,10 @@ bool makeEmptyDirectory(const std::filesystem::path& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) throw FileError::cannotOpen(path.string(), errno);
   if (!S_ISDIR(status.st_mode)) {
-    throw FileError::invalid(path.string(), "exists and is not a directory");
+    throw Refusal::of(path.string(), "exists and is not a directory");
   }
   if (!isEmptyDirectory(path)) {
-    throw FileError::invalid(path.string(), "exists and is not empty; give a new or empty folder");
+    throw Refusal::of(path.string(), "exists and is not empty; give a new or empty folder");
   }
   return false;
 }

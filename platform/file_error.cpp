@@ -79,8 +79,8 @@ FileError FileError::othersFile(const std::string& name, unsigned owner, bool re
                    kTrustOthersVariable + "=1 sudoku-batch");
 }
 
-FileError FileError::invalid(const std::string& name, const std::string& reason) {
-  return FileError(quoted(name) + ": " + reason);
+FileError FileError::changedWhileRead(const std::string& name) {
+  return FileError(quoted(name) + ": it changed while it was read");
 }
 
 }  // namespace sudoku

@@ -1,6 +1,8 @@
-// The one error type of every file failure: it names the file and the reason.
-// main prints it, restores the terminal and exits with status 2. Names are
-// shown with their invisible bytes escaped.
+// The one error type of every file failure: a call on a file that fails, or
+// a file that is not of the kind, the owner or the content the call needs. It
+// names the file and the reason. main prints it, restores the terminal and
+// exits with status 2. Names are shown with their invisible bytes escaped.
+// What the user asked for and the program declines is a Refusal instead.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +43,9 @@ class FileError : public std::runtime_error {
   /// `link` tells that the name is a symbolic link of theirs.
   static FileError othersFile(const std::string& name, unsigned owner, bool reading = false,
                               bool link = false);
-  /// "'name': <reason>" for anything else.
-  static FileError invalid(const std::string& name, const std::string& reason);
+  /// "'name': it changed while it was read", for a file whose second reading
+  /// does not find what the first found.
+  static FileError changedWhileRead(const std::string& name);
 };
 
 }  // namespace sudoku

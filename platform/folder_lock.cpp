@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
@@ -59,7 +60,7 @@ FolderLock::FolderLock(const std::string& directory) {
   ::close(fd);
   std::string message = "another sudoku-batch is running in this folder";
   if (holder > 0) message += " (process " + std::to_string(holder) + ")";
-  throw FileError(message);
+  throw Refusal(message);
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -14,7 +14,7 @@ class FolderLock {
  public:
   /// An object that holds no lock.
   FolderLock() = default;
-  /// Locks `directory` for as long as the object lives. Throws FileError
+  /// Locks `directory` for as long as the object lives. Throws Refusal
   /// "another sudoku-batch is running in this folder (process N)" when
   /// another process holds the lock. A file system that cannot lock at all
   /// leaves the folder unlocked.

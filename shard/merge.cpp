@@ -8,6 +8,7 @@
 #include "platform/disk_folder.h"
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
+#include "platform/refusal.h"
 #include "shard/shards.h"
 
 namespace sudoku {
@@ -33,6 +34,8 @@ ShardMark markOf(Folder& shard, const std::string& name) {
     return shardOf(shard);
   } catch (const FileError& error) {
     throw FileError(name + ": " + error.what());
+  } catch (const Refusal& error) {
+    throw Refusal(name + ": " + error.what());
   }
 }
 
@@ -40,11 +43,10 @@ ShardMark markOf(Folder& shard, const std::string& name) {
 void checkFolder(const std::filesystem::path& directory, const ShardRun& run) {
   const std::filesystem::path path = directory / run.folder;
   if (!isRealDirectory(path)) {
-    throw FileError::invalid(
-        path.string(),
-        std::filesystem::is_symlink(path)
-            ? "is a link; a shard must be a folder of its own in " + directory.string()
-            : "is missing or not a folder");
+    throw Refusal::of(path.string(), std::filesystem::is_symlink(path)
+                                         ? "is a link; a shard must be a folder of its own in " +
+                                               directory.string()
+                                         : "is missing or not a folder");
   }
 }
 
@@ -53,6 +55,8 @@ std::string placeOf(const std::filesystem::path& directory, const ShardRun& run)
   const std::string name = shown(directory, run.folder);
   try {
     FolderLock lock(name);
+  } catch (const Refusal&) {
+    return run.folder + ": running";
   } catch (const FileError&) {
     return run.folder + ": running";
   }
@@ -62,6 +66,8 @@ std::string placeOf(const std::filesystem::path& directory, const ShardRun& run)
     readControlFile(shard, control);
   } catch (const FileError& error) {
     throw FileError(name + ": " + error.what());
+  } catch (const Refusal& error) {
+    throw Refusal(name + ": " + error.what());
   }
   if (batchEnded(control)) {
     const ShardMark mark = markOf(shard, name);
@@ -89,23 +95,21 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
   const ShardMark marked = markOf(shard, name);
   const ShardRun& mark = marked.run;
   if (mark.folder.empty()) {
-    throw FileError::invalid(name, std::string("holds no ") + kShardMarkFileName +
-                                       " with its line of " + kShardListFileName +
-                                       "; it is not a shard that --shards made");
+    throw Refusal::of(name, std::string("holds no ") + kShardMarkFileName + " with its line of " +
+                                kShardListFileName + "; it is not a shard that --shards made");
   }
   if (mark.line() != run.line()) {
-    throw FileError::invalid(name, std::string("is not the shard that ") + kShardListFileName +
-                                       " lists (its " + kShardMarkFileName + " is of " +
-                                       mark.folder + ", puzzles " +
-                                       std::to_string(mark.firstPosition) + " to " +
-                                       std::to_string(mark.endPosition - 1) + ")");
+    throw Refusal::of(name, std::string("is not the shard that ") + kShardListFileName +
+                                " lists (its " + kShardMarkFileName + " is of " + mark.folder +
+                                ", puzzles " + std::to_string(mark.firstPosition) + " to " +
+                                std::to_string(mark.endPosition - 1) + ")");
   }
   const std::string collection = control.collectionFileName();
   if (fingerprintOf(shard, collection, name + "/" + collection) != run.fingerprint) {
-    throw FileError::invalid(name + "/" + collection,
-                             "is not the collection --shards gave this shard (its fingerprint "
-                             "differs from the one " +
-                                 std::string(kShardListFileName) + " lists)");
+    throw Refusal::of(name + "/" + collection,
+                      "is not the collection --shards gave this shard (its fingerprint "
+                      "differs from the one " +
+                          std::string(kShardListFileName) + " lists)");
   }
   ShardRecords records = readShardRecords(shard, name, run, control);
   const std::string resultFile = name + "/" + resultFileName(control.outputName());
@@ -116,15 +120,15 @@ std::string shardRecords(const std::filesystem::path& directory, const ShardRun&
       text +=
           " (the first without a record: puzzle " + std::to_string(records.missing.front()) + ")";
     }
-    throw FileError::invalid(resultFile,
-                             text + "; " + program + " run in " + name + " solves what is missing");
+    throw Refusal::of(resultFile,
+                      text + "; " + program + " run in " + name + " solves what is missing");
   }
   Fingerprint results;
   results.add(records.text);
   if (results.value() != marked.results) {
-    throw FileError::invalid(resultFile, "has changed since " + run.folder +
-                                             " ended (its fingerprint is not the one in " +
-                                             kShardMarkFileName + ")");
+    throw Refusal::of(resultFile, "has changed since " + run.folder +
+                                      " ended (its fingerprint is not the one in " +
+                                      kShardMarkFileName + ")");
   }
   start = records.spans.empty() ? records.text.size() : records.spans.front().first;
   if (header.empty()) header = records.text.substr(0, start);
@@ -144,14 +148,16 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
     lock.emplace(directory.string());
   } catch (const FileError& error) {
     throw FileError(directory.string() + ": " + error.what() + " (a merge of it)");
+  } catch (const Refusal& error) {
+    throw Refusal(directory.string() + ": " + error.what() + " (a merge of it)");
   }
   ShardsMerged merged;
   DiskFolder top(directory);
   const std::string listFile = shown(directory, kShardListFileName);
   if (!top.isRegularFile(kShardListFileName)) {
-    throw FileError::invalid(listFile, "is missing: " + directory.string() +
-                                           " is not a folder that --shards made, or --shards "
-                                           "did not finish");
+    throw Refusal::of(listFile, "is missing: " + directory.string() +
+                                    " is not a folder that --shards made, or --shards "
+                                    "did not finish");
   }
   merged.runs =
       parseShardList(top.readAll(kShardListFileName, listFile, OpenMode::ReadOwn), listFile);
@@ -164,9 +170,8 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
     if (!place.empty()) unfinished += (unfinished.empty() ? "" : "; ") + place;
   }
   if (!unfinished.empty()) {
-    throw FileError::invalid(directory.string(), "not every shard has ended: " + unfinished +
-                                                     "; run " + program +
-                                                     " in each, then --merge again");
+    throw Refusal::of(directory.string(), "not every shard has ended: " + unfinished + "; run " +
+                                              program + " in each, then --merge again");
   }
 
   ControlLines first;
@@ -178,7 +183,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
   merged.resultFile = shown(directory, resultFile);
   top.checkPlainOrMissing(resultFile);
   if (top.exists(resultFile) && !force) {
-    throw FileError::invalid(merged.resultFile, "exists; --merge --force replaces it");
+    throw Refusal::of(merged.resultFile, "exists; --merge --force replaces it");
   }
   SignalStopCleanup stops(top);
   const std::string temporary = Folder::temporaryName(resultFile);
@@ -192,9 +197,9 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
       const std::string text =
           shardRecords(directory, run, control, header, merged.classes, start, eachShard, program);
       if (control.outputName() != first.outputName()) {
-        throw FileError::invalid(shown(directory, run.folder),
-                                 "has the output name '" + control.outputName() + "', not '" +
-                                     first.outputName() + "' as the first shard");
+        throw Refusal::of(shown(directory, run.folder),
+                          "has the output name '" + control.outputName() + "', not '" +
+                              first.outputName() + "' as the first shard");
       }
       if (run.folder == merged.runs.front().folder) into.write(header);
       into.write(std::string_view(text).substr(start));

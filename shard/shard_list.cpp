@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/file_error.h"
+#include "platform/refusal.h"
 
 namespace sudoku {
 
@@ -81,8 +82,8 @@ std::string shardListText(const std::vector<ShardRun>& runs) {
 
 std::vector<ShardRun> parseShardList(std::string_view text, const std::string& shownName) {
   auto refuse = [&](uint64_t line, const std::string& what) {
-    return FileError::invalid(shownName, "line " + std::to_string(line) + " " + what +
-                                             "; it is not as --shards wrote it");
+    return Refusal::of(shownName, "line " + std::to_string(line) + " " + what +
+                                      "; it is not as --shards wrote it");
   };
   size_t at = 0;
   auto nextLine = [&](std::string_view& line) {
@@ -123,10 +124,10 @@ std::vector<ShardRun> parseShardList(std::string_view text, const std::string& s
     runs.push_back(std::move(run));
   }
   if (runs.size() != shards || total != puzzles) {
-    throw FileError::invalid(
-        shownName, "lists " + std::to_string(runs.size()) + " shards of " + std::to_string(total) +
-                       " puzzles where line 1 says " + std::to_string(shards) + " of " +
-                       std::to_string(puzzles) + "; it is not as --shards wrote it");
+    throw Refusal::of(shownName, "lists " + std::to_string(runs.size()) + " shards of " +
+                                     std::to_string(total) + " puzzles where line 1 says " +
+                                     std::to_string(shards) + " of " + std::to_string(puzzles) +
+                                     "; it is not as --shards wrote it");
   }
   return runs;
 }

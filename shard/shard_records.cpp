@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/random_source.h"
 #include "platform/recording_sink.h"
+#include "platform/refusal.h"
 #include "platform/screen.h"
 #include "report/class_codes.h"
 #include "report/pass_screen.h"
@@ -152,9 +153,9 @@ ShardRecords readShardRecords(Folder& folder, const std::string& shown, const Sh
   std::string line;
   for (uint64_t place = 1; place <= run.puzzles(); ++place) {
     if (puzzles.atEnd()) {
-      throw FileError::invalid(shown + "/" + collection, "holds " + std::to_string(place - 1) +
-                                                             " puzzles; its shard has " +
-                                                             std::to_string(run.puzzles()));
+      throw Refusal::of(shown + "/" + collection, "holds " + std::to_string(place - 1) +
+                                                      " puzzles; its shard has " +
+                                                      std::to_string(run.puzzles()));
     }
     puzzles.readField(line);
     // A record of a later puzzle: this one has none.
@@ -165,8 +166,8 @@ ShardRecords readShardRecords(Folder& folder, const std::string& shown, const Sh
       continue;
     }
     if (std::string problem = recordProblem(line, record); !problem.empty()) {
-      throw FileError::invalid(shownResults, "record " + std::to_string(record.number) + " (line " +
-                                                 std::to_string(record.line) + ") " + problem);
+      throw Refusal::of(shownResults, "record " + std::to_string(record.number) + " (line " +
+                                          std::to_string(record.line) + ") " + problem);
     }
     const size_t start = static_cast<size_t>(record.puzzle.data() - out.text.data());
     out.spans.emplace_back(start, recordEnd(out.text, record));
@@ -177,7 +178,7 @@ ShardRecords readShardRecords(Folder& folder, const std::string& shown, const Sh
     // A record that follows none of the puzzles it should: the first place
     // without a record says where it went wrong.
     const uint64_t place = out.missing.empty() ? run.puzzles() + 1 : out.missing.front();
-    throw FileError::invalid(
+    throw Refusal::of(
         shownResults,
         "record " + std::to_string(record.number) + " (line " + std::to_string(record.line) +
             ") holds the puzzle " + shortPuzzle(record.puzzle) +
@@ -186,8 +187,8 @@ ShardRecords readShardRecords(Folder& folder, const std::string& shown, const Sh
                                          " nor one after it"));
   }
   if (const auto& problem = reader.problem()) {
-    throw FileError::invalid(shownResults,
-                             "line " + std::to_string(problem->line) + ": " + problem->reason);
+    throw Refusal::of(shownResults,
+                      "line " + std::to_string(problem->line) + ": " + problem->reason);
   }
   out.cutTail = reader.incompleteTail();
   return out;

@@ -14,6 +14,7 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
+#include "platform/refusal.h"
 #include "platform/terminal.h"
 
 namespace sudoku {
@@ -189,10 +190,10 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
     const uint64_t end = countLine == 0 ? lines : std::min(countLine, lines);
     result.runs = planShards(first, end, number(control.reportNumber()), count);
     if (result.runs.empty()) {
-      throw FileError::invalid(
-          kControlFileName, "line 7 (" + control.puzzlePosition() +
-                                ") leaves no puzzle to share out: " + collectionFile + " holds " +
-                                std::to_string(lines == 0 ? 0 : lines - 1) + " puzzles");
+      throw Refusal::of(kControlFileName,
+                        "line 7 (" + control.puzzlePosition() +
+                            ") leaves no puzzle to share out: " + collectionFile + " holds " +
+                            std::to_string(lines == 0 ? 0 : lines - 1) + " puzzles");
     }
     FieldReader puzzles = top.openOwnForReading(prepared);
     for (uint64_t k = 1; k < first; ++k) puzzles.skipField();
@@ -240,9 +241,9 @@ ShardMark shardOf(Folder& folder) {
   if (!folder.exists(kShardMarkFileName)) return {};
   ShardMark mark = parseShardMark(folder.readAll(kShardMarkFileName));
   if (mark.run.folder.empty()) {
-    throw FileError::invalid(kShardMarkFileName,
-                             "is not the mark --shards wrote for a shard; a shard's results are "
-                             "kept, never begun anew (remove the file to run an ordinary batch)");
+    throw Refusal::of(kShardMarkFileName,
+                      "is not the mark --shards wrote for a shard; a shard's results are "
+                      "kept, never begun anew (remove the file to run an ordinary batch)");
   }
   return mark;
 }

@@ -1,0 +1,11 @@
+#include "platform/refusal.h"
+
+#include "platform/escape.h"
+
+namespace sudoku {
+
+Refusal Refusal::of(const std::string& name, const std::string& reason) {
+  return Refusal("'" + escapedText(name) + "': " + reason);
+}
+
+}  // namespace sudoku
