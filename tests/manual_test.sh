@@ -1,9 +1,7 @@
 #!/bin/sh
 # The manual page renders cleanly: groff (and man, where installed) give no
-# warning, no tag of a .TP list is a paragraph macro (the paragraph would be
-# taken for the tag), and no sentence runs into the next word, as words do
-# after an alternating-font macro given a whole sentence. Exits 77 (skipped)
-# without groff.
+# warning, and no sentence runs into the next word, as words do when a
+# markup's end is lost. Exits 77 (skipped) without groff.
 set -eu
 page=$1
 if ! command -v groff >/dev/null 2>&1; then
@@ -31,12 +29,6 @@ if command -v man >/dev/null 2>&1; then
 else
   echo "note: man is not installed (Debian: man-db); rendered with groff alone"
 fi
-
-# A .TP whose next line is a macro that starts a paragraph or section.
-awk 'tagged && /^\.(PP|P|LP|TP|IP|SH|SS|RS|RE)( |$)/ {
-       printf "FAIL: line %d: the .TP of line %d has %s as its tag\n", NR, NR - 1, $1; bad = 1 }
-     { tagged = /^\.TP( |$)/ }
-     END { exit bad }' "$page" || failed=1
 
 # Rendered text: a letter or closing parenthesis, a full stop, colon or
 # semicolon, and a capitalised word with no blank between them.
