@@ -150,6 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
       return "case" + std::to_string(info.index);
     });
 
+// Words the blank-split table cannot hold: an empty value is still a value
+// given, and a count's text is shown with its invisible bytes escaped.
+TEST(CommandLine, AnEmptyOrInvisibleWordIsRefusedAsGiven) {
+  const char* merge[] = {"sb", "--merge", "dir", "--name", ""};
+  EXPECT_EQ(parseCommandLine(5, merge).error,
+            "--name, --output, --force and --run go with --new FILE");
+  const char* shards[] = {"sb", "--shards", "\x1b", "dir"};
+  EXPECT_EQ(parseCommandLine(4, shards).error,
+            "--shards needs a whole number from 1 to 1024, not '" + escapedText("\x1b") + "'");
+  EXPECT_NE(escapedText("\x1b"), "\x1b");
+}
+
 // The commands that messages propose must work pasted in this folder or in
 // one made in it: a relative path becomes whole, a name from the PATH stays.
 TEST(ProgramAsStarted, IsAWordToTypeFromAnyFolder) {
