@@ -102,6 +102,7 @@ constexpr std::array kOptions{
                .argument = "N",
                .goesWith = kEveryMode,
                .value = OptionValue::Count,
+               .joinsValue = true,
                .take = [](CommandLine& line, const std::string&, int count) { line.jobs = count; },
                .help = "solve up to N puzzles at once (1 to 1024; also --jobs=N and -jN)"},
 };
@@ -123,9 +124,8 @@ const OptionSpec* optionNamed(std::string_view argument, std::string& joined, bo
       return &option;
     }
   }
-  // As make and ninja take them: --jobs=4 and -j4.
   for (const OptionSpec& option : kOptions) {
-    if (option.value != OptionValue::Count || option.operand != OptionOperand::None) continue;
+    if (!option.joinsValue) continue;
     const std::string equals = std::string(option.name) + "=";
     if (argument.starts_with(equals)) {
       joined = std::string(argument.substr(equals.size()));
@@ -260,13 +260,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       line.error = std::string(option.misplaced);
       return line;
     }
-    if (!option.excludes.empty()) {
-      std::string unused;
-      bool joined = false;
-      const OptionSpec* other = optionNamed(option.excludes, unused, joined);
-      if (other != nullptr && given[static_cast<size_t>(other - kOptions.data())]) {
-        line.error =
-            std::string(option.name) + " and " + std::string(other->name) + " do not go together";
+    for (size_t j = 0; j < kOptions.size() && !option.excludes.empty(); ++j) {
+      if (given[j] && kOptions[j].name == option.excludes) {
+        line.error = std::string(option.name) + " and " + std::string(option.excludes) +
+                     " do not go together";
         return line;
       }
     }

@@ -69,6 +69,9 @@ struct OptionSpec {
   unsigned goesWith = 0;
   OptionValue value = OptionValue::None;
   OptionOperand operand = OptionOperand::None;
+  /// The value may also be joined to the option, as make and ninja take
+  /// theirs: --jobs=4, -j4.
+  bool joinsValue = false;
   /// For a mode: how a clash names it ("--shards or --merge"), and, when it
   /// names every other mode whichever it meets, that list.
   std::string_view group = "";
