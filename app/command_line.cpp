@@ -19,22 +19,22 @@ constexpr unsigned kEveryMode = modeBit(Action::Batch) | modeBit(Action::NewBatc
 constexpr std::string_view kNewOnly = "--name, --output, --force and --run go with --new FILE";
 
 constexpr std::array kOptions{
-    OptionSpec{.name = "--help",
-               .alias = "-h",
-               .starts = Action::Help,
-               .help = "print the usage text and exit (wins over any argument after it)"},
-    OptionSpec{.name = "--version",
-               .starts = Action::Version,
-               .help = "print the version and exit (likewise)"},
-    OptionSpec{.name = "--new",
-               .argument = "FILE",
-               .starts = Action::NewBatch,
-               .value = OptionValue::Word,
-               .group = "--new",
-               .take = [](CommandLine& line, const std::string& text,
-                          int) { line.newBatch.source = text; },
-               .help = "write a new batch from FILE in any usual layout; - reads standard input"},
-    OptionSpec{
+    OptionEntry{.name = "--help",
+                .alias = "-h",
+                .starts = Action::Help,
+                .help = "print the usage text and exit (wins over any argument after it)"},
+    OptionEntry{.name = "--version",
+                .starts = Action::Version,
+                .help = "print the version and exit (likewise)"},
+    OptionEntry{.name = "--new",
+                .argument = "FILE",
+                .starts = Action::NewBatch,
+                .value = OptionValue::Word,
+                .group = "--new",
+                .take = [](CommandLine& line, const std::string& text,
+                           int) { line.newBatch.source = text; },
+                .help = "write a new batch from FILE in any usual layout; - reads standard input"},
+    OptionEntry{
         .name = "--shards",
         .argument = "N DIR",
         .starts = Action::Shards,
@@ -44,34 +44,34 @@ constexpr std::array kOptions{
         .take = [](CommandLine& line, const std::string&, int count) { line.shards = count; },
         .operandInto = &CommandLine::shardFolder,
         .help = "split the folder's batch into N batch folders in DIR"},
-    OptionSpec{.name = "--merge",
-               .argument = "DIR",
-               .starts = Action::Merge,
-               .operand = OptionOperand::Folder,
-               .group = "--shards or --merge",
-               .operandInto = &CommandLine::shardFolder,
-               .help = "merge the ended shards of DIR into one result file"},
-    OptionSpec{.name = "--csv",
-               .argument = "[RESULT_FILE]",
-               .starts = Action::Csv,
-               .operand = OptionOperand::OptionalFile,
-               .group = "--csv",
-               .clashesWithAll = "--new, --shards or --merge",
-               .operandInto = &CommandLine::csvFile,
-               .help = "write a result file (default: the folder's) as CSV on standard output"},
-    OptionSpec{
+    OptionEntry{.name = "--merge",
+                .argument = "DIR",
+                .starts = Action::Merge,
+                .operand = OptionOperand::Folder,
+                .group = "--shards or --merge",
+                .operandInto = &CommandLine::shardFolder,
+                .help = "merge the ended shards of DIR into one result file"},
+    OptionEntry{.name = "--csv",
+                .argument = "[RESULT_FILE]",
+                .starts = Action::Csv,
+                .operand = OptionOperand::OptionalFile,
+                .group = "--csv",
+                .clashesWithAll = "--new, --shards or --merge",
+                .operandInto = &CommandLine::csvFile,
+                .help = "write a result file (default: the folder's) as CSV on standard output"},
+    OptionEntry{
         .name = "--solutions",
         .goesWith = modeBit(Action::Csv),
         .misplaced = "--solutions goes with --csv",
         .excludes = "--counters",
         .take = [](CommandLine& line, const std::string&, int) { line.solutionsOnly = true; },
         .help = "with --csv: only the solutions, a line per puzzle of the user's file"},
-    OptionSpec{.name = "--counters",
-               .goesWith = modeBit(Action::Csv),
-               .misplaced = "--counters goes with --csv",
-               .take = [](CommandLine& line, const std::string&, int) { line.counters = true; },
-               .help = "with --csv: the counters of each puzzle's report as well"},
-    OptionSpec{
+    OptionEntry{.name = "--counters",
+                .goesWith = modeBit(Action::Csv),
+                .misplaced = "--counters goes with --csv",
+                .take = [](CommandLine& line, const std::string&, int) { line.counters = true; },
+                .help = "with --csv: the counters of each puzzle's report as well"},
+    OptionEntry{
         .name = "--name",
         .argument = "NAME",
         .goesWith = modeBit(Action::NewBatch),
@@ -79,32 +79,32 @@ constexpr std::array kOptions{
         .misplaced = kNewOnly,
         .take = [](CommandLine& line, const std::string& text, int) { line.newBatch.name = text; },
         .help = "with --new: the collection's name (default: FILE's base name)"},
-    OptionSpec{.name = "--output",
-               .argument = "NAME",
-               .goesWith = modeBit(Action::NewBatch),
-               .value = OptionValue::Word,
-               .misplaced = kNewOnly,
-               .take = [](CommandLine& line, const std::string& text,
-                          int) { line.newBatch.outputName = text; },
-               .help = "with --new: the output name (default: the collection's name)"},
-    OptionSpec{.name = "--force",
-               .goesWith = modeBit(Action::NewBatch) | modeBit(Action::Merge),
-               .misplaced = kNewOnly,
-               .take = [](CommandLine& line, const std::string&, int) { line.force = true; },
-               .help = "replace an existing batch (--new) or merged result file (--merge)"},
-    OptionSpec{.name = "--run",
-               .goesWith = modeBit(Action::NewBatch),
-               .misplaced = kNewOnly,
-               .take = [](CommandLine& line, const std::string&, int) { line.runAfterNew = true; },
-               .help = "with --new: start the batch right away"},
-    OptionSpec{.name = "--jobs",
-               .alias = "-j",
-               .argument = "N",
-               .goesWith = kEveryMode,
-               .value = OptionValue::Count,
-               .joinsValue = true,
-               .take = [](CommandLine& line, const std::string&, int count) { line.jobs = count; },
-               .help = "solve up to N puzzles at once (1 to 1024; also --jobs=N and -jN)"},
+    OptionEntry{.name = "--output",
+                .argument = "NAME",
+                .goesWith = modeBit(Action::NewBatch),
+                .value = OptionValue::Word,
+                .misplaced = kNewOnly,
+                .take = [](CommandLine& line, const std::string& text,
+                           int) { line.newBatch.outputName = text; },
+                .help = "with --new: the output name (default: the collection's name)"},
+    OptionEntry{.name = "--force",
+                .goesWith = modeBit(Action::NewBatch) | modeBit(Action::Merge),
+                .misplaced = kNewOnly,
+                .take = [](CommandLine& line, const std::string&, int) { line.force = true; },
+                .help = "replace an existing batch (--new) or merged result file (--merge)"},
+    OptionEntry{.name = "--run",
+                .goesWith = modeBit(Action::NewBatch),
+                .misplaced = kNewOnly,
+                .take = [](CommandLine& line, const std::string&, int) { line.runAfterNew = true; },
+                .help = "with --new: start the batch right away"},
+    OptionEntry{.name = "--jobs",
+                .alias = "-j",
+                .argument = "N",
+                .goesWith = kEveryMode,
+                .value = OptionValue::Count,
+                .joinsValue = true,
+                .take = [](CommandLine& line, const std::string&, int count) { line.jobs = count; },
+                .help = "solve up to N puzzles at once (1 to 1024; also --jobs=N and -jN)"},
 };
 
 /// A whole number of 1 to 1024, else 0.
@@ -117,14 +117,14 @@ int countUpTo1024(const std::string& text) {
 
 /// The entry `argument` names, with the value joined to it (--jobs=4, -j4)
 /// in `joined`; nullptr for an argument that names none.
-const OptionSpec* optionNamed(std::string_view argument, std::string& joined, bool& isJoined) {
-  for (const OptionSpec& option : kOptions) {
+const OptionEntry* optionNamed(std::string_view argument, std::string& joined, bool& isJoined) {
+  for (const OptionEntry& option : kOptions) {
     if (argument == option.name || (!option.alias.empty() && argument == option.alias)) {
       isJoined = false;
       return &option;
     }
   }
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionEntry& option : kOptions) {
     if (!option.joinsValue) continue;
     const std::string equals = std::string(option.name) + "=";
     if (argument.starts_with(equals)) {
@@ -142,16 +142,16 @@ const OptionSpec* optionNamed(std::string_view argument, std::string& joined, bo
 }
 
 /// The entry of the option that starts `mode`.
-const OptionSpec& modeOption(Action mode) {
-  for (const OptionSpec& option : kOptions) {
+const OptionEntry& modeOption(Action mode) {
+  for (const OptionEntry& option : kOptions) {
     if (option.starts == mode) return option;
   }
   return kOptions.front();
 }
 
 /// Why `option`, which starts a mode, cannot follow the mode already chosen.
-std::string clash(const OptionSpec& option, Action chosen) {
-  const OptionSpec& other = modeOption(chosen);
+std::string clash(const OptionEntry& option, Action chosen) {
+  const OptionEntry& other = modeOption(chosen);
   if (&other == &option && option.group == option.name) {
     return std::string(option.name) + " is given twice";
   }
@@ -163,7 +163,7 @@ bool isOperand(std::string_view argument) { return !argument.empty() && argument
 
 }  // namespace
 
-std::span<const OptionSpec> optionTable() { return kOptions; }
+std::span<const OptionEntry> optionTable() { return kOptions; }
 
 std::string programAsStarted(const char* argv0) {
   if (argv0 == nullptr || *argv0 == '\0') return "sudoku-batch";
@@ -189,12 +189,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   line.newBatch.program = line.program;
   std::array<bool, kOptions.size()> given{};
-  const OptionSpec* mode = nullptr;  // the option that chose the mode, if any
+  const OptionEntry* mode = nullptr;  // the option that chose the mode, if any
   for (int k = 1; k < argc; ++k) {
     const std::string_view argument = argv[k];
     std::string text;
     bool isJoined = false;
-    const OptionSpec* option = optionNamed(argument, text, isJoined);
+    const OptionEntry* option = optionNamed(argument, text, isJoined);
     if (option == nullptr) {
       // The word a mode works on comes here or after other options:
       // --merge --force DIR, --csv -j4 FILE.
@@ -254,7 +254,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return line;
   }
   for (size_t i = 0; i < kOptions.size(); ++i) {
-    const OptionSpec& option = kOptions[i];
+    const OptionEntry& option = kOptions[i];
     if (!given[i] || option.starts != Action::Batch) continue;
     if ((option.goesWith & modeBit(line.action)) == 0) {
       line.error = std::string(option.misplaced);

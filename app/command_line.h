@@ -57,7 +57,7 @@ enum class OptionOperand {
 
 /// One option: how it is spelt and parsed, which modes it starts or goes
 /// with, and what it does.
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name = "";   ///< "--jobs"
   std::string_view alias = "";  ///< "-j", or "" when it has none
   std::string_view argument =
@@ -92,7 +92,7 @@ constexpr unsigned modeBit(CommandLine::Action action) {
 }
 
 /// Every option, in the order the checks after the parsing take them.
-std::span<const OptionSpec> optionTable();
+std::span<const OptionEntry> optionTable();
 
 /// `argv0` as a word to type in this folder or in one made here: a name
 /// found on the PATH (no slash) as it is, a relative path made absolute (the

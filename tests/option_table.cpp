@@ -7,7 +7,7 @@
 #include "app/command_line.h"
 
 int main() {
-  for (const sudoku::OptionSpec& option : sudoku::optionTable()) {
+  for (const sudoku::OptionEntry& option : sudoku::optionTable()) {
     const std::string line = std::string(option.name) + " " +
                              std::string(option.alias.empty() ? "-" : option.alias) + " " +
                              std::string(option.argument);
