@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 
 #include "board/file_names.h"
 #include "collection/last_copies.h"

@@ -1,7 +1,5 @@
 #include "collection/scratch_file.h"
 
-#include <stdexcept>
-
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/refusal.h"
