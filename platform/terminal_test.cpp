@@ -213,6 +213,13 @@ StoppedChild runUntilStopped(const std::function<void()>& body) {
   if (child == 0) {
     ::close(error[0]);
     ::dup2(error[1], STDERR_FILENO);
+    // The stop state is the process's: a batch run by an earlier test in this
+    // process left its message, report and status line set for a stop.
+    terminal::setStopMessage("");
+    terminal::setStopReport(nullptr);
+    terminal::removeAllOnStop(nullptr, 0);
+    terminal::setErrorStreamStatus(false);
+    terminal::forgetInputMode();
     body();
     ::_exit(0);  // not reached: the stop ends the program with the signal
   }

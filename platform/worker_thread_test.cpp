@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "tests/address_space.h"
@@ -19,30 +19,36 @@ using testing::kSanitized;
 
 // Without room for another thread's stack, the start fails and the caller's
 // stop signals stay unblocked (else a batch that falls back to one thread
-// could no longer be stopped). Runs in a child, whose address space is cut
-// to what it uses now.
+// could no longer be stopped). Runs in a fresh copy of the test program,
+// whose address space is cut to what it uses now: a child merely forked
+// would inherit the stacks the library keeps from earlier tests' threads,
+// and a thread would start in one of those.
 TEST(WorkerThread, AStartThatFailsLeavesTheSignalMaskAsItWas) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers need far more address space than a thread";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!testing::capAddressSpaceNearUse(2 << 20)) ::_exit(10);
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto startWithoutRoom = [] {
+    if (!testing::capAddressSpaceNearUse(2 << 20)) {
+      std::fputs("the address space could not be capped\n", stderr);
+      ::_exit(10);
+    }
     try {
       std::thread thread = startWorkerThread([] {});
       thread.join();
-      ::_exit(12);  // the limit left room for a thread after all
+      std::fputs("a thread started within the limit\n", stderr);
+      ::_exit(12);
     } catch (const std::system_error&) {
     }
     sigset_t mask;
     pthread_sigmask(SIG_SETMASK, nullptr, &mask);
-    ::_exit(sigismember(&mask, SIGTERM) || sigismember(&mask, SIGINT) ? 13 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 12) << "a thread started within the limit";
-  EXPECT_NE(WEXITSTATUS(status), 13) << "signals left blocked";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (sigismember(&mask, SIGTERM) || sigismember(&mask, SIGINT)) {
+      std::fputs("signals left blocked\n", stderr);
+      ::_exit(13);
+    }
+    ::_exit(0);
+  };
+  EXPECT_EXIT(startWithoutRoom(), ::testing::ExitedWithCode(0), "^$");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
