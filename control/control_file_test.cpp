@@ -25,7 +25,9 @@ TEST(ControlFile, ANewBatchIsWrittenAndReadBackLineForLine) {
   EXPECT_EQ(controlLinesAsSaved(control).line, control.line);
 }
 
-TEST(ControlFile, ReadsPastAByteOrderMarkAndRefusesAShortFile) {
+// A short file's refusal is held end to end, with the folder left as it was,
+// by the refused starts of tests/safety_test.cpp.
+TEST(ControlFile, ReadsPastAByteOrderMark) {
   MemoryFolder folder;
   folder.write(kControlFileName, "\xEF\xBB\xBF" + testing::controlFile("mine", "run1", "3", "4"));
   ControlLines read;
@@ -33,14 +35,6 @@ TEST(ControlFile, ReadsPastAByteOrderMarkAndRefusesAShortFile) {
   EXPECT_EQ(read.collectionName(), "mine");
   EXPECT_EQ(read.reportNumber(), "3");
   EXPECT_EQ(read.puzzlePosition(), "4");
-
-  folder.write(kControlFileName, testing::controlFileHead(testing::controlFile("mine", "run1"), 9));
-  try {
-    readControlFile(folder, read);
-    FAIL() << "a file of nine lines was read";
-  } catch (const Refusal& error) {
-    EXPECT_STREQ(error.what(), "contsusc.txt has 9 lines; it needs 10");
-  }
 }
 
 // What the next read of the file gives, or the error it reports.
