@@ -207,7 +207,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       // A file name alone: most likely the puzzles to make a batch of.
       if (!argument.starts_with("-") && line.action == Action::Batch) {
         line.error += "; to make a batch from a puzzle file: " + line.program + " --new " +
-                      escapedText(argument);
+                      shellWord(argument);
       }
       return line;
     }

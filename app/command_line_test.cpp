@@ -178,6 +178,18 @@ TEST(ProgramAsStarted, IsAWordToTypeFromAnyFolder) {
   EXPECT_EQ(line.newBatch.program, line.program);
 }
 
+// A file name proposed in a command to paste is one shell word, whatever it holds.
+TEST(CommandLine, TheCommandProposedForAFileNameQuotesIt) {
+  for (const std::string name : {"my puzzles.txt", "$(touch x).txt", "a\x1b[2J.txt"}) {
+    const char* argv[] = {"sudoku-batch", name.c_str()};
+    const CommandLine line = parseCommandLine(2, argv);
+    EXPECT_EQ(line.error, "unknown argument '" + escapedText(name) +
+                              "'; to make a batch from a puzzle file: sudoku-batch --new " +
+                              shellWord(name))
+        << name;
+  }
+}
+
 // The shards' commands run on other machines, where a path relative to this
 // folder or a name on this PATH may mean nothing: only an absolute path is
 // kept, else the name the program is installed by.

@@ -38,7 +38,7 @@ std::string mergeAccount(const ShardsMerged& merged, const VerdictSummary& verdi
     if (static_cast<Listed>(kind) == Listed::LeftWithOne) {
       text += std::string(one ? " of the n puzzles has" : " of the n puzzles have") +
               " one solution that the method did not find: `" + program + " --csv " +
-              escapedText(merged.resultFile) + "` lists " + (one ? "it\n" : "them\n");
+              shellWord(merged.resultFile) + "` lists " + (one ? "it\n" : "them\n");
       continue;
     }
     text += std::string(one ? " puzzle has " : " puzzles have ") +
