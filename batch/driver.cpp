@@ -156,7 +156,7 @@ void BatchDriver::startUp() {
   }
   checkUserMayChange(folder, control_.collectionFileName());
   checkUserMayChange(folder, kControlFileName);
-  refuseHandEditedPosition(folder, index_, control_);
+  refuseHandEditedPosition(folder, index_, control_, program_);
   // The preparation reads the collection's name from the file.
   if (repair_.restored) folder.replace(kControlFileName, controlFileText(control_), true);
 

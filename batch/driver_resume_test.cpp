@@ -242,6 +242,28 @@ TEST(HandEditedPosition, SetBackOnAFinishedBatchIsRefusedAndCutsNothing) {
   EXPECT_EQ(t.scratch.files(), before);
 }
 
+// The command to solve them again is pasted as it stands: it names the
+// program as it was started and quotes the collection's name.
+TEST(HandEditedPosition, TheCommandOfTheRefusalNamesTheProgramAsStarted) {
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", testing::controlFile("my coll", "run"));
+  t.scratch.write("my coll.txt", collection());
+  ASSERT_EQ(runIn(t), "");
+  t.scratch.write("contsusc.txt", testing::controlFile("my coll", "run", "3", "3", "6"));
+  std::string message;
+  try {
+    BatchDriver driver(t.session);
+    driver.setProgram("'/my bin/sb'");
+    driver.run();
+  } catch (const Refusal& error) {
+    message = error.what();
+  }
+  EXPECT_NE(message.find("mkdir redo3 && sed -n 3,5p 'my coll.txt' | (cd redo3 && '/my bin/sb' "
+                         "--new - --name redo --run)"),
+            std::string::npos)
+      << message;
+}
+
 TEST(HandEditedPosition, SetBackOnAStoppedBatchIsRefusedAndCutsNothing) {
   testing::TestSession t;
   putStoppedBatch(t.scratch);

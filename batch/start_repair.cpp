@@ -213,7 +213,7 @@ bool reportHolds(Folder& folder, const ControlLines& control, uint64_t number,
 // batch's, and going on from it would cut them. Refused, saying how to go on
 // and how to solve those puzzles again elsewhere.
 void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const ControlLines& control,
-                             uint64_t position, uint64_t count) {
+                             uint64_t position, uint64_t count, const std::string& program) {
   const std::string puzzle = lastRecordedPuzzle(folder, control.resultFileName());
   if (puzzle.size() < kPuzzleLength) return;
   // Looked for through the whole collection: a count set by hand may be
@@ -249,8 +249,8 @@ void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const Contr
           std::to_string(found + 1) + " and line 5 to " + std::to_string(report) +
           "; to solve puzzles " + from + " to " + upTo +
           " again, in a folder of their own: mkdir redo" + from + " && sed -n " + from + "," +
-          upTo + "p " + control.collectionFileName() + " | (cd redo" + from +
-          " && sudoku-batch --new - --name redo --run)");
+          upTo + "p " + shellWord(control.collectionFileName()) + " | (cd redo" + from +
+          " && " + program + " --new - --name redo --run)");
 }
 
 }  // namespace
@@ -293,12 +293,13 @@ Found find(Folder& folder, const ControlLines& control) {
 
 }  // namespace
 
-void refuseHandEditedPosition(Folder& folder, CollectionIndex& index, const ControlLines& control) {
+void refuseHandEditedPosition(Folder& folder, CollectionIndex& index, const ControlLines& control,
+                              const std::string& program) {
   if (whole(control.puzzlePosition()) < 2 || !folder.exists(control.resultFileName())) return;
   const Found found = find(folder, control);
   // A position past the last puzzle ends the batch at once: nothing is cut.
   if (!found.copy && !found.ended)
-    refuseWhenRecordsFollow(folder, index, control, found.position, found.count);
+    refuseWhenRecordsFollow(folder, index, control, found.position, found.count, program);
 }
 
 void repairAtStart(Folder& folder, CollectionIndex& index, ControlLines& control,

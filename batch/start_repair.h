@@ -55,8 +55,10 @@ void readControlOrCopy(Folder& folder, ControlLines& control, StartRepair& repai
 
 /// For a start that continues a batch (line 7 above 1), before anything is
 /// written: throws FileError for a position that is not the program's own
-/// when the result file holds records from it on.
-void refuseHandEditedPosition(Folder& folder, CollectionIndex& index, const ControlLines& control);
+/// when the result file holds records from it on. The commands its message
+/// proposes name the program as `program` (shell-quoted).
+void refuseHandEditedPosition(Folder& folder, CollectionIndex& index, const ControlLines& control,
+                              const std::string& program = "sudoku-batch");
 
 /// For a start that continues a batch, after the collection is prepared and
 /// before anything else is written: checks and cuts the result file as
