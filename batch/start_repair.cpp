@@ -249,8 +249,8 @@ void refuseWhenRecordsFollow(Folder& folder, CollectionIndex& index, const Contr
           std::to_string(found + 1) + " and line 5 to " + std::to_string(report) +
           "; to solve puzzles " + from + " to " + upTo +
           " again, in a folder of their own: mkdir redo" + from + " && sed -n " + from + "," +
-          upTo + "p " + shellWord(control.collectionFileName()) + " | (cd redo" + from +
-          " && " + program + " --new - --name redo --run)");
+          upTo + "p " + shellWord(control.collectionFileName()) + " | (cd redo" + from + " && " +
+          program + " --new - --name redo --run)");
 }
 
 }  // namespace

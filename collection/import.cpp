@@ -548,11 +548,15 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     batch.imported.repeated = collection.finish();
     kept += last;
     keptFile->append(kept);
-    // Readable as the collection is, no longer marked as a temporary.
-    keptFile->setPermissions(permissions.value_or(0644) & 0777);
+    // Readable as the collection is; marked as a temporary until it is in
+    // place, so that a start after a kill knows it as the new batch's.
+    const unsigned sourcesPermissions = permissions.value_or(0644) & 0777;
+    keptFile->setPermissions(sourcesPermissions | kTemporaryMark);
     keptFile->sync();
     keptFile->close();
     std::unique_ptr<File> marked = folder.open(temporary, OpenMode::ReadOwn, collectionFile);
+    std::unique_ptr<File> markedSources =
+        folder.open(sourcesTemporary, OpenMode::ReadOwn, sourcesFile);
     terminal::StopsDeferred stops;
     // The control file first: up to its rename the folder holds the old
     // batch, from it on the new one, whose collection a start puts in place
@@ -567,6 +571,7 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     // rows to what they say only where they match the collection.
     folder.rename(sourcesTemporary, sourcesFile);
     stopCleanup.keepOnStop(sourcesTemporary);
+    markedSources->setPermissions(sourcesPermissions);
     // The old batch's copy of its control lines speaks of a batch that is
     // gone: a later start must never restore its place over the new one.
     removeControlCopy(folder);
@@ -596,13 +601,15 @@ bool finishStoppedNewBatch(Folder& folder, const ControlLines& control) {
       return std::nullopt;
     return there->mode & 0777;
   };
+  // The control file of the new batch is in place when it has the numbers
+  // of a new batch and its temporary is gone; otherwise the kill came before
+  // its rename, and the folder still holds the old batch.
+  const ControlLines fresh = newBatchControlLines(control.collectionName(), control.outputName());
+  const bool newInPlace =
+      control.line == fresh.line && !folder.exists(temporaryFileName(kControlFileName));
   bool finished = false;
   if (markOf(temporary)) {
-    // The control file of the new batch is in place when it has the numbers
-    // of a new batch and its temporary is gone; otherwise the kill came
-    // before its rename, and the folder still holds the old batch.
-    const ControlLines fresh = newBatchControlLines(control.collectionName(), control.outputName());
-    if (control.line == fresh.line && !folder.exists(temporaryFileName(kControlFileName))) {
+    if (newInPlace) {
       folder.rename(temporary, collectionFile);
       finished = true;
     } else {
@@ -612,6 +619,19 @@ bool finishStoppedNewBatch(Folder& folder, const ControlLines& control) {
   // The mark goes once the collection is in place (a kill may fall between).
   if (const std::optional<unsigned> permissions = markOf(collectionFile))
     folder.open(collectionFile, OpenMode::ReadOwn)->setPermissions(*permissions);
+  // The sources go last: with the new batch in place, a kill before their
+  // rename leaves them whole beside it; before that, they belong to no batch.
+  const std::string sourcesFile = sourcesFileName(control.collectionName());
+  const std::string sourcesTemporary = temporaryFileName(sourcesFile);
+  if (markOf(sourcesTemporary)) {
+    if (newInPlace) {
+      folder.rename(sourcesTemporary, sourcesFile);
+    } else {
+      folder.remove(sourcesTemporary);
+    }
+  }
+  if (const std::optional<unsigned> permissions = markOf(sourcesFile))
+    folder.open(sourcesFile, OpenMode::ReadOwn)->setPermissions(*permissions);
   return finished;
 }
 

@@ -100,10 +100,10 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
 /// the repeats in batch.imported.repeated. The pair changes as one step for
 /// any later start: both files are written beside their places and put on
 /// the disk, then the new control file takes its place, then the collection,
-/// which bears the temporary's mark until it is there, and last the sources.
-/// Whatever interrupts it leaves the old batch, or the new one (its
-/// collection perhaps still beside its place, which finishStoppedNewBatch
-/// puts there; its sources perhaps missing), and no temporary after a stop
+/// which bears the temporary's mark until it is there, and last the sources,
+/// marked so too. Whatever interrupts it leaves the old batch, or the new one
+/// (its collection or its sources perhaps still beside their places, which
+/// finishStoppedNewBatch puts there), and no temporary after a stop
 /// (`stopCleanup` removes it).
 void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
                    const PuzzleProducer& puzzles);
@@ -112,7 +112,8 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
 /// finishes a writeNewBatch that a kill or a power cut stopped between its
 /// two renames by putting the marked new collection in place; a marked
 /// collection left by one stopped before the control file's rename is
-/// removed. True when it put a collection in place.
+/// removed. The marked sources are put in place after the collection, or
+/// removed with it. True when it put a collection in place.
 bool finishStoppedNewBatch(Folder& folder, const ControlLines& control);
 
 /// What createNewBatch did, for the user: puzzles found, lines skipped and why,

@@ -481,6 +481,7 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
               "puzzle,source_line,source_puzzle,source_id\n" +
                   kFirst + ",1,1,\"a,\"\"1\"\"\"\n" + kFull + ",3,2,\n" + kFull + ",3,2,\n");
     EXPECT_EQ(*folder.permissions("c.txt") & kTemporaryMark, 0u);
+    EXPECT_EQ(*folder.permissions("c.sources.csv") & kTemporaryMark, 0u);
     EXPECT_FALSE(folder.has("contsusc.txt.copy"));
     int newBatches = 0;
     for (size_t k = 0; k < folder.afterKills.size(); ++k) {
@@ -505,6 +506,16 @@ TEST(Import, ANewBatchReplacesTheCollectionAndTheControlFileAsOneStep) {
       // No temporary is left that a later start would take for the collection.
       const std::string temporary = control.collectionFileName() + ".tmp";
       EXPECT_TRUE(!left.has(temporary) || (*left.permissions(temporary) & kTemporaryMark) == 0);
+      // The sources are the new batch's once it is in place, and their
+      // temporary is gone either way; one of another collection's name is
+      // marked, for the next --new of that name to take back.
+      EXPECT_FALSE(left.has(control.collectionName() + ".sources.csv.tmp"));
+      EXPECT_TRUE(!left.has("c.sources.csv.tmp") ||
+                  (*left.permissions("c.sources.csv.tmp") & kTemporaryMark) != 0);
+      if (newPair) {
+        EXPECT_EQ(left.read("c.sources.csv"), folder.read("c.sources.csv"));
+        EXPECT_EQ(*left.permissions("c.sources.csv") & kTemporaryMark, 0u);
+      }
       newBatches += newPair;
     }
     EXPECT_GT(newBatches, 0);
