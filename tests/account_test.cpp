@@ -190,7 +190,7 @@ TEST(Account, SaysWhichPuzzlesHaveNoSolutionOrSeveralAlsoAfterAResume) {
       << first.errors;
 
   folder.write("contsusc.txt", control(4, 0));
-  RunResult resumed = runBatch(folder.path(), "--jobs 3");
+  RunResult resumed = runBatch(folder.path(), {"--jobs", "3"});
   ASSERT_EQ(resumed.status, 0) << resumed.errors;
   EXPECT_NE(resumed.errors.find(
                 "results in solrun1.txt: 6 records: s 1, g 1, d 0, k 0, k+ 0, n 4\n"
@@ -341,11 +341,12 @@ TEST(Account, TheCommandForThePuzzleCutShortWorksPastedAsItStands) {
       << command;
   // The folder it makes gets a batch of the one puzzle, solved.
   const std::string redo = command.substr(6, command.find(' ', 6) - 6);  // "mkdir redoN && ..."
-  ASSERT_EQ(std::system(("cd '" + folder->path().string() + "' && (" + command +
-                         ") </dev/null >/dev/null 2>&1")
-                            .c_str()),
-            0)
-      << command;
+  // Run by a shell, as the user pastes it.
+  ProgramStart paste;
+  paste.executable = "/bin/sh";
+  paste.arguments = {"-c", command};
+  const ProgramEnd pasted = ProgramRun(folder->path(), paste).finishUnbounded();
+  ASSERT_EQ(pasted.status, 0) << command << "\n" << pasted.errors;
   EXPECT_EQ(readRecords(folder->read(redo + "/solredo.txt")).size(), 1u) << command;
 }
 

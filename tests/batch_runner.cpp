@@ -1,13 +1,12 @@
 #include "tests/batch_runner.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "tests/program_run.h"
 #include "tests/test_data.h"
 
 namespace sudoku::testing {
@@ -56,52 +55,50 @@ std::map<std::string, std::string> ScratchFolder::files() const {
 
 namespace {
 
-RunResult runCommand(const std::filesystem::path& folder, const std::string& before,
-                     const std::string& arguments, const std::string& input) {
-  std::filesystem::path out = folder / ".stdout";
-  std::filesystem::path err = folder / ".stderr";
-  std::string command = "cd '" + folder.string() + "' && " + before + "'" + SUDOKU_BINARY + "' " +
-                        arguments + " " + input + " >'" + out.string() + "' 2>'" + err.string() +
-                        "'";
-  int raw = std::system(command.c_str());
+RunResult resultOf(const ProgramEnd& end) {
   RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.output = slurp(out);
-  result.errors = slurp(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  result.status = end.status;
+  result.output = end.output;
+  result.errors = end.errors;
   return result;
 }
 
 }  // namespace
 
-RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments) {
-  return runCommand(folder, "", arguments, "</dev/null");
+RunResult runBatch(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  ProgramStart start;
+  start.arguments = arguments;
+  start.keepOutput = true;
+  return resultOf(ProgramRun(folder, start).finishUnbounded());
 }
 
-RunResult runBatchFed(const std::filesystem::path& folder, const std::string& arguments,
-                      const std::string& input, bool throughPipe) {
-  return throughPipe ? runCommand(folder, "cat '" + input + "' | ", arguments, "")
-                     : runCommand(folder, "", arguments, "<'" + input + "'");
+RunResult runBatchFed(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments, const std::string& input,
+                      bool throughPipe) {
+  ProgramStart start;
+  start.arguments = arguments;
+  start.inputFile = input;
+  start.inputThroughPipe = throughPipe;
+  start.keepOutput = true;
+  return resultOf(ProgramRun(folder, start).finishUnbounded());
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> split;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) split.push_back(word);
+  return split;
 }
 
 std::string compareFolders(const std::filesystem::path& actual,
                            const std::filesystem::path& expected, int* status) {
-  const std::filesystem::path comparer = dataPath("golden/compare.py");
-  std::string command = "python3 '" + comparer.string() + "' '" + actual.string() + "' '" +
-                        expected.string() + "' 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    *status = -1;
-    return "cannot run " + comparer.string();
-  }
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, got);
-  int raw = ::pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return output;
+  ProgramStart start;
+  start.executable = "python3";
+  start.arguments = {dataPath("golden/compare.py").string(), actual.string(), expected.string()};
+  start.keepOutput = true;
+  const ProgramEnd end = ProgramRun(actual, start).finishUnbounded();
+  *status = end.status;
+  return end.output + end.errors;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

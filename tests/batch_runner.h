@@ -1,5 +1,7 @@
 // Runs the built sudoku-batch program in a scratch folder, the way a user runs
-// it: no arguments, no standard input.
+// it, through the launcher of tests/program_run.h: arguments as words (no
+// shell between), standard input from /dev/null or a file, and both output
+// streams kept.
 #pragma once
 
 #include <filesystem>
@@ -31,15 +33,21 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-/// Runs `program` (default: the built sudoku-batch) in `folder` with standard
-/// input from /dev/null.
-RunResult runBatch(const std::filesystem::path& folder, const std::string& arguments = "");
+/// Runs the built sudoku-batch in `folder` with `arguments` and standard
+/// input from /dev/null, and waits for its end however long the batch takes.
+RunResult runBatch(const std::filesystem::path& folder,
+                   const std::vector<std::string>& arguments = {});
 
 /// Runs the built sudoku-batch in `folder` with standard input read from the
-/// file `input` of the folder, through a pipe (`cat input | sudoku-batch`)
-/// or as the file itself (`sudoku-batch < input`).
-RunResult runBatchFed(const std::filesystem::path& folder, const std::string& arguments,
-                      const std::string& input, bool throughPipe);
+/// file `input` (relative to the folder), through a pipe (`cat input |
+/// sudoku-batch`) or as the file itself (`sudoku-batch < input`).
+RunResult runBatchFed(const std::filesystem::path& folder,
+                      const std::vector<std::string>& arguments, const std::string& input,
+                      bool throughPipe);
+
+/// The words of `text` split at blanks, for tables of plain arguments (no
+/// quoting: a word that holds a blank is written as a word of its own).
+std::vector<std::string> words(const std::string& text);
 
 /// Compares two folders with the comparer of the golden batches (which masks
 /// the times and dates of the reports); returns its account of the

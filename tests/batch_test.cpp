@@ -106,22 +106,22 @@ TEST(Batch, PuzzlesWithFewerThanSeventeenCluesAreTurnedAway) {
 
 TEST(Batch, ArgumentsNeverStartABatch) {
   ScratchFolder folder;
-  RunResult help = runBatch(folder.path(), "--help");
+  RunResult help = runBatch(folder.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("contsusc.txt"), std::string::npos);
   EXPECT_NE(help.output.find("man sudoku-batch"), std::string::npos);
-  RunResult shortHelp = runBatch(folder.path(), "-h");
+  RunResult shortHelp = runBatch(folder.path(), {"-h"});
   EXPECT_EQ(shortHelp.status, 0);
   EXPECT_EQ(shortHelp.output, help.output);
-  RunResult version = runBatch(folder.path(), "--version");
+  RunResult version = runBatch(folder.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output.rfind("sudoku-batch ", 0), 0u);
   // Help wins over the arguments before it.
-  RunResult lateHelp = runBatch(folder.path(), "-j2 --help");
+  RunResult lateHelp = runBatch(folder.path(), {"-j2", "--help"});
   EXPECT_EQ(lateHelp.status, 0);
   EXPECT_EQ(lateHelp.output, help.output);
   // A refused argument: the reason first, then only the synopsis.
-  RunResult other = runBatch(folder.path(), "mypuzzles");
+  RunResult other = runBatch(folder.path(), {"mypuzzles"});
   EXPECT_EQ(other.status, 2);
   EXPECT_EQ(other.errors.rfind("sudoku-batch: unknown argument 'mypuzzles'; to make a batch from a "
                                "puzzle file: " +

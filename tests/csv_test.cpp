@@ -52,7 +52,7 @@ class CsvOfABatch : public ::testing::Test {
     for (const Puzzle& puzzle : kMixed) collection += puzzle.line + "\r\n";
     folder.write("contsusc.txt", controlFile("mixed", "run"));
     folder.write("mixed.txt", collection);
-    const RunResult batch = runBatch(folder.path(), "-j 2");
+    const RunResult batch = runBatch(folder.path(), {"-j", "2"});
     ASSERT_EQ(batch.status, 0) << batch.errors;
     results = folder.read("solrun.txt");
   }
@@ -81,23 +81,28 @@ class CsvOfABatch : public ::testing::Test {
 };
 
 TEST_F(CsvOfABatch, ListsEveryRecordWithWhatTheExactSolverKnows) {
-  const RunResult csv = runBatch(folder.path(), "--csv");
+  const RunResult csv = runBatch(folder.path(), {"--csv"});
   ASSERT_EQ(csv.status, 0) << csv.errors;
   EXPECT_EQ(csv.errors, "");
   EXPECT_EQ(csv.output, expectedCsv(results));
   EXPECT_EQ(lfLines(csv.output).size(), kMixed.size() + 1);
   // The file named, here and from elsewhere, gives the same.
-  EXPECT_EQ(runBatch(folder.path(), "--csv solrun.txt").output, csv.output);
+  EXPECT_EQ(runBatch(folder.path(), {"--csv", "solrun.txt"}).output, csv.output);
   ScratchFolder elsewhere;
   EXPECT_EQ(
-      runBatch(elsewhere.path(), "--csv -j 1 '" + (folder.path() / "solrun.txt").string() + "'")
+      runBatch(elsewhere.path(), {"--csv", "-j", "1", (folder.path() / "solrun.txt").string()})
           .output,
       csv.output);
 }
 
 TEST_F(CsvOfABatch, TheExampleListsTheValidPuzzlesTheMethodLeft) {
-  // The runner gives the last command of the line its input and output.
-  const RunResult grep = runBatch(folder.path(), "--csv >all.csv && grep ',n,1,' all.csv");
+  // The README's line, run by a shell as the user runs it: the program's
+  // output through a pipe to grep.
+  ProgramStart start;
+  start.executable = "/bin/sh";
+  start.arguments = {"-c", "\"$0\" --csv | grep ',n,1,'", SUDOKU_BINARY};
+  start.keepOutput = true;
+  const ProgramEnd grep = ProgramRun(folder.path(), start).finishUnbounded();
   ASSERT_EQ(grep.status, 0) << grep.errors;
   EXPECT_EQ(grep.output, "5," + kMixed[4].line + ",n,1," + kMixed[4].onlySolution + ",5,,\n");
 }
@@ -105,7 +110,7 @@ TEST_F(CsvOfABatch, TheExampleListsTheValidPuzzlesTheMethodLeft) {
 // The counters of each solved puzzle are those its report shows; a puzzle
 // not solved has none.
 TEST_F(CsvOfABatch, TheCountersAreThoseOfEachReport) {
-  const RunResult csv = runBatch(folder.path(), "--csv --counters");
+  const RunResult csv = runBatch(folder.path(), {"--csv", "--counters"});
   ASSERT_EQ(csv.status, 0) << csv.errors;
   const std::vector<std::string> rows = lfLines(csv.output);
   ASSERT_EQ(rows.size(), kMixed.size() + 1);
@@ -142,7 +147,7 @@ TEST_F(CsvOfABatch, TheCountersAreThoseOfEachReport) {
 
 TEST_F(CsvOfABatch, AnIncompleteLastRecordIsLeftOutAndSaid) {
   folder.write("solrun.txt", results + kEasyPuzzles[1] + " s\r\n123");
-  const RunResult csv = runBatch(folder.path(), "--csv");
+  const RunResult csv = runBatch(folder.path(), {"--csv"});
   ASSERT_EQ(csv.status, 0) << csv.errors;
   EXPECT_EQ(csv.output, expectedCsv(results));
   EXPECT_NE(csv.errors.find("the last record of 'solrun.txt' (line " +
@@ -160,14 +165,14 @@ TEST(Csv, TheRowsOfABatchFromNewJoinBackToTheUsersFile) {
   const std::string* e = kEasyPuzzles;
   folder.write("in.csv", "id;puzzle\r\n7;" + e[0] + "\r\n8;" + e[1] + "\r\n9;" + e[0] + "\r\nx,y;" +
                              e[2] + "\r\n");
-  const RunResult made = runBatch(folder.path(), "--new in.csv --name mine --run");
+  const RunResult made = runBatch(folder.path(), {"--new", "in.csv", "--name", "mine", "--run"});
   ASSERT_EQ(made.status, 0) << made.errors;
   std::vector<std::string> solutions;
   for (const RecordText& record : readRecords(folder.read("solmine.txt"))) {
     solutions.push_back(record.solution);
   }
   ASSERT_EQ(solutions.size(), 3u);
-  const RunResult csv = runBatch(folder.path(), "--csv");
+  const RunResult csv = runBatch(folder.path(), {"--csv"});
   ASSERT_EQ(csv.status, 0) << csv.errors;
   EXPECT_EQ(csv.errors, "");
   const std::vector<std::string> rows = lfLines(csv.output);
@@ -175,7 +180,7 @@ TEST(Csv, TheRowsOfABatchFromNewJoinBackToTheUsersFile) {
   EXPECT_EQ(rows[1], "1," + e[1] + ",s,1," + solutions[0] + ",1,3,8");
   EXPECT_EQ(rows[2], "2," + e[0] + ",s,1," + solutions[1] + ",2,4,9");
   EXPECT_EQ(rows[3], "3," + e[2] + ",s,1," + solutions[2] + ",3,5,\"x,y\"");
-  const RunResult only = runBatch(folder.path(), "--csv --solutions");
+  const RunResult only = runBatch(folder.path(), {"--csv", "--solutions"});
   ASSERT_EQ(only.status, 0) << only.errors;
   EXPECT_EQ(only.output, "\n" + solutions[0] + "\n" + solutions[1] + "\n" + solutions[2] + "\n");
 }
@@ -198,7 +203,7 @@ TEST(Csv, RefusesWhatIsNotAResultFileWithStatusTwo) {
            Case{"--csv fifo.txt", "cannot open 'fifo.txt': it is a FIFO, not a regular file"},
            Case{"--csv mixed.txt", "'mixed.txt': line 1: not the header of a result file"},
        }) {
-    const RunResult run = runBatch(folder.path(), each.arguments);
+    const RunResult run = runBatch(folder.path(), words(each.arguments));
     EXPECT_EQ(run.status, 2) << each.arguments;
     EXPECT_EQ(run.output, "") << each.arguments;
     EXPECT_EQ(run.errors.rfind(std::string("sudoku-batch: ") + each.message, 0), 0u)

@@ -101,14 +101,10 @@ TEST(FullDisk, SmallFileSystemFillingUpMidBatch) {
   std::ofstream(mountPoint / "contsusc.txt", std::ios::binary) << kFreshControl;
   std::ofstream(mountPoint / "mypuzzles.txt", std::ios::binary) << collection;
 
-  // Its messages go outside the full file system.
-  fs::path errors = scratch.path() / "errors";
-  std::string command = "cd '" + mountPoint.string() + "' && '" + SUDOKU_BINARY +
-                        "' </dev/null >/dev/null 2>'" + errors.string() + "'";
-  int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 2);
-  std::string message = scratch.read("errors");
+  // Its messages go outside the full file system, as the launcher keeps them.
+  const ProgramEnd end = ProgramRun(mountPoint).finish();
+  EXPECT_EQ(end.status, 2);
+  const std::string& message = end.errors;
   size_t reason = message.find("': No space left on device");
   EXPECT_NE(reason, std::string::npos) << message;
   EXPECT_NE(message.rfind('\'', reason == std::string::npos ? 0 : reason - 1), std::string::npos)
@@ -153,11 +149,7 @@ TEST_P(SizeLimit, IsAFileErrorNamingTheFileAndLeavesNoTemporary) {
   for (std::string word; words >> word;) {
     start.arguments.push_back(word == "SOURCE" ? (scratch.path() / "puzzles.txt").string() : word);
   }
-  const rlim_t limit = c.limit;
-  start.inChild = [limit] {
-    struct rlimit size = {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &size);
-  };
+  start.limits = {{RLIMIT_FSIZE, c.limit}};
   ProgramRun run(folder, start);
   const ProgramEnd end = run.finish();
   EXPECT_EQ(end.status, 2) << end.errors;

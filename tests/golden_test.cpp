@@ -28,7 +28,7 @@ TEST_P(GoldenBatch, LeavesExactlyTheExpectedFiles) {
     fs::permissions(scratch.path() / entry.path().filename(),
                     fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
   }
-  RunResult run = runBatch(scratch.path(), "--jobs " + std::to_string(jobs));
+  RunResult run = runBatch(scratch.path(), {"--jobs", std::to_string(jobs)});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("sudokus have been elaborated, hit any key to stop the program"),
             std::string::npos)

@@ -49,7 +49,7 @@ std::string mixedCollection() {
 std::string runIn(const ScratchFolder& folder, const std::string& collection, int jobs) {
   folder.write("contsusc.txt", controlFile("mixed", "run"));
   folder.write("mixed.txt", collection);
-  RunResult run = runBatch(folder.path(), "--jobs " + std::to_string(jobs));
+  RunResult run = runBatch(folder.path(), {"--jobs", std::to_string(jobs)});
   EXPECT_EQ(run.status, 0) << run.errors;
   return folder.read("solrun.txt");
 }
@@ -76,7 +76,7 @@ TEST(Jobs, BadJobCountsAreRefusedBeforeAnythingIsWritten) {
     folder.write("contsusc.txt", controlFile("mixed", "run"));
     folder.write("mixed.txt", std::string(81, '0') + "\r\n");
     const auto before = folder.files();
-    RunResult run = runBatch(folder.path(), arguments);
+    RunResult run = runBatch(folder.path(), words(arguments));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find("--jobs"), std::string::npos) << run.errors;
     EXPECT_EQ(folder.files(), before);

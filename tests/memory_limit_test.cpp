@@ -86,7 +86,7 @@ TEST(OutOfMemory, CsvShardsAndMergeEndWithStatusThreeAndWriteNothing) {
     }
     folder.write("contsusc.txt", controlFile("big", "run"));
     if (merge) {
-      const RunResult made = runBatch(folder.path(), "--shards 2 parts");
+      const RunResult made = runBatch(folder.path(), {"--shards", "2", "parts"});
       ASSERT_EQ(made.status, 0) << made.errors;
       for (const char* shard : {"shard-1", "shard-2"}) {
         const RunResult ran = runBatch(folder.path() / "parts" / shard);
@@ -102,7 +102,7 @@ TEST(OutOfMemory, CsvShardsAndMergeEndWithStatusThreeAndWriteNothing) {
     EXPECT_EQ(tree(folder.path()), before);
     if (merge) {
       // With memory enough the same merge goes through: the limit was the fault.
-      const RunResult merged = runBatch(folder.path(), "--merge parts");
+      const RunResult merged = runBatch(folder.path(), {"--merge", "parts"});
       EXPECT_EQ(merged.status, 0) << merged.errors;
     }
   }
@@ -123,12 +123,7 @@ TEST(OpenFiles, ALimitBelowWhatTheBatchNeedsIsRefusedAndTheLeastRunsToTheEnd) {
     const auto before = tree(folder.path());
     ProgramStart start;
     start.arguments = {"--jobs", "4"};
-    start.inChild = [limit] {
-      // Only the standard streams, as a shell gives them.
-      ::close_range(3, ~0U, 0);
-      struct rlimit files = {limit, limit};
-      ::setrlimit(RLIMIT_NOFILE, &files);
-    };
+    start.limits = {{RLIMIT_NOFILE, limit}};
     const ProgramEnd ended = ProgramRun(folder.path(), start).finish();
     if (limit < 16) {
       EXPECT_EQ(ended.status, 2) << ended.errors;

@@ -283,7 +283,7 @@ TEST(PrivateFiles, NewVersionsAndBackupsKeepThePermissionsOfWhatTheyReplace) {
     folder.write("mine.txt", collection);
     fs::permissions(folder.path() / "contsusc.txt", fs::perms(0600));
     fs::permissions(folder.path() / "mine.txt", fs::perms(0600));
-    RunResult run = runBatch(folder.path(), "--new in.src --name mine --force");
+    RunResult run = runBatch(folder.path(), {"--new", "in.src", "--name", "mine", "--force"});
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(folder.read("mine.txt"), collection);
     EXPECT_EQ(permissionsOf(folder.path() / "contsusc.txt"), 0600u);

@@ -92,7 +92,7 @@ class NewFromCollection : public ::testing::TestWithParam<Collection> {};
 TEST_P(NewFromCollection, FindsEveryPuzzleAndWritesANewBatch) {
   const Collection& c = GetParam();
   ScratchFolder folder;
-  RunResult run = runBatch(folder.path(), "--new '" + (kData / c.file).string() + "'");
+  RunResult run = runBatch(folder.path(), {"--new", (kData / c.file).string()});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(between(run.output, "found ", " puzzles"), std::to_string(c.puzzles)) << run.output;
   EXPECT_NE(run.output.find(c.layout), std::string::npos) << run.output;
@@ -169,7 +169,7 @@ TEST_P(NewAndRun, SolvesEveryPuzzleOnce) {
     folder.write("sample.source", text.substr(0, end));
     source = "sample.source";
   }
-  RunResult run = runBatch(folder.path(), "--new '" + source + "' --name sample --run");
+  RunResult run = runBatch(folder.path(), {"--new", source, "--name", "sample", "--run"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output.find("next: "), std::string::npos);
   EXPECT_NE(run.output.find(std::to_string(c.distinct + 1) +
@@ -231,7 +231,7 @@ TEST_P(NewRefused, WritesNothing) {
   const RefusalCase& c = GetParam();
   ScratchFolder folder;
   for (const auto& [name, content] : c.files) folder.write(name, content);
-  RunResult run = runBatch(folder.path(), c.arguments);
+  RunResult run = runBatch(folder.path(), words(c.arguments));
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
   EXPECT_EQ(folder.files(), c.files);
@@ -350,7 +350,7 @@ TEST_P(NewBatchNames, NameTheFilesTheUserMeans) {
   const NamesCase& c = GetParam();
   ScratchFolder folder;
   folder.write("in.src", kDotted);
-  RunResult run = runBatch(folder.path(), std::string("--new in.src ") + c.arguments);
+  RunResult run = runBatch(folder.path(), words(std::string("--new in.src ") + c.arguments));
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(folder.read(std::string(c.collection) + ".txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile(c.collection, c.output));
@@ -382,7 +382,7 @@ TEST(NewBatch, ACompressedStreamIsToldHowToUnpackItOnItsWayIn) {
   ScratchFolder folder;
   folder.write("in.gz", std::string("\x1F\x8B\x08\x00\x00", 5));
   for (bool throughPipe : {true, false}) {
-    RunResult run = runBatchFed(folder.path(), "--new - --name p", "in.gz", throughPipe);
+    RunResult run = runBatchFed(folder.path(), {"--new", "-", "--name", "p"}, "in.gz", throughPipe);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors,
               "sudoku-batch: no puzzle found in standard input: it is a compressed file; to read "
@@ -411,7 +411,7 @@ TEST_P(NewFromStandardInput, ReadsThePuzzlesOfAPipeOrAFile) {
   ScratchFolder folder;
   folder.write("in.src", kDotted);
   const std::string input = *c.input == '\0' ? "in.src" : (kData / c.input).string();
-  RunResult run = runBatchFed(folder.path(), c.arguments, input, c.throughPipe);
+  RunResult run = runBatchFed(folder.path(), words(c.arguments), input, c.throughPipe);
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output.substr(0, run.output.find(" (")),
             "found " + std::to_string(c.puzzles) + (c.puzzles == 1 ? " puzzle" : " puzzles") +
@@ -450,7 +450,7 @@ TEST(NewBatch, StandardInputNeedsAName) {
     SCOPED_TRACE(source);
     ScratchFolder folder;
     folder.write("in.src", kDotted);
-    RunResult run = runBatchFed(folder.path(), std::string("--new ") + source, "in.src", true);
+    RunResult run = runBatchFed(folder.path(), {"--new", source}, "in.src", true);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors, std::string("sudoku-batch: --new ") + source +
                               " reads the puzzles from standard input: name the collection with "
@@ -463,7 +463,7 @@ TEST(NewBatch, ALinkInPlaceOfAFileOfTheBatchIsRefused) {
   ScratchFolder folder;
   folder.write("in.src", kDotted);
   std::filesystem::create_symlink("/nonexistent/elsewhere", folder.path() / "solin.txt");
-  RunResult run = runBatch(folder.path(), "--new in.src");
+  RunResult run = runBatch(folder.path(), {"--new", "in.src"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.errors.find("'solin.txt': it is a symbolic link"), std::string::npos) << run.errors;
   EXPECT_FALSE(folder.has("in.txt"));
@@ -481,7 +481,7 @@ TEST(NewBatch, ABatchRunningInTheFolderKeepsItsFilesEvenWithForce) {
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   auto before = folder.files();
   for (const char* arguments : {"--new in.src --force", "--new in.src --force --run"}) {
-    RunResult run = runBatch(folder.path(), arguments);
+    RunResult run = runBatch(folder.path(), words(arguments));
     EXPECT_EQ(run.status, 2) << arguments;
     EXPECT_EQ(run.errors, "sudoku-batch: another sudoku-batch is running in this folder (process " +
                               std::to_string(::getpid()) + ")\n")
@@ -490,7 +490,7 @@ TEST(NewBatch, ABatchRunningInTheFolderKeepsItsFilesEvenWithForce) {
   }
   ::close(held);
   // Without the other batch --run writes the new batch and runs it.
-  RunResult run = runBatch(folder.path(), "--new in.src --force --run");
+  RunResult run = runBatch(folder.path(), {"--new", "in.src", "--force", "--run"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(folder.has("solin.txt"));
 }
@@ -500,7 +500,7 @@ TEST(NewBatch, ABatchRunningInTheFolderKeepsItsFilesEvenWithForce) {
 TEST(NewBatch, RunKeepsTheCollectionAsWrittenAndAccountsForTheUsersFile) {
   ScratchFolder folder;
   folder.write("in.src", "# my puzzles\n" + kDotted + "not a puzzle\n" + kDotted);
-  RunResult run = runBatch(folder.path(), "--new in.src --run");
+  RunResult run = runBatch(folder.path(), {"--new", "in.src", "--run"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(folder.read("in.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   EXPECT_FALSE(folder.has("in.bak"));
@@ -518,7 +518,7 @@ TEST(NewBatch, ForceReplacesTheCollectionAndTheControlFileButNotTheSource) {
   folder.write("in.src", kDotted);
   folder.write("in.txt", "mine\r\n");
   folder.write("contsusc.txt", "other\r\n");
-  RunResult run = runBatch(folder.path(), "--new in.src --force --output res");
+  RunResult run = runBatch(folder.path(), {"--new", "in.src", "--force", "--output", "res"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(folder.read("in.txt"), kPuzzle + "\r\n" + kPuzzle + "\r\n");
   EXPECT_EQ(folder.read("contsusc.txt"), controlFile("in", "res"));
@@ -571,19 +571,19 @@ TEST(NewBatch, AStartFinishesAForceThatAKillStoppedBetweenItsRenames) {
 // name must not break the message or reach the terminal as a command.
 TEST(NewBatch, InvisibleBytesOfGivenNamesAreShownEscaped) {
   struct Case {
-    const char* arguments;  // for the shell
+    std::vector<std::string> arguments;
     int status;
     const char* shown;  // on standard output when it succeeds, else on standard error
   };
   const Case cases[] = {
-      {"--new in.src --name \"$(printf 'a\\nb')\"", 2, "'a\\x0Ab' cannot name a batch"},
-      {"--new in.src --name \"$(printf 'a\\177b')\"", 0, "wrote a\\x7Fb.txt"},
-      {"--new in.src --output \"$(printf 'r\\177')\"", 0, "results in solr\\x7F.txt"},
-      {"--new \"$(printf 'in\\033[2J.src')\"", 2, "'in\\x1B[2J.src'"},
-      {"--new in.src \"$(printf '\\033[2J')\"", 2, "unknown argument '\\x1B[2J'"},
+      {{"--new", "in.src", "--name", "a\nb"}, 2, "'a\\x0Ab' cannot name a batch"},
+      {{"--new", "in.src", "--name", "a\177b"}, 0, "wrote a\\x7Fb.txt"},
+      {{"--new", "in.src", "--output", "r\177"}, 0, "results in solr\\x7F.txt"},
+      {{"--new", "in\033[2J.src"}, 2, "'in\\x1B[2J.src'"},
+      {{"--new", "in.src", "\033[2J"}, 2, "unknown argument '\\x1B[2J'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
+    SCOPED_TRACE(c.shown);
     ScratchFolder folder;
     folder.write("in.src", kDotted);
     RunResult run = runBatch(folder.path(), c.arguments);
@@ -612,7 +612,7 @@ TEST(NewBatch, SaysWhichPuzzlesBreakTheRulesOrHaveNoSolutionOrSeveral) {
   ScratchFolder folder;
   folder.write("grids.txt", "Grid 01\n" + grid(unique) + "\nGrid 02\n" + grid(repeated) +
                                 "Grid 03\n" + grid(std::string(81, '0')));
-  const RunResult run = runBatch(folder.path(), "--new grids.txt --name mine");
+  const RunResult run = runBatch(folder.path(), {"--new", "grids.txt", "--name", "mine"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("found 3 puzzles in grids.txt (grids of nine rows"), std::string::npos)
       << run.output;

@@ -9,9 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace sudoku::testing {
@@ -20,49 +22,134 @@ namespace {
 
 int statusOf(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 
-// Beside the folder, so that a listing of the folder shows only the batch's files.
-std::filesystem::path errorsFileFor(const std::filesystem::path& folder) {
+// Outside the folder, so that a listing of the folder, or of the folder that
+// holds it, shows only the batch's files.
+std::filesystem::path streamFileFor(const std::filesystem::path& folder, const char* stream) {
   std::random_device seed;
-  return folder.parent_path() /
-         (folder.filename().string() + "." + std::to_string(seed()) + ".stderr");
+  return std::filesystem::temp_directory_path() /
+         ("sudoku-batch-test-" + folder.filename().string() + "." + std::to_string(seed()) + "." +
+          stream);
+}
+
+// The test's environment with `changes` made, as "NAME=value" words.
+std::vector<std::string> environmentWith(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+  std::vector<std::string> words;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view word(*entry);
+    if (!changes.contains(std::string(word.substr(0, word.find('='))))) words.emplace_back(word);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) words.push_back(name + "=" + *value);
+  }
+  return words;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 }  // namespace
 
+std::optional<std::filesystem::path> onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path != nullptr ? path : "/usr/bin:/bin";
+  while (true) {
+    const size_t colon = folders.find(':');
+    const std::filesystem::path candidate =
+        std::filesystem::path(folders.substr(0, colon).empty() ? "." : folders.substr(0, colon)) /
+        name;
+    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate))
+      return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    folders.remove_prefix(colon + 1);
+  }
+}
+
 ProgramRun::ProgramRun(const std::filesystem::path& folder, ProgramStart start)
-    : errors_(errorsFileFor(folder)) {
-  std::vector<std::string> words = {start.program.empty() ? SUDOKU_BINARY : start.program};
+    : errors_(streamFileFor(folder, "stderr")),
+      output_(start.keepOutput ? streamFileFor(folder, "stdout") : std::filesystem::path()) {
+  // Everything the child needs is made here: after the fork it only calls
+  // what is safe there, whatever other threads of the test were doing.
+  std::string executable = start.executable.empty() ? SUDOKU_BINARY : start.executable;
+  if (executable.find('/') == std::string::npos) {
+    const std::optional<std::filesystem::path> found = onPath(executable);
+    executable = found ? found->string() : "/nonexistent/" + executable;
+  }
+  std::vector<std::string> words = {start.program.empty() ? executable : start.program};
   words.insert(words.end(), start.arguments.begin(), start.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = pointersTo(words);
   const bool onTerminal = start.rows != 0;
+  if (onTerminal) {
+    start.environment.try_emplace("TERM", "xterm");
+    start.environment.try_emplace("NO_COLOR", std::nullopt);
+  }
+  std::vector<std::string> variables = environmentWith(start.environment);
+  std::vector<char*> envp = pointersTo(variables);
+  if (start.memoryLimit != 0) start.limits.emplace_back(RLIMIT_AS, start.memoryLimit);
+  const std::string inputPath =
+      start.inputFile.empty() ? std::string() : (folder / start.inputFile).string();
+
+  int input = start.input;
+  int pipeEnds[2] = {-1, -1};
+  if (!inputPath.empty() && start.inputThroughPipe) {
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+    feeder_ = ::fork();
+    if (feeder_ == 0) {
+      // As cat: the file into the pipe, until the reader goes.
+      ::close(pipeEnds[0]);
+      ::signal(SIGPIPE, SIG_DFL);
+      const int from = ::open(inputPath.c_str(), O_RDONLY);
+      char chunk[4096];
+      for (ssize_t got; from >= 0 && (got = ::read(from, chunk, sizeof chunk)) > 0;) {
+        for (ssize_t put = 0; put < got;) {
+          const ssize_t n = ::write(pipeEnds[1], chunk + put, static_cast<size_t>(got - put));
+          if (n <= 0) ::_exit(1);
+          put += n;
+        }
+      }
+      ::_exit(from >= 0 ? 0 : 1);
+    }
+    input = pipeEnds[0];
+  }
+
   if (onTerminal) {
     struct winsize size = {start.rows, start.columns, 0, 0};
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   } else {
     pid_ = ::fork();
   }
-  if (pid_ != 0) return;
+  if (pid_ != 0) {
+    for (int end : pipeEnds) {
+      if (end >= 0) ::close(end);
+    }
+    return;
+  }
 
   // The child: only calls that are safe after fork, then exec.
-  if (start.memoryLimit != 0) {
-    struct rlimit limit = {start.memoryLimit, start.memoryLimit};
-    ::setrlimit(RLIMIT_AS, &limit);
+  for (const auto& [resource, value] : start.limits) {
+    struct rlimit limit = {value, value};
+    ::setrlimit(resource, &limit);
   }
   int null = ::open("/dev/null", O_RDWR);
   int err = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (onTerminal) {
-    ::setenv("TERM", "xterm", 1);
-    ::unsetenv("NO_COLOR");
-  } else {
-    ::dup2(start.input >= 0 ? start.input : null, 0);
-    ::dup2(start.output >= 0 ? start.output : null, 1);
+  if (!onTerminal) {
+    if (input < 0 && !inputPath.empty()) input = ::open(inputPath.c_str(), O_RDONLY);
+    int output = start.output;
+    if (output < 0 && start.keepOutput)
+      output = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(input >= 0 ? input : null, 0);
+    ::dup2(output >= 0 ? output : null, 1);
   }
   if (!start.errorsOnTerminal) ::dup2(err, 2);
   if (::chdir(folder.c_str()) != 0) ::_exit(127);
   if (start.inChild) start.inChild();
-  ::execv(SUDOKU_BINARY, argv.data());
+  // Only the standard streams, as a shell gives them.
+  ::close_range(3, ~0U, 0);
+  ::execve(executable.c_str(), argv.data(), envp.data());
   ::_exit(127);
 }
 
@@ -72,9 +159,19 @@ ProgramRun::~ProgramRun() {
     int raw = 0;
     ::waitpid(pid_, &raw, 0);
   }
+  if (feeder_ > 0) ::kill(feeder_, SIGKILL);
+  reapFeeder();
   if (master_ >= 0) ::close(master_);
   std::error_code ignored;
   std::filesystem::remove(errors_, ignored);
+  if (!output_.empty()) std::filesystem::remove(output_, ignored);
+}
+
+void ProgramRun::reapFeeder() {
+  if (feeder_ <= 0) return;
+  int raw = 0;
+  ::waitpid(feeder_, &raw, 0);
+  feeder_ = -1;
 }
 
 void ProgramRun::reap(int raw) {
@@ -104,7 +201,7 @@ void ProgramRun::signal(int signal) {
 }
 
 ProgramEnd ProgramRun::finish(Duration allowed) {
-  ProgramEnd end;
+  bool hung = false;
   if (master_ >= 0) {
     readUntil([](const std::string&) { return false; }, allowed);
   }
@@ -113,10 +210,35 @@ ProgramEnd ProgramRun::finish(Duration allowed) {
     int raw = 0;
     ::waitpid(pid_, &raw, 0);
     reap(raw);
-    end.hung = true;
+    hung = true;
   }
+  return endOf(hung);
+}
+
+ProgramEnd ProgramRun::finishUnbounded() {
+  if (master_ >= 0) return finish(std::chrono::hours(24));
+  if (pid_ > 0 && !ended_) {
+    int raw = 0;
+    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+    }
+    reap(raw);
+  }
+  return endOf(false);
+}
+
+ProgramEnd ProgramRun::endOf(bool hung) {
+  // The program has ended: the feeder ends as soon as the pipe has no reader.
+  reapFeeder();
+  ProgramEnd end;
+  end.hung = hung;
   end.status = pid_ > 0 ? statusOf(raw_) : -1;
   end.errors = readErrors();
+  if (!output_.empty()) {
+    std::ifstream in(output_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    end.output = text.str();
+  }
   return end;
 }
 

@@ -1,8 +1,11 @@
-// The built sudoku-batch as a child process, started the way a user or a
-// shell starts it: in a folder, with arguments, standard streams of the
-// test's choosing or all three on a new pseudo-terminal, standard error kept
-// in a file outside the folder. A test waits for it with a limit, signals it,
-// types on its terminal and reads what it shows.
+// The one launcher of the tests: a program as a child process, started the
+// way a user or a shell starts it, from an argument vector (no shell between):
+// in a folder, with the test's environment changed as asked, resource limits,
+// standard input from a descriptor, a file or a pipe fed from a file,
+// standard output to a descriptor or kept, standard error kept in a file
+// outside the folder, or all three on a new pseudo-terminal. Only the three
+// standard streams reach the program, as a shell gives them. A test waits for
+// it with a limit, signals it, types on its terminal and reads what it shows.
 //
 // The child is reaped exactly once: after it has been found ended, it is
 // never signalled or waited for again, so that its status stays the one it
@@ -15,8 +18,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sudoku::testing {
@@ -26,14 +31,29 @@ struct ProgramEnd {
   int status = -1;     ///< exit status, or 128 + signal
   bool hung = false;   ///< still running after the time allowed, then killed
   std::string errors;  ///< standard error
+  std::string output;  ///< standard output, when ProgramStart::keepOutput
 };
 
 struct ProgramStart {
   std::vector<std::string> arguments;
   /// The program's name as the shell would give it (argv[0]); "": its whole path.
   std::string program;
-  int input = -1;   ///< descriptor of the test for standard input; -1: /dev/null
+  /// The file run: "" for the built sudoku-batch; a name without a slash is
+  /// looked for on the PATH, as a shell does.
+  std::string executable;
+  int input = -1;  ///< descriptor of the test for standard input; -1: /dev/null
+  /// Standard input read from this file (relative to the folder) instead.
+  std::filesystem::path inputFile;
+  /// The file's bytes through a pipe, written by a child of their own
+  /// (`cat FILE | program`), instead of the file itself (`program < FILE`).
+  bool inputThroughPipe = false;
   int output = -1;  ///< descriptor of the test for standard output; -1: /dev/null
+  /// Standard output to a file outside the folder, given back in ProgramEnd::output.
+  bool keepOutput = false;
+  /// Changes to the test's environment: a value sets the variable, none removes it.
+  std::map<std::string, std::optional<std::string>> environment;
+  /// Resource limits (RLIMIT_FSIZE, RLIMIT_NOFILE, ...), soft and hard alike.
+  std::vector<std::pair<int, rlim_t>> limits;
   /// Address space limit in bytes; 0: none.
   rlim_t memoryLimit = 0;
   /// Rows and columns of a new pseudo-terminal for standard input and output
@@ -42,7 +62,9 @@ struct ProgramStart {
   /// With a terminal, standard error goes to it as well instead of to the file.
   bool errorsOnTerminal = false;
   /// Runs in the child just before the program replaces it (a process group,
-  /// the environment); it may fork and stand in for the program's status.
+  /// a user, streams of its own); it may fork and stand in for the program's
+  /// status. The environment is set above, not here: the program gets the one
+  /// made before the fork.
   std::function<void()> inChild;
 };
 
@@ -77,6 +99,9 @@ class ProgramRun {
   /// Waits for the end (reading the terminal away meanwhile); a program
   /// still running after `allowed` is killed and reported as hung.
   ProgramEnd finish(Duration allowed = kPatience);
+  /// Waits for the end however long it takes (without a terminal): for a
+  /// whole batch, which the test's own time limit bounds.
+  ProgramEnd finishUnbounded();
 
   /// The terminal's side of the test; -1 without one.
   int terminal() const { return master_; }
@@ -96,11 +121,16 @@ class ProgramRun {
   bool readAvailable();
   std::string readErrors() const;
 
+  ProgramEnd endOf(bool hung);
+  void reapFeeder();
+
   pid_t pid_ = -1;
+  pid_t feeder_ = -1;  // writes the input file into the pipe
   int master_ = -1;
   bool ended_ = false;
   int raw_ = 0;
   std::filesystem::path errors_;
+  std::filesystem::path output_;  // "" unless the output is kept
   std::string shown_;
 };
 
@@ -110,6 +140,10 @@ class ProgramRun {
 /// how it ended.
 bool runStoppedAfter(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
                      std::optional<ProgramRun::Duration> delay, int signal, int* status);
+
+/// The path of `name` on the PATH, as a shell finds a command; nullopt when
+/// it is not there.
+std::optional<std::filesystem::path> onPath(const std::string& name);
 
 /// Reads `fd` into `out` until `done` holds, the other side closes, or
 /// `patience` runs out; false in the last two cases unless `done` holds.

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 // plain rows, and before the wait a word that a key ends the program.
 TEST_F(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
   ProgramStart start = wholeTerminal(30, 80);
-  start.inChild = [] { ::setenv("TERM", "dumb", 1); };
+  start.environment["TERM"] = "dumb";
   ProgramRun run(folder.path(), start);
   ASSERT_GT(run.pid(), 0);
   ASSERT_TRUE(run.readUntil([&](const std::string& output) {
@@ -276,7 +276,7 @@ TEST_F(Progress, ADumbTerminalGetsTheLineAndThePlainPictureAndIsToldOfTheKey) {
 // count of every class.
 TEST_F(Progress, ANarrowDumbTerminalGetsTheLineFittedWithItsCounts) {
   ProgramStart start = wholeTerminal(30, 40);
-  start.inChild = [] { ::setenv("TERM", "dumb", 1); };
+  start.environment["TERM"] = "dumb";
   ProgramRun run(folder.path(), start);
   ASSERT_GT(run.pid(), 0);
   ASSERT_TRUE(run.readUntil([&](const std::string& output) {
@@ -426,8 +426,7 @@ TEST_P(StopOnAStream, WritesNoEscapeWhereNoneIsUnderstood) {
   ProgramStart start = onTerminal(30, 80);
   start.errorsOnTerminal = c.errorsOnTerminal;
   start.arguments = {"--jobs", "1"};
-  const std::string term = c.term;
-  start.inChild = [term] { ::setenv("TERM", term.c_str(), 1); };
+  start.environment["TERM"] = c.term;
   ProgramRun run(folder.path(), start);
   ASSERT_GT(run.pid(), 0);
   // A record stands: the batch is under way, and its line is shown.

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +67,7 @@ class Shards : public ::testing::Test {
   // The merged folder (every shard's reports and the merged result file)
   // against the single batch's outputs.
   void expectOneBatch() {
-    ASSERT_EQ(runBatch(single.path(), "--jobs 1").status, 0);
+    ASSERT_EQ(runBatch(single.path(), {"--jobs", "1"}).status, 0);
     ScratchFolder merged, expected;
     for (const auto& entry : fs::directory_iterator(shards())) {
       if (entry.is_directory()) copyOutputs(entry.path(), merged.path());
@@ -84,10 +85,10 @@ class Shards : public ::testing::Test {
 
   // Makes `count` shards and runs each to its end.
   void makeAndRunShards(int count) {
-    RunResult made = runBatch(work.path(), "--shards " + std::to_string(count) + " shards");
+    RunResult made = runBatch(work.path(), {"--shards", std::to_string(count), "shards"});
     ASSERT_EQ(made.status, 0) << made.errors;
     for (int k = 1; k <= count; ++k) {
-      RunResult run = runBatch(shards() / ("shard-" + std::to_string(k)), "--jobs 1");
+      RunResult run = runBatch(shards() / ("shard-" + std::to_string(k)), {"--jobs", "1"});
       ASSERT_EQ(run.status, 0) << run.errors;
     }
   }
@@ -108,7 +109,7 @@ class Shards : public ::testing::Test {
 };
 
 TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
-  RunResult made = runBatch(work.path(), "--shards 4 shards");
+  RunResult made = runBatch(work.path(), {"--shards", "4", "shards"});
   ASSERT_EQ(made.status, 0) << made.errors;
   EXPECT_NE(made.output.find("--merge shards"), std::string::npos) << made.output;
   // The batch folder is only read: no backup, the collection as it was.
@@ -116,7 +117,7 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_FALSE(work.has("mixed.bak"));
 
   // Every shard not yet ended: the merge names each one and writes nothing.
-  RunResult early = runBatch(work.path(), "--merge shards");
+  RunResult early = runBatch(work.path(), {"--merge", "shards"});
   EXPECT_EQ(early.status, 2);
   EXPECT_NE(early.errors.find("not every shard has ended: shard-1: not started; shard-2: not "
                               "started; shard-3: not started; shard-4: not started"),
@@ -125,12 +126,12 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_FALSE(fs::exists(shards() / "solrun.txt"));
 
   for (int k = 1; k <= 4; ++k) {
-    ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k)), "--jobs 2").status, 0);
+    ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k)), {"--jobs", "2"}).status, 0);
   }
   // A shard's result file that lost the end of its last record is named.
   const std::string whole = work.read("shards/shard-2/solrun.txt");
   work.write("shards/shard-2/solrun.txt", whole.substr(0, whole.size() - 30));
-  RunResult cut = runBatch(work.path(), "--merge shards");
+  RunResult cut = runBatch(work.path(), {"--merge", "shards"});
   EXPECT_EQ(cut.status, 2);
   EXPECT_NE(cut.errors.find("shard-2/solrun.txt': holds 7 whole records; its shard has 8"),
             std::string::npos)
@@ -142,7 +143,7 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   elsewhere.write("solrun.txt", whole);
   fs::remove(shards() / "shard-2" / "solrun.txt");
   fs::create_symlink(elsewhere.path() / "solrun.txt", shards() / "shard-2" / "solrun.txt");
-  RunResult linked = runBatch(work.path(), "--merge shards");
+  RunResult linked = runBatch(work.path(), {"--merge", "shards"});
   EXPECT_EQ(linked.status, 2);
   EXPECT_NE(linked.errors.find("shard-2/solrun.txt': it is a symbolic link"), std::string::npos)
       << linked.errors;
@@ -150,7 +151,7 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   fs::remove(shards() / "shard-2" / "solrun.txt");
   work.write("shards/shard-2/solrun.txt", whole);
 
-  RunResult merged = runBatch(work.path(), "--merge shards");
+  RunResult merged = runBatch(work.path(), {"--merge", "shards"});
   ASSERT_EQ(merged.status, 0) << merged.errors;
   EXPECT_NE(merged.output.find("shards/shard-1 to shards/shard-4"), std::string::npos)
       << merged.output;
@@ -167,10 +168,10 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
       << merged.output;
 
   // A merge never writes over a result file unless asked to.
-  RunResult again = runBatch(work.path(), "--merge shards");
+  RunResult again = runBatch(work.path(), {"--merge", "shards"});
   EXPECT_EQ(again.status, 2);
   EXPECT_NE(again.errors.find("--merge --force"), std::string::npos) << again.errors;
-  EXPECT_EQ(runBatch(work.path(), "--merge shards --force").status, 0);
+  EXPECT_EQ(runBatch(work.path(), {"--merge", "shards", "--force"}).status, 0);
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
 }
 
@@ -186,21 +187,21 @@ TEST_F(Shards, ACollectionThatIsNotYetPreparedIsSharedOutAsAStartPreparesIt) {
   collection += puzzles[2] + "\r\n";
   single.write("mixed.txt", collection);
   work.write("mixed.txt", collection);
-  RunResult made = runBatch(work.path(), "--shards 3 shards");
+  RunResult made = runBatch(work.path(), {"--shards", "3", "shards"});
   ASSERT_EQ(made.status, 0) << made.errors;
   EXPECT_EQ(work.read("mixed.txt"), collection);
   EXPECT_FALSE(fs::exists(shards() / "preparation.tmp"));
   for (int k = 1; k <= 3; ++k) {
     ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k))).status, 0);
   }
-  ASSERT_EQ(runBatch(work.path(), "--merge shards").status, 0);
+  ASSERT_EQ(runBatch(work.path(), {"--merge", "shards"}).status, 0);
   expectOneBatch();
 }
 
 // A shard's end counts its own puzzles, one more for the line it ends at, as
 // a batch's counts its puzzles and its end marker: not the position it ends at.
 TEST_F(Shards, EachShardsEndCountsItsOwnPuzzles) {
-  ASSERT_EQ(runBatch(work.path(), "--shards 3 shards").status, 0);
+  ASSERT_EQ(runBatch(work.path(), {"--shards", "3", "shards"}).status, 0);
   for (int k = 1; k <= 3; ++k) {
     const fs::path shard = shards() / ("shard-" + std::to_string(k));
     RunResult run = runBatch(shard);
@@ -215,21 +216,25 @@ TEST_F(Shards, EachShardsEndCountsItsOwnPuzzles) {
 }
 
 TEST_F(Shards, RunByGnuParallel) {
-  if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
-  }
-  ASSERT_EQ(runBatch(work.path(), "--shards 3 shards").status, 0);
-  const std::string script = "cd '" + shards().string() + "' && parallel --will-cite 'cd {} && " +
-                             std::string(SUDOKU_BINARY) + " </dev/null >/dev/null' ::: shard-*";
-  ASSERT_EQ(std::system(script.c_str()), 0) << script;
-  ASSERT_EQ(runBatch(work.path(), "--merge shards").status, 0);
+  if (!onPath("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
+  ASSERT_EQ(runBatch(work.path(), {"--shards", "3", "shards"}).status, 0);
+  // The README's line: parallel runs each job's command with its shell.
+  ProgramStart start;
+  start.executable = "parallel";
+  start.arguments = {
+      "--will-cite", "cd {} && " + shellWord(SUDOKU_BINARY) + " </dev/null >/dev/null",
+      ":::",         "shard-1",
+      "shard-2",     "shard-3"};
+  const ProgramEnd ran = ProgramRun(shards(), start).finishUnbounded();
+  ASSERT_EQ(ran.status, 0) << ran.errors;
+  ASSERT_EQ(runBatch(work.path(), {"--merge", "shards"}).status, 0);
   expectOneBatch();
 }
 
 TEST_F(Shards, RefusesAFolderThatHoldsFiles) {
   fs::create_directory(work.path() / "busy");
   work.write("busy/keep.txt", "mine");
-  RunResult refused = runBatch(work.path(), "--shards 2 busy");
+  RunResult refused = runBatch(work.path(), {"--shards", "2", "busy"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.errors.find("'busy': exists and is not empty"), std::string::npos)
       << refused.errors;
@@ -344,14 +349,14 @@ TEST_F(Shards, MergeRefusesWhatIsNotTheShardsOwnNamingShardAndRecord) {
     ScratchFolder copy;
     fs::copy(shards(), copy.path() / "shards", fs::copy_options::recursive);
     c.change(copy.path() / "shards");
-    RunResult merged = runBatch(copy.path(), "--merge shards");
+    RunResult merged = runBatch(copy.path(), {"--merge", "shards"});
     EXPECT_EQ(merged.status, 2) << merged.output;
     EXPECT_NE(merged.errors.find(c.refusal), std::string::npos) << merged.errors;
     EXPECT_FALSE(fs::exists(copy.path() / "shards" / "solrun.txt"));
     EXPECT_FALSE(fs::exists(copy.path() / "shards" / "solrun.txt.tmp"));
   }
   // Untouched, the same shards merge.
-  RunResult merged = runBatch(work.path(), "--merge shards");
+  RunResult merged = runBatch(work.path(), {"--merge", "shards"});
   EXPECT_EQ(merged.status, 0) << merged.errors;
   expectOneBatch();
 }
@@ -388,7 +393,7 @@ TEST_F(Shards, ARetriedShardDoesNothingAndAStoppedOneEndsAsOneUninterruptedRun) 
                 controlFileWith(
                     controlFileWith(controlFileWith(finished.at("contsusc.txt"), 5, "26"), 7, "10"),
                     9, "16"));
-  RunResult resumed = runBatch(stopped.path(), "--jobs 1");
+  RunResult resumed = runBatch(stopped.path(), {"--jobs", "1"});
   ASSERT_EQ(resumed.status, 0) << resumed.errors;
   EXPECT_NE(resumed.errors.find("shard-2: solved puzzle 4 (run20.txt) in its place"),
             std::string::npos)
@@ -435,7 +440,7 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
     // Another merge of the folder holds its lock.
     const int held = ::open(shards().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    RunResult second = runBatch(work.path(), "--merge shards");
+    RunResult second = runBatch(work.path(), {"--merge", "shards"});
     ::close(held);
     EXPECT_EQ(second.status, 2);
     EXPECT_NE(second.errors.find("another sudoku-batch is running in this folder"),
@@ -451,7 +456,7 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
                controlFileWith(controlFileWith(controlFileWith(ended, 5, "21"), 7, "6"), 9, "16"));
     const int held = ::open((shards() / "shard-1").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    RunResult early = runBatch(work.path(), "--merge shards");
+    RunResult early = runBatch(work.path(), {"--merge", "shards"});
     ::close(held);
     work.write("shards/shard-2/contsusc.txt", ended);
     EXPECT_EQ(early.status, 2);
@@ -465,7 +470,7 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
     // A batch runs in the folder: its position moves on meanwhile.
     const int held = ::open(work.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    RunResult refused = runBatch(work.path(), "--shards 2 more");
+    RunResult refused = runBatch(work.path(), {"--shards", "2", "more"});
     ::close(held);
     EXPECT_EQ(refused.status, 2);
     EXPECT_NE(refused.errors.find("another sudoku-batch is running in this folder"),
@@ -474,7 +479,7 @@ TEST_F(Shards, ASecondMergeAndShardsOfARunningBatchAreRefused) {
     EXPECT_FALSE(fs::exists(work.path() / "more"));
   }
   // The recipes name the shards made.
-  RunResult made = runBatch(work.path(), "--shards 40 more");
+  RunResult made = runBatch(work.path(), {"--shards", "40", "more"});
   ASSERT_EQ(made.status, 0) << made.errors;
   EXPECT_NE(made.output.find("#SBATCH --array=1-31\n"), std::string::npos) << made.output;
   // Started by its absolute path, the program is named so where the shards run.
@@ -506,9 +511,7 @@ std::string fileText(const fs::path& file) {
 // where depends on the moment; the verdict does not: the merged file is the
 // one batch's. SUDOKU_SHARD_RUNS repeats the run with fresh folders.
 TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
-  if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
-  }
+  if (!onPath("parallel")) GTEST_SKIP() << "GNU parallel is not installed (Debian: parallel)";
   const unsigned seed = testSeed();
   SCOPED_TRACE(seedTrace(seed));
   std::mt19937 random(seed);
@@ -516,7 +519,7 @@ TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
   const int runs = repeat != nullptr ? std::max(1, std::atoi(repeat)) : 1;
   const std::string collection = collectionText(dataPuzzles("top1465.txt")) + mixedCollection();
   single.write("mixed.txt", collection);
-  ASSERT_EQ(runBatch(single.path(), "--jobs 1").status, 0);
+  ASSERT_EQ(runBatch(single.path(), {"--jobs", "1"}).status, 0);
   constexpr int kShards = 6;
   int stops = 0, restarts = 0;
   for (int run = 0; run < runs; ++run) {
@@ -524,16 +527,25 @@ TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
     ScratchFolder batch, pids;
     batch.write("contsusc.txt", controlFile("mixed", "run"));
     batch.write("mixed.txt", collection);
-    ASSERT_EQ(runBatch(batch.path(), "--shards " + std::to_string(kShards) + " shards").status, 0);
+    ASSERT_EQ(runBatch(batch.path(), {"--shards", std::to_string(kShards), "shards"}).status, 0);
     const fs::path dir = batch.path() / "shards";
-    const std::string script = "cd '" + dir.string() + "' && parallel --will-cite --retries 3 -j " +
-                               std::to_string(kShards) + " 'cd {} && echo $$ > " +
-                               pids.path().string() + "/{} && exec " + std::string(SUDOKU_BINARY) +
-                               " -j1 </dev/null >/dev/null 2>&1' ::: shard-*";
+    // Each job's command is run by parallel's shell, which notes its process
+    // for the stops and then becomes the program.
+    ProgramStart start;
+    start.executable = "parallel";
+    start.arguments = {"--will-cite",
+                       "--retries",
+                       "3",
+                       "-j",
+                       std::to_string(kShards),
+                       "cd {} && echo $$ > " + shellWord(pids.path().string()) + "/{} && exec " +
+                           shellWord(SUDOKU_BINARY) + " -j1 </dev/null >/dev/null 2>&1",
+                       ":::"};
+    for (int k = 1; k <= kShards; ++k) start.arguments.push_back("shard-" + std::to_string(k));
     std::atomic<bool> done{false};
-    int status = -1;
+    ProgramEnd scheduled;
     std::thread scheduler([&] {
-      status = std::system(script.c_str());
+      scheduled = ProgramRun(dir, start).finishUnbounded();
       done = true;
     });
     std::vector<int> stopped(kShards + 1, 0);
@@ -561,7 +573,7 @@ TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
       }
     }
     scheduler.join();
-    EXPECT_EQ(status, 0) << script;
+    EXPECT_EQ(scheduled.status, 0) << scheduled.errors;
     // Every shard started again once all have ended: each does nothing.
     for (int k = 1; k <= kShards; ++k) {
       const fs::path shard = dir / ("shard-" + std::to_string(k));
@@ -571,7 +583,7 @@ TEST_F(Shards, GnuParallelWithRetriesWhileJobsAreStoppedAndStartedAgain) {
       EXPECT_EQ(again.status, 0) << again.errors;
       EXPECT_EQ(tree(shard), before) << shard;
     }
-    RunResult merged = runBatch(batch.path(), "--merge shards");
+    RunResult merged = runBatch(batch.path(), {"--merge", "shards"});
     ASSERT_EQ(merged.status, 0) << merged.errors;
     EXPECT_EQ(fileText(dir / "solrun.txt"), single.read("solrun.txt"));
     // The reports too: those of the puzzles a stop cut short were made again.
@@ -638,7 +650,7 @@ TEST_F(Shards, AStopLeavesNoPartialShardsAndNoPartialMergedFile) {
     EXPECT_EQ(temporaries(work.path()), std::vector<std::string>());
   }
   if (!fs::exists(shards())) {
-    ASSERT_EQ(runBatch(work.path(), "--shards 7 shards").status, 0);
+    ASSERT_EQ(runBatch(work.path(), {"--shards", "7", "shards"}).status, 0);
   }
   for (int k = 1; k <= 7; ++k) {
     ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k))).status, 0);
@@ -657,7 +669,7 @@ TEST_F(Shards, AStopLeavesNoPartialShardsAndNoPartialMergedFile) {
   }
   EXPECT_EQ(temporaries(work.path()), std::vector<std::string>());
   // Nothing a stop leaves stands in the way of the next merge.
-  RunResult merged = runBatch(work.path(), "--merge --force shards");
+  RunResult merged = runBatch(work.path(), {"--merge", "--force", "shards"});
   EXPECT_EQ(merged.status, 0) << merged.errors;
 }
 

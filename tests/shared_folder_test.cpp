@@ -47,12 +47,8 @@ uid_t ownerOf(const fs::path& path) {
 // it read the files of others is set.
 ProgramEnd runAs(const fs::path& folder, uid_t user, bool trust = false) {
   ProgramStart start;
-  start.inChild = [user, trust] {
-    if (trust) {
-      ::setenv(kTrustOthersVariable, "1", 1);
-    } else {
-      ::unsetenv(kTrustOthersVariable);
-    }
+  start.environment[kTrustOthersVariable] = trust ? std::optional<std::string>("1") : std::nullopt;
+  start.inChild = [user] {
     const gid_t group = kGroup;
     if (::setgroups(1, &group) != 0 || ::setgid(kGroup) != 0 || ::setuid(user) != 0) ::_exit(126);
   };
