@@ -383,6 +383,15 @@ int csv(const sudoku::CommandLine& command) {
     });
     if (std::fflush(stdout) != 0) throw sudoku::FileError::cannotWrite("standard output", errno);
     std::fputs(sudoku::describeCsvExport(done, name, collectionName, sourcesName).c_str(), stderr);
+    // A merge keeps no collection beside its result file: the rows cannot be
+    // joined back, which the user would otherwise take for a fault.
+    if (!haveControl && !command.solutionsOnly &&
+        folder.isRegularFile(sudoku::kShardListFileName)) {
+      std::fprintf(stderr,
+                   "sudoku-batch: '%s' is shards merged, with no collection beside it: the "
+                   "position, source_line and source_id columns are empty\n",
+                   sudoku::escapedText(name).c_str());
+    }
     return 0;
   });
 }

@@ -175,6 +175,30 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
 }
 
+// The merged folder holds no collection to join the rows to: --csv lists the
+// records and says why the columns that come from the collection are empty.
+TEST_F(Shards, CsvOfTheMergedFileSaysWhyItsRowsHaveNoPositions) {
+  ASSERT_EQ(runBatch(work.path(), {"--shards", "2", "shards"}).status, 0);
+  for (int k = 1; k <= 2; ++k) {
+    ASSERT_EQ(runBatch(shards() / ("shard-" + std::to_string(k))).status, 0);
+  }
+  ASSERT_EQ(runBatch(work.path(), {"--merge", "shards"}).status, 0);
+  const RunResult csv = runBatch(work.path(), {"--csv", "shards/solrun.txt"});
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  EXPECT_EQ(csv.errors,
+            "sudoku-batch: 'shards/solrun.txt' is shards merged, with no collection beside it: "
+            "the position, source_line and source_id columns are empty\n");
+  std::istringstream rows(csv.output);
+  std::string row;
+  ASSERT_TRUE(std::getline(rows, row));
+  size_t records = 0;
+  for (; std::getline(rows, row); ++records) {
+    // record,puzzle,class,solutions,solution, then the three joined columns
+    EXPECT_EQ(row.substr(row.size() - 3), ",,,") << row;
+  }
+  EXPECT_EQ(records, readRecords(work.read("shards/solrun.txt")).size());
+}
+
 TEST_F(Shards, ACollectionThatIsNotYetPreparedIsSharedOutAsAStartPreparesIt) {
   // Remarks after puzzles, dotted lines and blank lines, which the
   // preparation's rounds take or drop, and a repeat, which its check drops.
