@@ -387,10 +387,12 @@ int csv(const sudoku::CommandLine& command) {
     // joined back, which the user would otherwise take for a fault.
     if (!haveControl && !command.solutionsOnly &&
         folder.isRegularFile(sudoku::kShardListFileName)) {
-      std::fprintf(stderr,
-                   "sudoku-batch: '%s' is shards merged, with no collection beside it: the "
-                   "position, source_line and source_id columns are empty\n",
-                   sudoku::escapedText(name).c_str());
+      std::fprintf(
+          stderr,
+          "sudoku-batch: '%s' is shards merged, with no collection beside it: the "
+          "position, source_line and source_id columns are empty%s\n",
+          sudoku::escapedText(name).c_str(),
+          command.counters ? "; so are the counters: the reports stay in the shard folders" : "");
     }
     return 0;
   });

@@ -197,6 +197,12 @@ TEST_F(Shards, CsvOfTheMergedFileSaysWhyItsRowsHaveNoPositions) {
     EXPECT_EQ(row.substr(row.size() - 3), ",,,") << row;
   }
   EXPECT_EQ(records, readRecords(work.read("shards/solrun.txt")).size());
+  const RunResult counted = runBatch(work.path(), {"--csv", "--counters", "shards/solrun.txt"});
+  ASSERT_EQ(counted.status, 0) << counted.errors;
+  EXPECT_NE(counted.errors.find("columns are empty; so are the counters: the reports stay in the "
+                                "shard folders\n"),
+            std::string::npos)
+      << counted.errors;
 }
 
 TEST_F(Shards, ACollectionThatIsNotYetPreparedIsSharedOutAsAStartPreparesIt) {
