@@ -57,7 +57,8 @@ struct ProgramStart {
   /// Address space limit in bytes; 0: none.
   rlim_t memoryLimit = 0;
   /// Rows and columns of a new pseudo-terminal for standard input and output
-  /// (0: none); it is the program's controlling terminal, TERM is "xterm".
+  /// (0: none); it is the program's controlling terminal, TERM is "xterm"
+  /// and NO_COLOR unset unless `environment` says otherwise.
   unsigned short rows = 0, columns = 0;
   /// With a terminal, standard error goes to it as well instead of to the file.
   bool errorsOnTerminal = false;
