@@ -37,7 +37,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
   // disk once, with the puzzle's other files.
   while (true) {
     clearTables(puzzle, session);
-    bool firstLoad = !puzzle.guess.entered;
+    bool firstLoad = !puzzle.guessOutcome.entered;
     if (firstLoad) {
       puzzle.startTime = session.clock.centisecondsSinceMidnight();
       parsePuzzleText(puzzle, session);
@@ -52,7 +52,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
 
     // Pass loop and guesses on this load, until it is solved or the crusher
     // stage takes over.
-    CrusherOutcome crusher;
+    CrusherVerdict crusher;
     while (true) {
       // Once the snapshot is taken and holds two pairs, a stall sets up the
       // next guess, which puts the snapshot over every cell.
@@ -75,7 +75,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
       crusher = crusherStep(puzzle, session);
       break;
     }
-    if (crusher == CrusherOutcome::GaveUp) {
+    if (crusher == CrusherVerdict::GaveUp) {
       terminal::StopsDeferred stops;
       session.workFile.flush();
       records.writeUnsolvable(puzzle);

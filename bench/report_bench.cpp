@@ -28,10 +28,10 @@ Puzzle midSolvePuzzle(bool crusherActive) {
   puzzle.passes.count = 5;
   if (crusherActive) {
     puzzle.crusher.outerDigitPos = 14;
-    puzzle.crusher.outerCellRow = 2, puzzle.crusher.outerCellCol = 5;
-    puzzle.crusher.extraCellRow = 7, puzzle.crusher.extraCellCol = 3;
-    puzzle.crusher.powerTrials = 1474;
-    puzzle.guess.count = 49;
+    puzzle.crusherOutcome.outerCell = CellPlace{2, 5};
+    puzzle.crusherOutcome.setCell = CellPlace{7, 3};
+    puzzle.crusherOutcome.powerTrials = 1474;
+    puzzle.guessOutcome.count = 49;
   }
   return puzzle;
 }

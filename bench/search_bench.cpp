@@ -41,14 +41,14 @@ int solveCountingTrials(SearchRun& run, const std::string& line) {
   int trials = 0;
   while (true) {
     clearTables(puzzle, run.session);
-    const bool firstLoad = !puzzle.guess.entered;
+    const bool firstLoad = !puzzle.guessOutcome.entered;
     if (firstLoad) parsePuzzleText(puzzle, run.session);
     if (loadPuzzle(puzzle, run.session, firstLoad) == LoadOutcome::Rejected) return trials;
     while (true) {
       if (runPassLoop(puzzle, nullptr) == PassOutcome::Solved) return trials;
       if (enterStalledPath(puzzle, run.session) == StallOutcome::ToCrusher) break;
     }
-    if (crusherStep(puzzle, run.session) == CrusherOutcome::GaveUp) return trials;
+    if (crusherStep(puzzle, run.session) == CrusherVerdict::GaveUp) return trials;
     ++trials;
   }
 }

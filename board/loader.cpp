@@ -48,7 +48,7 @@ void clearTables(Puzzle& puzzle, PuzzleSession& session) {
   puzzle.guess.snapshotTaken = false;
   puzzle.guess.savedActualCells = 0;
   puzzle.passes.actualCells = 0;
-  puzzle.guess.count = 0;
+  puzzle.guessOutcome.count = 0;  // guesses are counted per load
   puzzle.passes.count = 0;
   puzzle.load.clues = 0;
   session.screen.clear();
@@ -95,7 +95,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   work.append("\r\n").append(kWorkFileName).append("\r\n");
   // " d " per cell and the line end, built in place.
   char values[9 * (3 * 9 + 2)];
-  const bool first = !puzzle.guess.entered;
+  const bool first = !puzzle.guessOutcome.entered;
   for (int r = 1; r <= 9; ++r) {
     char* row = values + (r - 1) * (3 * 9 + 2);
     for (int c = 1; c <= 9; ++c) {

@@ -112,7 +112,7 @@ TEST(LoadPuzzle, KnownSolutionFillsRowOneAfterTheCount) {
 
 TEST(LoadPuzzle, ReloadKeepsTheFirstLoadsCountAndLine) {
   Loaded l(rowsOf(kPuzzle));
-  l.puzzle.guess.entered = true;
+  l.puzzle.guessOutcome.entered = true;
   std::string trial = kPuzzle;
   trial[0] = '1';
   clearTables(l.puzzle, l.t.session);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,45 @@ constexpr int kCrusherPassLimit = 8;
 /// table costs no allocation.
 using KnownPuzzleTable = std::array<std::array<std::string_view, 2>, 16>;
 
+/// A cell of the board by its row and column, 1..9 each.
+struct CellPlace {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CellPlace&) const = default;
+};
+
 /// A guessed cell: where the guess went and the value it took.
 struct CellGuess {
   int row = 0;
   int column = 0;
   int value = 0;
+};
+
+/// A cell with two candidates at the guessing snapshot: a guess takes one of them.
+struct PairCell {
+  int smaller = 0;
+  int larger = 0;
+  int row = 0;
+  int column = 0;
+  bool operator==(const PairCell&) const = default;
+};
+
+/// What guessing has done to the puzzle so far (search/guessing): what its
+/// screen, report and record say of guesses.
+struct GuessOutcome {
+  /// Set at the first stall, when guessing is turned on (the answer to its
+  /// prompt is always yes); it stays on through every reload of the puzzle.
+  bool entered = false;
+  int count = 0;    ///< guesses made
+  CellGuess first;  ///< the two cells of the latest guess, once count > 0
+  CellGuess second;
+};
+
+/// What the crusher stage has done to the puzzle so far (search/crusher).
+struct CrusherOutcome {
+  std::optional<CellPlace> setCell;    ///< the trial cell of the latest trial grid
+  std::optional<CellPlace> outerCell;  ///< the outer cell, once the trials fix a digit in it
+  int powerTrials = 0;                 ///< trial grids written
 };
 
 /// The parse of the puzzle text (board/parse), on the first load only.
@@ -132,20 +167,13 @@ struct GuessState {
   CellTable savedCells{};  ///< the guessing snapshot
   Grid<CellText> savedCellText{};
   int savedActualCells = 0;
-  std::array<std::array<int, 5>, 84>
-      pairCells{};  ///< rows 1..pairCellCount: small, large, row, column
+  std::array<PairCell, kCellCount> pairCells{};  ///< the first pairCellCount are the list
   int pairCellCount = 0;
-  /// Set at the first stall, when guessing is turned on (the answer to its
-  /// prompt is always yes); it stays on through every reload of the puzzle.
-  bool entered = false;
   std::array<CellText, 83> firstStallText{};  ///< cell texts at the first stall, by cell index
-  int count = 0;
   int limit = 0;  ///< kGuessLimit, or kCrusherGuessLimit once the crusher has run
   int comboStep = 0;
-  int pickFirst = 0;  ///< rows of pairCells drawn for the two guesses
+  int pickFirst = 0;  ///< places in pairCells drawn for the two guesses
   int pickSecond = 0;
-  CellGuess first;  ///< the guesses of the latest combination
-  CellGuess second;
   /// The pass loops of guesses on this snapshot that stalled: the same
   /// guess with the same counters gives the same loop.
   StalledLoops stalledLoops;
@@ -163,10 +191,6 @@ struct CrusherState {
   int outerCellIndex = 0;
   int outerCellLength = 0;
   int outerDigitPos = 0;  ///< digit of the outer cell's text in use; 0 while there is none
-  int outerCellRow = 0, outerCellCol = 0;
-  int trialRow = 0, trialCol = 0;
-  int extraCellRow = 0, extraCellCol = 0;
-  int powerTrials = 0;
 };
 
 /// The solved puzzle's texts for its report and record (report/).
@@ -195,6 +219,10 @@ struct Puzzle {
   PassState passes;
   GuessState guess;
   CrusherState crusher;
+
+  // --- what the stages decided, read by the screen, the report and the record
+  GuessOutcome guessOutcome;
+  CrusherOutcome crusherOutcome;
   ResultState result;
 };
 

@@ -26,9 +26,10 @@ int64_t wholeSeconds(int64_t centiseconds) {
 }  // namespace
 
 void applyPassHighlights(Puzzle& puzzle) {
-  puzzle.cellColour[puzzle.crusher.extraCellRow][puzzle.crusher.extraCellCol] = kTrialCellColour;
-  if (puzzle.crusher.outerDigitPos > 0) {
-    puzzle.cellColour[puzzle.crusher.outerCellRow][puzzle.crusher.outerCellCol] = kOuterCellColour;
+  const CrusherOutcome& crusher = puzzle.crusherOutcome;
+  if (const auto set = crusher.setCell) puzzle.cellColour[set->row][set->column] = kTrialCellColour;
+  if (const auto outer = crusher.outerCell) {
+    puzzle.cellColour[outer->row][outer->column] = kOuterCellColour;
   }
 }
 
@@ -38,9 +39,9 @@ void takeCounters(const Puzzle& puzzle, PassView& view) {
   view.knownCells = puzzle.load.knownCells;
   view.actualCells = puzzle.passes.actualCells;
   view.passCount = puzzle.passes.count;
-  view.powerTrials = puzzle.crusher.powerTrials;
-  view.guessCount = puzzle.guess.count;
-  view.outerDigitPos = puzzle.crusher.outerDigitPos;
+  view.powerTrials = puzzle.crusherOutcome.powerTrials;
+  view.guessCount = puzzle.guessOutcome.count;
+  view.outerCellInUse = puzzle.crusherOutcome.outerCell.has_value();
   view.startTime = puzzle.startTime;
 }
 
@@ -102,7 +103,7 @@ void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSe
   screen.endLine();
 
   screen.moveTo(kCrusherBannerRow, 1);
-  if (view.outerDigitPos > 0) {
+  if (view.outerCellInUse) {
     screen.write("SUDOKU CRUSHER IS ACTIVE; THIS CAN TAKE UP TO 30 MINUTES");
     screen.write("   timer (s): ");
     int64_t elapsed = session.clock.centisecondsSinceMidnight() - view.startTime;
@@ -122,11 +123,11 @@ void showSolvedLines(Puzzle& puzzle, PuzzleSession& session, std::string_view co
   appendSolvedLine(line, puzzle, elapsedCentiseconds(puzzle, session.clock), 3);
   screen.writeLine(line);
   screen.endLine();
-  if (puzzle.crusher.extraCellCol != 0) {
+  if (puzzle.crusherOutcome.setCell) {
     // The blanks wipe part of the crusher banner left on this row.
     screen.writeLine(additionalCellLine(puzzle) + "               ");
   }
-  if (puzzle.guess.count > 0) screen.writeLine(guessLine(puzzle));
+  if (puzzle.guessOutcome.count > 0) screen.writeLine(guessLine(puzzle.guessOutcome));
 }
 
 void ScreenPassDisplay::drawPass(Puzzle& puzzle) {

@@ -19,7 +19,7 @@ struct PassView {
   int passCount = 0;
   int powerTrials = 0;
   int guessCount = 0;
-  int outerDigitPos = 0;
+  bool outerCellInUse = false;  ///< the crusher's banner with its timer is shown
   int64_t startTime = 0;
 };
 

@@ -87,8 +87,8 @@ TEST(DrawPassScreen, FieldsTakeTheCellColourAndTheCrusherHighlights) {
     d.puzzle.cellColour[1][1] = 10;     // a clue
     d.puzzle.cellText[1][2] = 1u << 6;  // deduced since the load
     d.puzzle.crusher.outerDigitPos = c.outerIndex;
-    d.puzzle.crusher.extraCellRow = c.extraRow, d.puzzle.crusher.extraCellCol = c.extraCol;
-    d.puzzle.crusher.outerCellRow = c.outerRow, d.puzzle.crusher.outerCellCol = c.outerCol;
+    if (c.extraCol != 0) d.puzzle.crusherOutcome.setCell = CellPlace{c.extraRow, c.extraCol};
+    if (c.outerIndex > 0) d.puzzle.crusherOutcome.outerCell = CellPlace{c.outerRow, c.outerCol};
     d.draw();
     const Screen& screen = d.t.screen;
     for (int column = 1; column <= 8; ++column) EXPECT_EQ(screen.colourAt(4, column), 10);
@@ -132,9 +132,10 @@ TEST(DrawPassScreen, CountersLineAndCrusherBanner) {
     b.puzzle.load.knownCells = 17;
     b.puzzle.passes.actualCells = 40;
     b.puzzle.passes.count = 8;
-    b.puzzle.crusher.powerTrials = 1474;
-    b.puzzle.guess.count = 49;
+    b.puzzle.crusherOutcome.powerTrials = 1474;
+    b.puzzle.guessOutcome.count = 49;
     b.puzzle.crusher.outerDigitPos = 2;
+    b.puzzle.crusherOutcome.outerCell = CellPlace{3, 3};
     b.puzzle.startTime = c.start;
     b.t.clock.centiseconds = c.now;
     b.draw();
@@ -177,16 +178,16 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
     d.puzzle.cells[7][7].value = 1;
     d.puzzle.cells[7][8].value = 9;
     d.puzzle.cellText[1][1] = 1u << 5;
-    if (c.extra) d.puzzle.crusher.extraCellRow = 7, d.puzzle.crusher.extraCellCol = 7;
+    if (c.extra) d.puzzle.crusherOutcome.setCell = CellPlace{7, 7};
     if (c.outer) {
       d.puzzle.crusher.outerDigitPos = 63;
-      d.puzzle.crusher.outerCellRow = 7, d.puzzle.crusher.outerCellCol = 8;
+      d.puzzle.crusherOutcome.outerCell = CellPlace{7, 8};
     }
     if (c.guesses) {
-      d.puzzle.guess.entered = true;
-      d.puzzle.guess.count = 5;
-      d.puzzle.guess.first = {8, 8, 6};
-      d.puzzle.guess.second = {5, 3, 4};
+      d.puzzle.guessOutcome.entered = true;
+      d.puzzle.guessOutcome.count = 5;
+      d.puzzle.guessOutcome.first = {8, 8, 6};
+      d.puzzle.guessOutcome.second = {5, 3, 4};
     }
     d.puzzle.startTime = 1000;
     d.t.clock.centiseconds = 1000;
@@ -198,7 +199,7 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
     const Screen& screen = d.t.screen;
     EXPECT_EQ(screen.trimmedRow(19),
               "known cells  21  actual cells  81  trials: 2  power trials  0  guess  " +
-                  std::to_string(d.puzzle.guess.count));
+                  std::to_string(d.puzzle.guessOutcome.count));
     EXPECT_EQ(screen.trimmedRow(20), "");
     EXPECT_EQ(screen.trimmedRow(21), c.row21);
     EXPECT_EQ(screen.trimmedRow(22), "");
@@ -245,8 +246,7 @@ TEST(ScreenPassDisplay, ARepeatedPassShowsWhatAFullDrawingShows) {
     Drawn d;
     d.puzzle.cellText[1][1] = 1u << 5;
     d.puzzle.cellText[4][7] = static_cast<CellText>(1u << 2 | 1u << 8);
-    d.puzzle.crusher.extraCellRow = 4;
-    d.puzzle.crusher.extraCellCol = 7;
+    d.puzzle.crusherOutcome.setCell = CellPlace{4, 7};
     d.puzzle.load.knownCells = 21;
     d.puzzle.passes.actualCells = 30;
     d.puzzle.passes.count = 5;

@@ -173,8 +173,9 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
 namespace {
 
 std::string solvedReportName(const Puzzle& puzzle) {
-  return markedReportName(puzzle.reportName, {.crusher = puzzle.crusher.outerDigitPos > 0,
-                                              .known = !puzzle.load.knownSolution.empty()});
+  return markedReportName(puzzle.reportName,
+                          {.crusher = puzzle.crusherOutcome.outerCell.has_value(),
+                           .known = !puzzle.load.knownSolution.empty()});
 }
 
 }  // namespace
@@ -214,8 +215,8 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock, std::string_view co
 
   text.append(countersLine);
   endLines(text, 2);
-  if (puzzle.crusher.extraCellCol != 0) appendLine(text, additionalCellLine(puzzle));
-  if (puzzle.guess.count > 0) appendLine(text, guessLine(puzzle));
+  if (puzzle.crusherOutcome.setCell) appendLine(text, additionalCellLine(puzzle));
+  if (puzzle.guessOutcome.count > 0) appendLine(text, guessLine(puzzle.guessOutcome));
   endLines(text, 1);
   text.append("date: ");
   text.append(clock.dateText());

@@ -89,7 +89,7 @@ TEST(RecordWriter, SolvedReportNames) {
     records.setOutputName(c.output);
     Puzzle puzzle;
     puzzle.reportName = std::string(c.output) + "3.txt";
-    puzzle.crusher.outerDigitPos = c.outerDigitPos;
+    if (c.outerDigitPos > 0) puzzle.crusherOutcome.outerCell = CellPlace{1, 1};
     puzzle.load.knownSolution = c.knownSolution;
     EXPECT_EQ(records.solvedReportFile(puzzle), c.name);
   }

@@ -11,7 +11,8 @@ namespace {
 // Last character of a number's text: the digit of a row, column or value.
 char lastDigit(int value) { return numberText(value).back(); }
 
-std::string cellName(int row, int column) {
+std::string cellName(CellPlace cell) {
+  const auto [row, column] = cell;
   std::string name = "r";
   name += lastDigit(row);
   name += 'c';
@@ -20,9 +21,13 @@ std::string cellName(int row, int column) {
   return name;
 }
 
-int valueAt(const Puzzle& puzzle, int row, int column) {
-  if (row < 0 || row > 9 || column < 0 || column > 9) return 0;
-  return puzzle.cells[row][column].value;
+std::string cellName(const CellGuess& guess) {
+  return cellName(CellPlace{guess.row, guess.column});
+}
+
+int valueAt(const Puzzle& puzzle, CellPlace cell) {
+  if (cell.row < 0 || cell.row > 9 || cell.column < 0 || cell.column > 9) return 0;
+  return puzzle.cells[cell.row][cell.column].value;
 }
 
 }  // namespace
@@ -48,25 +53,25 @@ void appendCountFormat(std::string& out, int64_t value) {
 
 std::string statusTextFor(const Puzzle& puzzle) {
   std::string text;
-  if (puzzle.guess.count == 0) text = "   WITHOUT GAMBLING";
-  if (puzzle.guess.entered) text = "   GAMBLING WAS REQUIRED";
-  if (puzzle.guess.count > 0) text = "     GAMBLING WAS REQUIRED";
-  if (puzzle.crusher.outerDigitPos > 0) text = "   USING SUDOKU CRUSHER";
+  if (puzzle.guessOutcome.count == 0) text = "   WITHOUT GAMBLING";
+  if (puzzle.guessOutcome.entered) text = "   GAMBLING WAS REQUIRED";
+  if (puzzle.guessOutcome.count > 0) text = "     GAMBLING WAS REQUIRED";
+  if (puzzle.crusherOutcome.outerCell) text = "   USING SUDOKU CRUSHER";
   return text;
 }
 
 std::string outerCellNoteFor(const Puzzle& puzzle) {
-  if (puzzle.crusher.outerDigitPos <= 0) return "";
-  return " and " + cellName(puzzle.crusher.outerCellRow, puzzle.crusher.outerCellCol) +
-         numberText(valueAt(puzzle, puzzle.crusher.outerCellRow, puzzle.crusher.outerCellCol));
+  const std::optional<CellPlace>& outer = puzzle.crusherOutcome.outerCell;
+  if (!outer) return "";
+  return " and " + cellName(*outer) + numberText(valueAt(puzzle, *outer));
 }
 
 std::string classCodeFor(const Puzzle& puzzle) {
   std::string_view code;
-  if (puzzle.guess.entered) code = kGuessingCode;
-  if (puzzle.crusher.extraCellCol != 0) code = kDifficultCode;
+  if (puzzle.guessOutcome.entered) code = kGuessingCode;
+  if (puzzle.crusherOutcome.setCell) code = kDifficultCode;
   if (puzzle.result.statusText.compare(0, 4, "   W") == 0) code = kSimpleCode;
-  if (puzzle.crusher.outerDigitPos > 0) code = kCrusherCode;
+  if (puzzle.crusherOutcome.outerCell) code = kCrusherCode;
   if (!puzzle.load.knownSolution.empty()) code = kKnownCode;
   return std::string(code);
 }
@@ -87,9 +92,9 @@ void appendSolvedCountersLine(std::string& out, const Puzzle& puzzle) {
   out += " trials:";
   appendCountFormat(out, puzzle.passes.count);
   out += " power trials ";
-  appendCountFormat(out, puzzle.crusher.powerTrials);
+  appendCountFormat(out, puzzle.crusherOutcome.powerTrials);
   out += " guess ";
-  appendCountFormat(out, puzzle.guess.count);
+  appendCountFormat(out, puzzle.guessOutcome.count);
 }
 
 std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy) {
@@ -111,17 +116,14 @@ void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCen
 }
 
 std::string additionalCellLine(const Puzzle& puzzle) {
-  return "additional cell found: " +
-         cellName(puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol) +
-         countFormat(valueAt(puzzle, puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol)) +
+  const CellPlace cell = puzzle.crusherOutcome.setCell.value_or(CellPlace{});
+  return "additional cell found: " + cellName(cell) + countFormat(valueAt(puzzle, cell)) +
          puzzle.result.outerCellNote;
 }
 
-std::string guessLine(const Puzzle& puzzle) {
-  return "guessed values: " + cellName(puzzle.guess.first.row, puzzle.guess.first.column) +
-         countFormat(puzzle.guess.first.value) + "   " +
-         cellName(puzzle.guess.second.row, puzzle.guess.second.column) +
-         countFormat(puzzle.guess.second.value);
+std::string guessLine(const GuessOutcome& guessing) {
+  return "guessed values: " + cellName(guessing.first) + countFormat(guessing.first.value) + "   " +
+         cellName(guessing.second) + countFormat(guessing.second.value);
 }
 
 }  // namespace sudoku

@@ -24,11 +24,12 @@ std::string solvedCountersLine(const Puzzle& puzzle);
 /// "SOLVED by" + `blanksAfterBy` blanks + names, elapsed time and result.statusText.
 std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy);
 
-/// The crusher's extra cell with result.outerCellNote, without trailing blanks.
+/// The cell the crusher set with result.outerCellNote, without trailing
+/// blanks; only for a puzzle in which the crusher set one.
 std::string additionalCellLine(const Puzzle& puzzle);
 
 /// The two cells of the last guess.
-std::string guessLine(const Puzzle& puzzle);
+std::string guessLine(const GuessOutcome& guessing);
 
 /// Number format of a whole number, as numberFormat gives it.
 std::string countFormat(int64_t value);

@@ -147,12 +147,12 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        "run1.txt",
        [](Puzzle& p) {
          p.passes.count = 3;
-         p.crusher.powerTrials = 36;
-         p.guess.entered = true;
-         p.guess.count = 2;
-         p.guess.first = {8, 7, 6};
-         p.guess.second = {3, 6, 4};
-         p.crusher.extraCellRow = 1, p.crusher.extraCellCol = 4;
+         p.crusherOutcome.powerTrials = 36;
+         p.guessOutcome.entered = true;
+         p.guessOutcome.count = 2;
+         p.guessOutcome.first = {8, 7, 6};
+         p.guessOutcome.second = {3, 6, 4};
+         p.crusherOutcome.setCell = CellPlace{1, 4};
        }},
       {"plb_sudoku/expected/krun2.txt", " k",
        "000000012000000003002300400001800005060070800000009000008500000900040500470006000",
@@ -160,14 +160,14 @@ TEST(WriteSolvedResult, MatchesTheGoldenReports) {
        "krun1.txt",
        [](Puzzle& p) {
          p.passes.count = 2;
-         p.crusher.powerTrials = 1474;
-         p.guess.entered = true;
-         p.guess.count = 5;
-         p.guess.first = {6, 3, 7};
-         p.guess.second = {4, 5, 2};
-         p.crusher.extraCellRow = 7, p.crusher.extraCellCol = 7;
+         p.crusherOutcome.powerTrials = 1474;
+         p.guessOutcome.entered = true;
+         p.guessOutcome.count = 5;
+         p.guessOutcome.first = {6, 3, 7};
+         p.guessOutcome.second = {4, 5, 2};
+         p.crusherOutcome.setCell = CellPlace{7, 7};
          p.crusher.outerDigitPos = 63;
-         p.crusher.outerCellRow = 7, p.crusher.outerCellCol = 8;
+         p.crusherOutcome.outerCell = CellPlace{7, 8};
        }},
   };
   for (const Case& c : cases) {
@@ -194,30 +194,33 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
     const char* classCode;
   } cases[] = {
       {"deduction alone", [](Puzzle&) {}, "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
-      {"guessing on, solved before a guess", [](Puzzle& p) { p.guess.entered = true; },
+      {"guessing on, solved before a guess", [](Puzzle& p) { p.guessOutcome.entered = true; },
        "   GAMBLING WAS REQUIRED", "   GAMBLING WAS REQUIRED", " g"},
       {"guesses",
        [](Puzzle& p) {
-         p.guess.entered = true;
-         p.guess.count = 3;
+         p.guessOutcome.entered = true;
+         p.guessOutcome.count = 3;
        },
        "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " g"},
       {"crusher cell without outer cell",
        [](Puzzle& p) {
-         p.guess.entered = true;
-         p.guess.count = 49;
-         p.crusher.extraCellRow = 2, p.crusher.extraCellCol = 5;
+         p.guessOutcome.entered = true;
+         p.guessOutcome.count = 49;
+         p.crusherOutcome.setCell = CellPlace{2, 5};
        },
        "     GAMBLING WAS REQUIRED", "     GAMBLING WAS REQUIRED", " d"},
       {"crusher cell, no guess yet",
-       [](Puzzle& p) { p.crusher.extraCellRow = 2, p.crusher.extraCellCol = 5; },
+       [](Puzzle& p) {
+         p.crusherOutcome.setCell = CellPlace{2, 5};
+       },
        "   WITHOUT GAMBLING", "   WITHOUT GAMBLING", " s"},
       {"outer cell",
        [](Puzzle& p) {
-         p.guess.entered = true;
-         p.guess.count = 2;
-         p.crusher.extraCellRow = 2, p.crusher.extraCellCol = 5;
-         p.crusher.outerDigitPos = 4, p.crusher.outerCellRow = 1, p.crusher.outerCellCol = 4;
+         p.guessOutcome.entered = true;
+         p.guessOutcome.count = 2;
+         p.crusherOutcome.setCell = CellPlace{2, 5};
+         p.crusher.outerDigitPos = 4;
+         p.crusherOutcome.outerCell = CellPlace{1, 4};
        },
        "   USING SUDOKU CRUSHER", "   USING SUDOKU CRUSHER", " k"},
       {"built-in by deduction", [](Puzzle& p) { p.load.knownSolution = kSolution; },
@@ -225,8 +228,8 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
       {"built-in with guesses",
        [](Puzzle& p) {
          p.load.knownSolution = kSolution;
-         p.guess.entered = true;
-         p.guess.count = 1;
+         p.guessOutcome.entered = true;
+         p.guessOutcome.count = 1;
        },
        "     GAMBLING WAS REQUIRED", "   SUPER CRUSH REQUIRED", " k+"},
   };
@@ -262,7 +265,7 @@ TEST(WriteSolvedResult, ReportNames) {
     Solved s(c.output);
     s.puzzle.reportName = std::string(c.output) + "1.txt";
     s.puzzle.crusher.outerDigitPos = c.outerIndex;
-    if (c.outerIndex > 0) s.puzzle.crusher.outerCellRow = s.puzzle.crusher.outerCellCol = 1;
+    if (c.outerIndex > 0) s.puzzle.crusherOutcome.outerCell = CellPlace{1, 1};
     if (c.builtIn) s.puzzle.load.knownSolution = kSolution;
     s.run();
     auto files = s.t.scratch.files();
@@ -299,11 +302,11 @@ TEST(WriteSolvedResult, PaintRowsTakeNineCharactersOfTheParsedRows) {
 // output name changed between them.
 TEST(WriteSolvedResult, OneWriterForPuzzleAfterPuzzle) {
   auto guessed = [](Puzzle& p) {
-    p.guess.entered = true;
-    p.guess.count = 2;
-    p.guess.first = {8, 7, 6};
-    p.guess.second = {3, 6, 4};
-    p.crusher.extraCellRow = 1, p.crusher.extraCellCol = 4;
+    p.guessOutcome.entered = true;
+    p.guessOutcome.count = 2;
+    p.guessOutcome.first = {8, 7, 6};
+    p.guessOutcome.second = {3, 6, 4};
+    p.crusherOutcome.setCell = CellPlace{1, 4};
   };
   auto plain = [](Puzzle&) {};
   struct Step {
@@ -344,12 +347,11 @@ TEST(SolvedLines, CountsInTheNumberFormat) {
 TEST(SolvedLines, OuterCellNoteAndAdditionalCell) {
   Puzzle p;
   EXPECT_EQ(outerCellNoteFor(p), "");
-  p.crusher.outerDigitPos = 12;
-  p.crusher.outerCellRow = 3, p.crusher.outerCellCol = 5;
+  p.crusherOutcome.outerCell = CellPlace{3, 5};
   p.cells[3][5].value = 7;
   EXPECT_EQ(outerCellNoteFor(p), " and r3c5= 7");
   p.result.outerCellNote = outerCellNoteFor(p);
-  p.crusher.extraCellRow = 9, p.crusher.extraCellCol = 1;
+  p.crusherOutcome.setCell = CellPlace{9, 1};
   p.cells[9][1].value = 4;
   EXPECT_EQ(additionalCellLine(p), "additional cell found: r9c1= 4  and r3c5= 7");
 }

@@ -56,8 +56,9 @@ void nextVisitCell(Puzzle& puzzle) {
   puzzle.crusher.visitPosition = position + 1;
 }
 
-CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
+CrusherVerdict crusherStep(Puzzle& puzzle, PuzzleSession& session) {
   CrusherState& crusher = puzzle.crusher;
+  CrusherOutcome& outcome = puzzle.crusherOutcome;
   // Back to the givens; a skipped cell starts the step again, but only the
   // step's end sets any value.
   for (int r = 1; r <= 9; ++r) {
@@ -71,7 +72,7 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
       puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
       if (hasDeadCell(puzzle)) {
         showUnsolvable(session);
-        return CrusherOutcome::GaveUp;
+        return CrusherVerdict::GaveUp;
       }
       rewindVisitOrder(puzzle);
       crusher.entered = true;
@@ -90,9 +91,11 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
       crusher.outerCellFixed = true;
       if (crusher.outerCellLength == crusher.outerDigitPos) {
         showUnsolvable(session);
-        return CrusherOutcome::GaveUp;
+        return CrusherVerdict::GaveUp;
       }
       ++crusher.outerDigitPos;
+      outcome.outerCell =
+          CellPlace{rowOfIndex(crusher.outerCellIndex), columnOfIndex(crusher.outerCellIndex)};
     }
     if (crusher.trialDigitPos == crusher.trialCellLength) {
       crusher.trialDigitPos = 0;
@@ -113,20 +116,17 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
     if (!crusher.outerCellFixed && crusher.trialCellLength >= crusher.outerCellLength) {
       crusher.outerCellIndex = crusher.trialCellIndex;
       crusher.outerCellLength = crusher.trialCellLength;
-      crusher.outerCellRow = rowOfIndex(crusher.trialCellIndex);
-      crusher.outerCellCol = columnOfIndex(crusher.trialCellIndex);
     }
     ++crusher.trialDigitPos;
-    crusher.trialRow = rowOfIndex(crusher.trialCellIndex);
-    crusher.trialCol = columnOfIndex(crusher.trialCellIndex);
-    puzzle.cells[crusher.trialRow][crusher.trialCol].value =
+    const CellPlace trial{rowOfIndex(crusher.trialCellIndex),
+                          columnOfIndex(crusher.trialCellIndex)};
+    puzzle.cells[trial.row][trial.column].value =
         static_cast<uint8_t>(textDigit(text, crusher.trialDigitPos));
-    if (crusher.outerDigitPos > 0) {
-      puzzle.cells[crusher.outerCellRow][crusher.outerCellCol].value = static_cast<uint8_t>(
+    if (outcome.outerCell) {
+      puzzle.cells[outcome.outerCell->row][outcome.outerCell->column].value = static_cast<uint8_t>(
           textDigit(puzzle.guess.firstStallText[crusher.outerCellIndex], crusher.outerDigitPos));
     }
-    crusher.extraCellRow = crusher.trialRow;
-    crusher.extraCellCol = crusher.trialCol;
+    outcome.setCell = trial;
 
     std::array<char, 81> grid;
     for (int r = 1; r <= 9; ++r) {
@@ -138,8 +138,8 @@ CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session) {
     session.workFile.writeTransientRows(grid);
     puzzle.guess.limit = kCrusherGuessLimit;
     puzzle.passes.limit = kCrusherPassLimit;
-    ++crusher.powerTrials;
-    return CrusherOutcome::TrialWritten;
+    ++outcome.powerTrials;
+    return CrusherVerdict::TrialWritten;
   }
 }
 

@@ -8,12 +8,14 @@
 
 namespace sudoku {
 
-enum class CrusherOutcome {
+enum class CrusherVerdict {
   TrialWritten,  ///< a trial grid is in the work file: reload the puzzle from it
   GaveUp,        ///< every trial is spent; the caller writes the record and report
 };
 
-CrusherOutcome crusherStep(Puzzle& puzzle, PuzzleSession& session);
+/// Writes the next trial grid, or gives up. What the trials did to the puzzle
+/// (the cell set last, the outer cell, the count) is kept in puzzle.crusherOutcome.
+CrusherVerdict crusherStep(Puzzle& puzzle, PuzzleSession& session);
 
 /// Read position back to the first entry of the visit order, which is read.
 void rewindVisitOrder(Puzzle& puzzle);

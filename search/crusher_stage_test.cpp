@@ -43,7 +43,7 @@ Puzzle stageFixture(const std::map<int, std::string>& open) {
   puzzle.reportName = "run7.txt";
   puzzle.guess.limit = 50;
   puzzle.passes.limit = 15;
-  puzzle.guess.entered = true;
+  puzzle.guessOutcome.entered = true;
   return puzzle;
 }
 
@@ -69,8 +69,10 @@ Trial readTrial(const Puzzle& puzzle, SearchSession& s) {
   }
   EXPECT_TRUE(reader.atEnd());
   EXPECT_EQ(reader.offset(), 99u);
-  const int trialCell = cellIndex(puzzle.crusher.trialRow, puzzle.crusher.trialCol);
-  const int outerCell = puzzle.crusher.outerDigitPos > 0 ? puzzle.crusher.outerCellIndex : 0;
+  const CellPlace set = puzzle.crusherOutcome.setCell.value_or(CellPlace{});
+  const int trialCell = cellIndex(set.row, set.column);
+  const auto outer = puzzle.crusherOutcome.outerCell;
+  const int outerCell = outer ? cellIndex(outer->row, outer->column) : 0;
   for (int index = 1; index <= 81; ++index) {
     const char want =
         static_cast<char>('0' + puzzle.load.givenValues[rowOfIndex(index)][columnOfIndex(index)]);
@@ -85,9 +87,9 @@ Trial readTrial(const Puzzle& puzzle, SearchSession& s) {
 /// Every trial until the stage gives up.
 std::vector<Trial> runStage(Puzzle& puzzle, SearchSession& s) {
   std::vector<Trial> trials;
-  while (s.crush(puzzle) == CrusherOutcome::TrialWritten) {
+  while (s.crush(puzzle) == CrusherVerdict::TrialWritten) {
     trials.push_back(readTrial(puzzle, s));
-    EXPECT_EQ(puzzle.crusher.powerTrials, static_cast<int>(trials.size()));
+    EXPECT_EQ(puzzle.crusherOutcome.powerTrials, static_cast<int>(trials.size()));
     if (trials.size() > 1000) {
       ADD_FAILURE() << "the stage does not end";
       break;
@@ -188,7 +190,7 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   SearchSession s;
   Puzzle puzzle = stageFixture({{22, "1368"}, {61, "2459"}, {57, "12"}, {1, "37"}});
   puzzle.startTime = 500;
-  ASSERT_EQ(s.crush(puzzle), CrusherOutcome::TrialWritten);
+  ASSERT_EQ(s.crush(puzzle), CrusherVerdict::TrialWritten);
 
   for (int r = 1; r <= 9; ++r) EXPECT_EQ(s.screen.trimmedRow(r), kBanner[r - 1]) << r;
   EXPECT_EQ(s.screen.cursorRow(), 10);
@@ -198,9 +200,9 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   EXPECT_EQ(puzzle.cells[1][1].value, 0);  // back to the givens
   EXPECT_EQ(puzzle.guess.limit, 15);
   EXPECT_EQ(puzzle.passes.limit, 8);
-  EXPECT_EQ(puzzle.crusher.powerTrials, 1);
-  EXPECT_EQ((std::array{puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol}),
-            (std::array{3, 4}));
+  EXPECT_EQ(puzzle.crusherOutcome.powerTrials, 1);
+  EXPECT_EQ(puzzle.crusherOutcome.setCell, (CellPlace{3, 4}));
+  EXPECT_EQ(puzzle.crusherOutcome.outerCell, std::nullopt);
   EXPECT_TRUE(puzzle.crusher.entered);
 
   // The next step, after the reload: no banner, no time taken off.
@@ -208,12 +210,12 @@ TEST(CrusherStep, FirstEntryShowsTheBannerOnceAndWritesTheTrialGrid) {
   for (auto& row : puzzle.cells) {
     for (Cell& cell : row) cell.value = 9;
   }
-  ASSERT_EQ(s.crush(puzzle), CrusherOutcome::TrialWritten);
+  ASSERT_EQ(s.crush(puzzle), CrusherVerdict::TrialWritten);
   EXPECT_EQ(s.rowsHolding("VERRY"), 0);
   EXPECT_EQ(s.rowsHolding("Hit"), 0);
   EXPECT_EQ(puzzle.startTime, 500 + s.clock.step);
   EXPECT_EQ(readTrial(puzzle, s), (Trial{22, 3, 0}));
-  EXPECT_EQ(puzzle.crusher.powerTrials, 2);
+  EXPECT_EQ(puzzle.crusherOutcome.powerTrials, 2);
 }
 
 TEST(CrusherStep, SweepsTryEveryCandidateThenPairThemWithTheOuterCell) {
@@ -227,13 +229,11 @@ TEST(CrusherStep, SweepsTryEveryCandidateThenPairThemWithTheOuterCell) {
     for (int digit : {1, 3, 6, 8}) expected.push_back({22, digit, outer});
   }
   EXPECT_EQ(trials, expected);
-  EXPECT_EQ(puzzle.crusher.powerTrials, 24);  // S + L * (S - L) with S = 8, L = 4
+  EXPECT_EQ(puzzle.crusherOutcome.powerTrials, 24);  // S + L * (S - L) with S = 8, L = 4
   EXPECT_EQ(puzzle.crusher.outerCellIndex, 61);
-  EXPECT_EQ((std::array{puzzle.crusher.outerCellRow, puzzle.crusher.outerCellCol}),
-            (std::array{7, 7}));
+  EXPECT_EQ(puzzle.crusherOutcome.outerCell, (CellPlace{7, 7}));
   EXPECT_EQ(puzzle.crusher.outerDigitPos, 4);
-  EXPECT_EQ((std::array{puzzle.crusher.extraCellRow, puzzle.crusher.extraCellCol}),
-            (std::array{3, 4}));
+  EXPECT_EQ(puzzle.crusherOutcome.setCell, (CellPlace{3, 4}));
   EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({kGivens + " n", kNines}));
 }
 
@@ -253,8 +253,8 @@ TEST_P(OuterCell, IsTheLastVisitedCellWithTheMostCandidates) {
   Puzzle puzzle = stageFixture(test.open);
   const std::vector<Trial> trials = runStage(puzzle, s);
   EXPECT_EQ(puzzle.crusher.outerCellIndex, test.outerCell);
-  EXPECT_EQ(puzzle.crusher.outerCellRow, rowOfIndex(test.outerCell));
-  EXPECT_EQ(puzzle.crusher.outerCellCol, columnOfIndex(test.outerCell));
+  EXPECT_EQ(puzzle.crusherOutcome.outerCell,
+            (CellPlace{rowOfIndex(test.outerCell), columnOfIndex(test.outerCell)}));
   EXPECT_EQ(static_cast<int>(trials.size()), test.trials);
 
   // Sweep k puts the k-th candidate into the outer cell, never a trial digit.
@@ -330,8 +330,9 @@ class NoTrialCell : public ::testing::TestWithParam<std::map<int, std::string>> 
 TEST_P(NoTrialCell, GivesUpAtTheFirstStepWithItsRecordAndReport) {
   SearchSession s;
   Puzzle puzzle = stageFixture(GetParam());
-  EXPECT_EQ(s.crush(puzzle), CrusherOutcome::GaveUp);
-  EXPECT_EQ(puzzle.crusher.powerTrials, 0);
+  EXPECT_EQ(s.crush(puzzle), CrusherVerdict::GaveUp);
+  EXPECT_EQ(puzzle.crusherOutcome.powerTrials, 0);
+  EXPECT_EQ(puzzle.crusherOutcome.setCell, std::nullopt);
   EXPECT_EQ(puzzle.crusher.outerCellLength, 0);
   for (int r = 1; r <= 4; ++r) EXPECT_EQ(s.screen.trimmedRow(r), kGiveUpScreen[r - 1]) << r;
   EXPECT_EQ(s.screen.cursorRow(), 5);
@@ -373,17 +374,17 @@ TEST(CrusherStep, AnEmptyCellWithoutCandidatesGivesUpAfterTheBanner) {
     if (deadCell) open[40] = "";
     Puzzle puzzle = stageFixture(open);
     puzzle.startTime = 300;
-    const CrusherOutcome outcome = s.crush(puzzle);
+    const CrusherVerdict outcome = s.crush(puzzle);
     ASSERT_FALSE(recorder.frames.empty());
     EXPECT_EQ(recorder.frames.front()[2], kBanner[2]);
     EXPECT_EQ(puzzle.startTime, 300 + s.clock.step);
     if (!deadCell) {
-      EXPECT_EQ(outcome, CrusherOutcome::TrialWritten);
+      EXPECT_EQ(outcome, CrusherVerdict::TrialWritten);
       EXPECT_FALSE(s.scratch.has("nrun7.txt"));
       continue;
     }
-    EXPECT_EQ(outcome, CrusherOutcome::GaveUp);
-    EXPECT_EQ(puzzle.crusher.powerTrials, 0);
+    EXPECT_EQ(outcome, CrusherVerdict::GaveUp);
+    EXPECT_EQ(puzzle.crusherOutcome.powerTrials, 0);
     EXPECT_EQ(recorder.frames.back()[1], kGiveUpScreen[1]);
     EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({kGivens + " n", kNines}));
     EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(kGivens));
@@ -402,7 +403,7 @@ End solveLikeTheBatch(Puzzle& puzzle, SearchSession& s, const std::string& line)
   puzzle.reportName = "run7.txt";
   for (int load = 0; load < 2000; ++load) {
     clearTables(puzzle, s.session);
-    if (loadPuzzle(puzzle, s.session, !puzzle.guess.entered) == LoadOutcome::Rejected) {
+    if (loadPuzzle(puzzle, s.session, !puzzle.guessOutcome.entered) == LoadOutcome::Rejected) {
       s.records.writeRejected(puzzle);
       return End::Rejected;
     }
@@ -410,7 +411,7 @@ End solveLikeTheBatch(Puzzle& puzzle, SearchSession& s, const std::string& line)
       if (runPassLoop(puzzle, nullptr) == PassOutcome::Solved) return End::Solved;
       if (enterStalledPath(puzzle, s.session) == StallOutcome::ToCrusher) break;
     }
-    if (s.crush(puzzle) == CrusherOutcome::GaveUp) return End::GaveUp;
+    if (s.crush(puzzle) == CrusherVerdict::GaveUp) return End::GaveUp;
   }
   return End::Runaway;
 }
@@ -431,8 +432,8 @@ TEST(CrusherStep, AContradictoryPuzzleEndsWithItsReportAndNoTrial) {
   Puzzle puzzle{};
   EXPECT_EQ(solveLikeTheBatch(puzzle, s, line), End::GaveUp);
   EXPECT_EQ(puzzle.guess.firstStallText[9], 0);
-  EXPECT_TRUE(puzzle.guess.entered);
-  EXPECT_EQ(puzzle.crusher.powerTrials, 0);
+  EXPECT_TRUE(puzzle.guessOutcome.entered);
+  EXPECT_EQ(puzzle.crusherOutcome.powerTrials, 0);
   EXPECT_EQ(s.scratch.read("solrun.txt"), crlfLines({line + " n", kNines}));
   EXPECT_EQ(s.scratch.read("nrun7.txt"), expectedReport(line));
 }

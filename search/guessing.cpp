@@ -8,12 +8,12 @@ namespace sudoku {
 
 namespace {
 
-// One row of the two-candidate list, drawn uniformly: the whole part of
-// u * count in single precision, 0 standing for the last row.
+// One place in the two-candidate list, drawn uniformly: the whole part of
+// u * count in single precision, less one, 0 standing for the last place.
 int drawPick(RandomSource& random, int count) {
   float u = random.nextUniform();
   int pick = static_cast<int>(u * static_cast<float>(count));
-  return pick == 0 ? count : pick;
+  return (pick == 0 ? count : pick) - 1;
 }
 
 // Cells 1..9 of each row as one block: row 0 and column 0 are never copied.
@@ -44,12 +44,9 @@ void takeSnapshot(Puzzle& puzzle) {
         const unsigned text = puzzle.cellText[r][c];
         const unsigned rest = text & (text - 1);
         if (rest == 0 || (rest & (rest - 1)) != 0) continue;
-        auto& row = puzzle.guess.pairCells[++count];
         const unsigned digits = text & kAllDigits;
-        row[1] = firstDigit(digits);
-        row[2] = firstDigit(digits & (digits - 1));
-        row[3] = r;
-        row[4] = c;
+        puzzle.guess.pairCells[static_cast<size_t>(count++)] = {
+            firstDigit(digits), firstDigit(digits & (digits - 1)), r, c};
       }
     }
     puzzle.guess.pairCellCount = count;
@@ -78,8 +75,8 @@ void makeGuess(Puzzle& puzzle, RandomSource& random) {
         guess.pickSecond = drawPick(random, count);
       }
       if (count == 2) {
-        guess.pickFirst = 1;
-        guess.pickSecond = 2;
+        guess.pickFirst = 0;
+        guess.pickSecond = 1;
       }
     }
     if (++guess.comboStep < 5) break;
@@ -88,14 +85,14 @@ void makeGuess(Puzzle& puzzle, RandomSource& random) {
   restoreSnapshot(puzzle);
 
   // Combinations 1..4: smaller/smaller, smaller/larger, larger/smaller, larger/larger.
-  const auto& first = guess.pairCells[guess.pickFirst];
-  const auto& second = guess.pairCells[guess.pickSecond];
-  int firstValue = guess.comboStep <= 2 ? first[1] : first[2];
-  int secondValue = guess.comboStep % 2 == 1 ? second[1] : second[2];
-  puzzle.cells[first[3]][first[4]].value = static_cast<uint8_t>(firstValue);
-  puzzle.cells[second[3]][second[4]].value = static_cast<uint8_t>(secondValue);
-  guess.first = {first[3], first[4], firstValue};
-  guess.second = {second[3], second[4], secondValue};
+  const PairCell& first = guess.pairCells[static_cast<size_t>(guess.pickFirst)];
+  const PairCell& second = guess.pairCells[static_cast<size_t>(guess.pickSecond)];
+  int firstValue = guess.comboStep <= 2 ? first.smaller : first.larger;
+  int secondValue = guess.comboStep % 2 == 1 ? second.smaller : second.larger;
+  puzzle.cells[first.row][first.column].value = static_cast<uint8_t>(firstValue);
+  puzzle.cells[second.row][second.column].value = static_cast<uint8_t>(secondValue);
+  puzzle.guessOutcome.first = {first.row, first.column, firstValue};
+  puzzle.guessOutcome.second = {second.row, second.column, secondValue};
 }
 
 uint64_t guessLoopStart(const Puzzle& puzzle) {
@@ -103,7 +100,7 @@ uint64_t guessLoopStart(const Puzzle& puzzle) {
   auto guess = [](const CellGuess& g) {
     return static_cast<uint64_t>(16 * cellIndex(g.row, g.column) + g.value) & 0x7FF;
   };
-  uint64_t a = guess(puzzle.guess.first), b = guess(puzzle.guess.second);
+  uint64_t a = guess(puzzle.guessOutcome.first), b = guess(puzzle.guessOutcome.second);
   if (a > b) std::swap(a, b);
   const PassState& passes = puzzle.passes;
   return a | b << 11 | static_cast<uint64_t>(passes.actualCells & 0x7F) << 22 |
@@ -114,7 +111,8 @@ uint64_t guessLoopStart(const Puzzle& puzzle) {
 
 StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session) {
   takeSnapshot(puzzle);
-  if (!puzzle.guess.entered) {
+  GuessOutcome& outcome = puzzle.guessOutcome;
+  if (!outcome.entered) {
     int64_t before = session.clock.centisecondsSinceMidnight();
     Screen& screen = session.screen;
     screen.endLine();
@@ -127,12 +125,12 @@ StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session) {
     // The answer is always yes; the time the prompt stands does not count.
     screen.present();
     puzzle.startTime += session.clock.centisecondsSinceMidnight() - before;
-    puzzle.guess.entered = true;
+    outcome.entered = true;
   }
   if (puzzle.guess.pairCellCount < 2) return StallOutcome::ToCrusher;
   makeGuess(puzzle, session.random);
-  ++puzzle.guess.count;
-  if (puzzle.guess.count >= puzzle.guess.limit) return StallOutcome::ToCrusher;
+  ++outcome.count;
+  if (outcome.count >= puzzle.guess.limit) return StallOutcome::ToCrusher;
   return StallOutcome::GuessSetUp;
 }
 

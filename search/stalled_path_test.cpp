@@ -37,8 +37,6 @@ Puzzle stalledGrid(const std::vector<OpenCell>& open) {
   return puzzle;
 }
 
-using PairRow = std::array<int, 5>;
-
 TEST(TakeSnapshot, ListsTheTwoCandidateCellsRowByRowAndCopiesTheTable) {
   Puzzle puzzle = stalledGrid({{2, 5, "38"}, {1, 7, "19"}, {4, 4, "257"}, {9, 9, "46"}});
   puzzle.cells[2][5].pairMarks = textOf("7");
@@ -47,10 +45,10 @@ TEST(TakeSnapshot, ListsTheTwoCandidateCellsRowByRowAndCopiesTheTable) {
   takeSnapshot(puzzle);
 
   ASSERT_EQ(puzzle.guess.pairCellCount, 3);
-  EXPECT_EQ(puzzle.guess.pairCells[1], (PairRow{0, 1, 9, 1, 7}));
-  EXPECT_EQ(puzzle.guess.pairCells[2], (PairRow{0, 3, 8, 2, 5}));
-  EXPECT_EQ(puzzle.guess.pairCells[3], (PairRow{0, 4, 6, 9, 9}));
-  EXPECT_EQ(puzzle.guess.pairCells[4], (PairRow{}));
+  EXPECT_EQ(puzzle.guess.pairCells[0], (PairCell{1, 9, 1, 7}));
+  EXPECT_EQ(puzzle.guess.pairCells[1], (PairCell{3, 8, 2, 5}));
+  EXPECT_EQ(puzzle.guess.pairCells[2], (PairCell{4, 6, 9, 9}));
+  EXPECT_EQ(puzzle.guess.pairCells[3], (PairCell{}));
   EXPECT_EQ(puzzle.guess.savedCells[2][5].pairMarks, textOf("7"));
   EXPECT_EQ(puzzle.guess.savedCells[4][4].candidates, textOf("257"));
   EXPECT_EQ(puzzle.guess.savedCells[1][1].value, 5);
@@ -75,9 +73,9 @@ TEST(TakeSnapshot, ListsTheTwoCandidateCellsRowByRowAndCopiesTheTable) {
   puzzle.guess.snapshotTaken = false;
   takeSnapshot(puzzle);
   ASSERT_EQ(puzzle.guess.pairCellCount, 1);
-  EXPECT_EQ(puzzle.guess.pairCells[1], (PairRow{0, 3, 8, 2, 5}));
-  EXPECT_EQ(puzzle.guess.pairCells[2], (PairRow{0, 3, 8, 2, 5}));
-  EXPECT_EQ(puzzle.guess.pairCells[3], (PairRow{0, 4, 6, 9, 9}));
+  EXPECT_EQ(puzzle.guess.pairCells[0], (PairCell{3, 8, 2, 5}));
+  EXPECT_EQ(puzzle.guess.pairCells[1], (PairCell{3, 8, 2, 5}));
+  EXPECT_EQ(puzzle.guess.pairCells[2], (PairCell{4, 6, 9, 9}));
   EXPECT_EQ(puzzle.guess.savedCells[9][9].value, 4);
 }
 
@@ -111,7 +109,7 @@ TEST(RestoreSnapshot, PutsBackEveryLayerTheTextsAndTheFilledCount) {
   EXPECT_EQ(puzzle.passes.count, 0);
 }
 
-TEST(MakeGuess, TwoPairCellsUseRowsOneAndTwoInCombinationOrder) {
+TEST(MakeGuess, TwoPairCellsUseTheFirstTwoPlacesInCombinationOrder) {
   // Draws 1, 1 are equal and drawn again as 2, 1; the next pair draws 2, 1.
   SearchSession s({0.6f, 0.7f, 0.2f, 0.9f, 0.3f, 0.8f});
   Puzzle puzzle = stalledGrid({{6, 8, "19"}, {2, 3, "47"}});
@@ -127,18 +125,18 @@ TEST(MakeGuess, TwoPairCellsUseRowsOneAndTwoInCombinationOrder) {
     puzzle.cells[5][5].value = 0;  // what the run of the last guess did is undone
     makeGuess(puzzle, s.random);
     EXPECT_EQ(puzzle.guess.comboStep, want.comboStep);
-    EXPECT_EQ(puzzle.guess.pickFirst, 1);
-    EXPECT_EQ(puzzle.guess.pickSecond, 2);
+    EXPECT_EQ(puzzle.guess.pickFirst, 0);
+    EXPECT_EQ(puzzle.guess.pickSecond, 1);
     EXPECT_EQ(s.random.used, want.drawsSoFar);
     EXPECT_EQ(puzzle.cells[2][3].value, want.first);
     EXPECT_EQ(puzzle.cells[6][8].value, want.second);
     EXPECT_EQ(puzzle.cells[2][3].candidates, textOf("47"));
     EXPECT_EQ(puzzle.cells[5][5].value, 5);
-    EXPECT_EQ(
-        (std::array{puzzle.guess.first.row, puzzle.guess.first.column, puzzle.guess.first.value}),
-        (std::array{2, 3, want.first}));
-    EXPECT_EQ((std::array{puzzle.guess.second.row, puzzle.guess.second.column,
-                          puzzle.guess.second.value}),
+    EXPECT_EQ((std::array{puzzle.guessOutcome.first.row, puzzle.guessOutcome.first.column,
+                          puzzle.guessOutcome.first.value}),
+              (std::array{2, 3, want.first}));
+    EXPECT_EQ((std::array{puzzle.guessOutcome.second.row, puzzle.guessOutcome.second.column,
+                          puzzle.guessOutcome.second.value}),
               (std::array{6, 8, want.second}));
   }
 }
@@ -163,10 +161,10 @@ TEST_P(PickDraw, IsTheWholePartOfTheSinglePrecisionProductWithZeroAsTheLastRow) 
   takeSnapshot(puzzle);
   ASSERT_EQ(puzzle.guess.pairCellCount, test.count);
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.guess.pickFirst, test.first);
-  EXPECT_EQ(puzzle.guess.pickSecond, test.second);
-  EXPECT_EQ(puzzle.guess.first.row, test.first);
-  EXPECT_EQ(puzzle.guess.second.row, test.second);
+  EXPECT_EQ(puzzle.guess.pickFirst, test.first - 1);
+  EXPECT_EQ(puzzle.guess.pickSecond, test.second - 1);
+  EXPECT_EQ(puzzle.guessOutcome.first.row, test.first);
+  EXPECT_EQ(puzzle.guessOutcome.second.row, test.second);
   EXPECT_EQ(s.random.used, 2);
 }
 
@@ -185,12 +183,12 @@ TEST(PickDraw, SinglePrecisionDecidesAtTheRowBoundary) {
   takeSnapshot(puzzle);
   ASSERT_EQ(puzzle.guess.pairCellCount, 10);
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.guess.pickFirst, 7);
-  EXPECT_EQ(puzzle.guess.pickSecond, 9);
+  EXPECT_EQ(puzzle.guess.pickFirst, 6);
+  EXPECT_EQ(puzzle.guess.pickSecond, 8);
   puzzle.guess.comboStep = 0;
   makeGuess(puzzle, s.random);
-  EXPECT_EQ(puzzle.guess.pickFirst, 10);
-  EXPECT_EQ(puzzle.guess.pickSecond, 1);
+  EXPECT_EQ(puzzle.guess.pickFirst, 9);
+  EXPECT_EQ(puzzle.guess.pickSecond, 0);
 }
 
 TEST(MakeGuess, EqualPicksDrawBothAgainFirstThenSecond) {
@@ -200,36 +198,36 @@ TEST(MakeGuess, EqualPicksDrawBothAgainFirstThenSecond) {
   takeSnapshot(puzzle);
   makeGuess(puzzle, s.random);
   EXPECT_EQ(s.random.used, 6);
-  EXPECT_EQ(puzzle.guess.pickFirst, 4);
-  EXPECT_EQ(puzzle.guess.pickSecond, 1);
+  EXPECT_EQ(puzzle.guess.pickFirst, 3);
+  EXPECT_EQ(puzzle.guess.pickSecond, 0);
   EXPECT_EQ(puzzle.guess.comboStep, 1);
 }
 
 TEST(MakeGuess, CarriedPicksReadTheRebuiltListAsItStands) {
   SearchSession s;  // no draw may be made
   Puzzle puzzle = stalledGrid({{1, 2, "36"}, {8, 8, "15"}});
-  puzzle.guess.pairCells[3] = {0, 4, 9, 7, 7};  // left from the list of an earlier load
+  puzzle.guess.pairCells[2] = {4, 9, 7, 7};  // left from the list of an earlier load
   takeSnapshot(puzzle);
   ASSERT_EQ(puzzle.guess.pairCellCount, 2);
   puzzle.guess.comboStep = 1;
-  puzzle.guess.pickFirst = 3;
-  puzzle.guess.pickSecond = 1;
+  puzzle.guess.pickFirst = 2;
+  puzzle.guess.pickSecond = 0;
   makeGuess(puzzle, s.random);
   EXPECT_EQ(puzzle.guess.comboStep, 2);
   EXPECT_EQ(puzzle.cells[7][7].value, 4);
   EXPECT_EQ(puzzle.cells[1][2].value, 6);
-  EXPECT_EQ(
-      (std::array{puzzle.guess.first.row, puzzle.guess.first.column, puzzle.guess.first.value}),
-      (std::array{7, 7, 4}));
+  EXPECT_EQ((std::array{puzzle.guessOutcome.first.row, puzzle.guessOutcome.first.column,
+                        puzzle.guessOutcome.first.value}),
+            (std::array{7, 7, 4}));
 
-  // A row never filled names element (0, 0) with the value 0.
-  puzzle.guess.pickFirst = 5;
-  puzzle.guess.pickSecond = 2;
+  // A place never filled names element (0, 0) with the value 0.
+  puzzle.guess.pickFirst = 4;
+  puzzle.guess.pickSecond = 1;
   makeGuess(puzzle, s.random);
   EXPECT_EQ(puzzle.guess.comboStep, 3);
-  EXPECT_EQ(
-      (std::array{puzzle.guess.first.row, puzzle.guess.first.column, puzzle.guess.first.value}),
-      (std::array{0, 0, 0}));
+  EXPECT_EQ((std::array{puzzle.guessOutcome.first.row, puzzle.guessOutcome.first.column,
+                        puzzle.guessOutcome.first.value}),
+            (std::array{0, 0, 0}));
   EXPECT_EQ(puzzle.cells[0][0].value, 0);
   EXPECT_EQ(puzzle.cells[8][8].value, 1);
   EXPECT_EQ(puzzle.cells[7][7].value, 2);  // the snapshot's values again
@@ -252,8 +250,8 @@ TEST(EnterStalledPath, FirstStallShowsThePromptAndSwitchesGuessingOn) {
   EXPECT_EQ(s.screen.cursorRow(), 3);
   EXPECT_EQ(s.screen.cursorColumn(), 1);
   EXPECT_EQ(puzzle.startTime, 1000 + s.clock.step);
-  EXPECT_TRUE(puzzle.guess.entered);
-  EXPECT_EQ(puzzle.guess.count, 1);
+  EXPECT_TRUE(puzzle.guessOutcome.entered);
+  EXPECT_EQ(puzzle.guessOutcome.count, 1);
   EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(5, 7)], textOf("348"));
   EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(9, 4)], 0);
   for (int r = 1; r <= 9; ++r) {
@@ -278,7 +276,7 @@ TEST(EnterStalledPath, ThePromptIsShownOncePerCycle) {
     s.screen.clear();
     if (reload) {
       puzzle.guess.snapshotTaken = false;
-      puzzle.guess.count = 0;
+      puzzle.guessOutcome.count = 0;
     }
     setCell(puzzle, 5, 7, "3");
     EXPECT_EQ(enterStalledPath(puzzle, s.session), StallOutcome::GuessSetUp);
@@ -299,11 +297,11 @@ TEST_P(PromptCondition, AnEarlierStallSkipsThePrompt) {
   const SkipCase& test = GetParam();
   SearchSession s({0.3f, 0.8f}, true);
   Puzzle puzzle = stalledGrid({{2, 2, "16"}, {8, 1, "29"}});
-  puzzle.guess.entered = test.guessingBefore;
+  puzzle.guessOutcome.entered = test.guessingBefore;
   enterStalledPath(puzzle, s.session);
   EXPECT_EQ(s.rowsHolding(kPrompt), test.prompts);
   EXPECT_EQ(puzzle.guess.firstStallText[cellIndex(2, 2)], test.prompts ? textOf("16") : 0);
-  EXPECT_TRUE(puzzle.guess.entered);
+  EXPECT_TRUE(puzzle.guessOutcome.entered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PromptCondition,
@@ -320,11 +318,11 @@ TEST_P(FewPairCells, GoStraightToTheCrusherWithoutAGuess) {
   Puzzle puzzle = stalledGrid(GetParam());
   const Puzzle before = puzzle;
   EXPECT_EQ(enterStalledPath(puzzle, s.session), StallOutcome::ToCrusher);
-  EXPECT_EQ(puzzle.guess.count, 0);
+  EXPECT_EQ(puzzle.guessOutcome.count, 0);
   EXPECT_EQ(puzzle.guess.comboStep, 0);
   EXPECT_EQ(s.random.used, 0);
   EXPECT_EQ(s.rowsHolding(kPrompt), 1);
-  EXPECT_TRUE(puzzle.guess.entered);
+  EXPECT_TRUE(puzzle.guessOutcome.entered);
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(puzzle.cells[r][c].value, before.cells[r][c].value);
   }
@@ -346,18 +344,18 @@ TEST_P(GuessLimit, TheGuessThatReachesTheLimitIsSetUpButNeverRun) {
   int run = 0;
   while (enterStalledPath(puzzle, s.session) == StallOutcome::GuessSetUp) {
     ++run;
-    ASSERT_EQ(puzzle.guess.count, run);
+    ASSERT_EQ(puzzle.guessOutcome.count, run);
     ASSERT_LT(run, 100);
     puzzle.passes.count = 8;  // the pass loop ran the guess and stalled again
   }
   EXPECT_EQ(run, limit - 1);
-  EXPECT_EQ(puzzle.guess.count, limit);
+  EXPECT_EQ(puzzle.guessOutcome.count, limit);
   // The last guess stands in the cells, as set up.
-  EXPECT_NE(puzzle.guess.first.value, 0);
-  EXPECT_EQ(puzzle.cells[puzzle.guess.first.row][puzzle.guess.first.column].value,
-            puzzle.guess.first.value);
-  EXPECT_EQ(puzzle.cells[puzzle.guess.second.row][puzzle.guess.second.column].value,
-            puzzle.guess.second.value);
+  EXPECT_NE(puzzle.guessOutcome.first.value, 0);
+  EXPECT_EQ(puzzle.cells[puzzle.guessOutcome.first.row][puzzle.guessOutcome.first.column].value,
+            puzzle.guessOutcome.first.value);
+  EXPECT_EQ(puzzle.cells[puzzle.guessOutcome.second.row][puzzle.guessOutcome.second.column].value,
+            puzzle.guessOutcome.second.value);
   EXPECT_EQ(puzzle.passes.count, 0);
   EXPECT_EQ(s.random.used, 2 * ((limit + 3) / 4));
 }

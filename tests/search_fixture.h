@@ -67,10 +67,10 @@ struct SearchSession : testing::TestSessionOf<MemoryFolder, SteppingClock, Scrip
 
   /// crusherStep as the solve of a puzzle takes it: a give-up leaves its record
   /// and report in the result file "solrun.txt" and "n" + reportName.
-  CrusherOutcome crush(Puzzle& puzzle) {
-    CrusherOutcome outcome = crusherStep(puzzle, session);
-    if (outcome == CrusherOutcome::GaveUp) records.writeUnsolvable(puzzle);
-    return outcome;
+  CrusherVerdict crush(Puzzle& puzzle) {
+    CrusherVerdict verdict = crusherStep(puzzle, session);
+    if (verdict == CrusherVerdict::GaveUp) records.writeUnsolvable(puzzle);
+    return verdict;
   }
 
   /// Rows 1..25 of the screen, trailing blanks cut, one string per row.

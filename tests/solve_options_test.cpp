@@ -31,8 +31,9 @@ class PassWatch : public PassDisplay {
     }
     for (int64_t n :
          {int64_t{view.knownCells}, int64_t{view.actualCells}, int64_t{view.passCount},
-          int64_t{view.powerTrials}, int64_t{view.guessCount}, int64_t{view.outerDigitPos},
-          view.startTime, int64_t{puzzle.passes.hiddenSingleTurn}, int64_t{puzzle.passes.limit}}) {
+          int64_t{view.powerTrials}, int64_t{view.guessCount}, int64_t{view.outerCellInUse},
+          int64_t{puzzle.crusher.outerDigitPos}, view.startTime,
+          int64_t{puzzle.passes.hiddenSingleTurn}, int64_t{puzzle.passes.limit}}) {
       fold(static_cast<uint64_t>(n));
     }
     ++passes;

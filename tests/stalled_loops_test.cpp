@@ -16,18 +16,18 @@ namespace {
 // and every counter the loop starts from.
 TEST(StalledLoops, TheStartOfAGuessLoopNamesItsCellsAndCounters) {
   Puzzle puzzle;
-  puzzle.guess.first = {2, 3, 7};
-  puzzle.guess.second = {9, 9, 1};
+  puzzle.guessOutcome.first = {2, 3, 7};
+  puzzle.guessOutcome.second = {9, 9, 1};
   puzzle.passes = {0, 15, 40, 2, 0};
   const uint64_t start = guessLoopStart(puzzle);
   Puzzle swapped = puzzle;
-  std::swap(swapped.guess.first, swapped.guess.second);
+  std::swap(swapped.guessOutcome.first, swapped.guessOutcome.second);
   EXPECT_EQ(guessLoopStart(swapped), start);
 
   std::vector<Puzzle> others(7, puzzle);
-  others[0].guess.first.value = 8;
-  others[1].guess.second.column = 8;
-  others[2].guess.first.row = 3;
+  others[0].guessOutcome.first.value = 8;
+  others[1].guessOutcome.second.column = 8;
+  others[2].guessOutcome.first.row = 3;
   others[3].passes.actualCells = 41;
   others[4].passes.limit = 8;
   others[5].passes.hiddenSingleTurn = 3;

@@ -49,19 +49,19 @@ struct WholeSolve {
                        p.passes.actualCells,
                        p.passes.hiddenSingleTurn,
                        p.passes.nakedSinglesFound,
-                       p.guess.count,
+                       p.guessOutcome.count,
                        p.guess.limit,
                        p.guess.comboStep,
                        p.guess.pickFirst,
                        p.guess.pickSecond,
                        p.guess.pairCellCount,
-                       p.crusher.powerTrials,
+                       p.crusherOutcome.powerTrials,
                        p.crusher.outerDigitPos,
                        p.crusher.trialCellIndex,
                        p.crusher.trialDigitPos,
                        p.crusher.outerCellIndex,
-                       p.crusher.extraCellRow,
-                       p.crusher.extraCellCol,
+                       p.crusherOutcome.setCell.value_or(CellPlace{}).row,
+                       p.crusherOutcome.setCell.value_or(CellPlace{}).column,
                        p.guess.savedActualCells};
     for (int r = 0; r <= 9; ++r) {
       for (int c = 0; c <= 9; ++c) {
