@@ -67,7 +67,10 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
       if (outcome == PassOutcome::Solved) {
         terminal::StopsDeferred stops;
         session.workFile.flush();
-        writeSolvedResult(puzzle, session, records);
+        const bool builtIn = !puzzle.load.knownSolution.empty();
+        writeSolvedResult(puzzle,
+                          classifySolved(puzzle.guessOutcome, puzzle.crusherOutcome, builtIn),
+                          session, records);
         if (recorded) recorded();
         return;
       }
@@ -78,7 +81,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
     if (crusher == CrusherVerdict::GaveUp) {
       terminal::StopsDeferred stops;
       session.workFile.flush();
-      records.writeUnsolvable(puzzle);
+      records.writeUnsolvable(puzzle, classifyNotSolved(!puzzle.load.knownSolution.empty()));
       if (recorded) recorded();
       return;
     }

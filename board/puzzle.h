@@ -193,11 +193,8 @@ struct CrusherState {
   int outerDigitPos = 0;  ///< digit of the outer cell's text in use; 0 while there is none
 };
 
-/// The solved puzzle's texts for its report and record (report/).
+/// The solved puzzle's texts for its screen and report (report/).
 struct ResultState {
-  std::string statusText;
-  std::string outerCellNote;
-  std::string classCode;
   std::string countersLine;  ///< of a solved puzzle, for its screen and report
 };
 

@@ -112,7 +112,8 @@ void paintPassScreen(const PassView& view, const std::string& progress, PuzzleSe
   }
 }
 
-void showSolvedLines(Puzzle& puzzle, PuzzleSession& session, std::string_view countersLine) {
+void showSolvedLines(const Puzzle& puzzle, const Classification& classification,
+                     PuzzleSession& session, std::string_view countersLine) {
   Screen& screen = session.screen;
   screen.moveTo(kCountersRow, 1);
   screen.writeLine(countersLine);
@@ -120,7 +121,7 @@ void showSolvedLines(Puzzle& puzzle, PuzzleSession& session, std::string_view co
   screen.moveTo(kSolvedRow, 1);
   std::string line;
   line.reserve(64);  // without growing
-  appendSolvedLine(line, puzzle, elapsedCentiseconds(puzzle, session.clock), 3);
+  appendSolvedLine(line, classification.statusText, elapsedCentiseconds(puzzle, session.clock), 3);
   screen.writeLine(line);
   screen.endLine();
   if (puzzle.crusherOutcome.setCell) {

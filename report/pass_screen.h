@@ -7,6 +7,7 @@
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "deduce/pass_loop.h"
+#include "report/classification.h"
 
 namespace sudoku {
 
@@ -44,7 +45,8 @@ void drawPassScreen(Puzzle& puzzle, const std::string& progress, PuzzleSession& 
 /// The counters line, the SOLVED line and the optional found-cell and guess
 /// lines, from the counters row on, over the last pass screen; `countersLine`
 /// is appendSolvedCountersLine's text of the puzzle.
-void showSolvedLines(Puzzle& puzzle, PuzzleSession& session, std::string_view countersLine);
+void showSolvedLines(const Puzzle& puzzle, const Classification& classification,
+                     PuzzleSession& session, std::string_view countersLine);
 
 /// Draws each pass on the session's screen and presents it. The painting is
 /// deferred: it happens only when the picture is shown or read, so the

@@ -193,9 +193,9 @@ TEST(ShowSolvedLines, RowsNineteenToTwentyFour) {
     d.t.clock.centiseconds = 1000;
     d.draw();
     d.t.clock.centiseconds = 1057;
-    d.puzzle.result.statusText = statusTextFor(d.puzzle);
-    d.puzzle.result.outerCellNote = outerCellNoteFor(d.puzzle);
-    showSolvedLines(d.puzzle, d.t.session, solvedCountersLine(d.puzzle));
+    const Classification classification =
+        classifySolved(d.puzzle.guessOutcome, d.puzzle.crusherOutcome, false);
+    showSolvedLines(d.puzzle, classification, d.t.session, solvedCountersLine(d.puzzle));
     const Screen& screen = d.t.screen;
     EXPECT_EQ(screen.trimmedRow(19),
               "known cells  21  actual cells  81  trials: 2  power trials  0  guess  " +

@@ -6,7 +6,6 @@
 
 #include "board/file_names.h"
 #include "platform/number_text.h"
-#include "report/class_codes.h"
 #include "report/framed_grid.h"
 #include "report/result_file_reader.h"
 #include "report/solved_lines.h"
@@ -143,9 +142,9 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
   appendRecord(joined.append(kNotSolvedCode), kTooFewCluesFiller);
 }
 
-void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
-  bool known = !puzzle.load.knownSolution.empty();
-  lastClassCode_ = known ? kKnownCode : kNotSolvedCode;
+void RecordWriter::writeUnsolvable(const Puzzle& puzzle, const Classification& classification) {
+  const bool known = classification.puzzleClass == PuzzleClass::Known;
+  lastClassCode_ = classification.code();
   lastReportName_ = markedReportName(puzzle.reportName, {.notSolved = true});
   TextWriter report = files_.create(lastReportName_);
   report.writeLine("This sudoku cannot be solved automatically; do the following steps to solve");
@@ -166,30 +165,32 @@ void RecordWriter::writeUnsolvable(const Puzzle& puzzle) {
   report.writeLine();
   report.close();
   // As for a solved puzzle: the report first, then the record.
-  appendRecord(puzzle.load.puzzleLine + std::string(known ? kKnownCode : kNotSolvedCode),
+  appendRecord(puzzle.load.puzzleLine + std::string(classification.code()),
                known ? puzzle.load.knownSolution : kGivenUpFiller);
 }
 
 namespace {
 
-std::string solvedReportName(const Puzzle& puzzle) {
+std::string solvedReportName(const Puzzle& puzzle, const Classification& classification) {
   return markedReportName(puzzle.reportName,
                           {.crusher = puzzle.crusherOutcome.outerCell.has_value(),
-                           .known = !puzzle.load.knownSolution.empty()});
+                           .known = classification.puzzleClass == PuzzleClass::Known});
 }
 
 }  // namespace
 
-std::string RecordWriter::solvedReportFile(const Puzzle& puzzle) const {
-  return reportFileFor(solvedReportName(puzzle));
+std::string RecordWriter::solvedReportFile(const Puzzle& puzzle,
+                                           const Classification& classification) const {
+  return reportFileFor(solvedReportName(puzzle, classification));
 }
 
 std::string RecordWriter::reportFileFor(const std::string& reportName) const {
   return outputName_ == kNoPrintOutput ? std::string(kNoPrintFileName) : reportName;
 }
 
-void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock, std::string_view countersLine) {
-  lastReportName_ = solvedReportName(puzzle);
+void RecordWriter::writeSolved(Puzzle& puzzle, const Classification& classification, Clock& clock,
+                               std::string_view countersLine) {
+  lastReportName_ = solvedReportName(puzzle, classification);
   std::unique_ptr<File> report = files_.openNew(reportFileFor(lastReportName_));
   // The whole report is built in one buffer kept from puzzle to puzzle and
   // written at once.
@@ -197,18 +198,16 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock, std::string_view co
   text.clear();
   appendLine(text, "HELLO");
   appendLine(text, puzzle.parse.text);
-  puzzle.result.classCode = classCodeFor(puzzle);
   char digits[kCellCount];
   solvedDigits(puzzle, digits);
   const std::string_view solution(digits, kCellCount);
-  lastClassCode_ = puzzle.result.classCode;
+  lastClassCode_ = classification.code();
   text.append(solution);
   endLines(text, 2);
 
   printGivenGrid(puzzle, text);
   endLines(text, 2);
-  if (!puzzle.load.knownSolution.empty()) puzzle.result.statusText = "   SUPER CRUSH REQUIRED";
-  appendSolvedLine(text, puzzle, elapsedCentiseconds(puzzle, clock), 4);
+  appendSolvedLine(text, classification.reportStatusText(), elapsedCentiseconds(puzzle, clock), 4);
   endLines(text, 3);
   printDigitGrid(digits, text);
   endLines(text, 1);
@@ -232,7 +231,7 @@ void RecordWriter::writeSolved(Puzzle& puzzle, Clock& clock, std::string_view co
   // The record only once the report is whole: a stop in between leaves the
   // report of the puzzle cut short, never a record without its report.
   std::string& first = recordFirst_;
-  first.assign(puzzle.parse.text).append(puzzle.result.classCode);
+  first.assign(puzzle.parse.text).append(classification.code());
   appendRecord(first, solution);
 }
 

@@ -20,6 +20,7 @@
 #include "board/puzzle.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "report/classification.h"
 
 namespace sudoku {
 
@@ -82,14 +83,14 @@ class RecordWriter {
 
   /// A puzzle the crusher gave up on: " n" record with the 9-filler (" k+"
   /// with the solution for a built-in puzzle) and the "n" report with the
-  /// steps to solve it by hand.
-  void writeUnsolvable(const Puzzle& puzzle);
+  /// steps to solve it by hand. `classification` is classifyNotSolved's.
+  void writeUnsolvable(const Puzzle& puzzle, const Classification& classification);
 
   /// A solved puzzle: the record with its class code and the solution report
-  /// with its paint layout. Sets puzzle.result.classCode; the report refills
-  /// load.givenValues and, for a built-in puzzle, changes result.statusText.
+  /// with its paint layout; the report refills load.givenValues.
   /// `countersLine` is appendSolvedCountersLine's text of the puzzle.
-  void writeSolved(Puzzle& puzzle, Clock& clock, std::string_view countersLine);
+  void writeSolved(Puzzle& puzzle, const Classification& classification, Clock& clock,
+                   std::string_view countersLine);
 
   /// The class code of the record written last (" s" ... " n").
   const std::string& lastClassCode() const { return lastClassCode_; }
@@ -106,7 +107,7 @@ class RecordWriter {
 
   /// The name of a solved puzzle's report: noprint.txt for the output "not",
   /// else reportName with the crusher and built-in prefixes.
-  std::string solvedReportFile(const Puzzle& puzzle) const;
+  std::string solvedReportFile(const Puzzle& puzzle, const Classification& classification) const;
 
  private:
   /// The file a solved puzzle's report named `reportName` goes to.

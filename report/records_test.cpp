@@ -90,8 +90,12 @@ TEST(RecordWriter, SolvedReportNames) {
     Puzzle puzzle;
     puzzle.reportName = std::string(c.output) + "3.txt";
     if (c.outerDigitPos > 0) puzzle.crusherOutcome.outerCell = CellPlace{1, 1};
-    puzzle.load.knownSolution = c.knownSolution;
-    EXPECT_EQ(records.solvedReportFile(puzzle), c.name);
+    puzzle.crusherOutcome.setCell = CellPlace{2, 2};
+    GuessOutcome guessing;
+    guessing.entered = true;
+    EXPECT_EQ(records.solvedReportFile(
+                  puzzle, classifySolved(guessing, puzzle.crusherOutcome, *c.knownSolution != 0)),
+              c.name);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/number_text.h"
 #include "platform/text_buffer.h"
-#include "report/class_codes.h"
 
 namespace sudoku {
 
@@ -51,31 +50,6 @@ void appendCountFormat(std::string& out, int64_t value) {
   out += text.view();
 }
 
-std::string statusTextFor(const Puzzle& puzzle) {
-  std::string text;
-  if (puzzle.guessOutcome.count == 0) text = "   WITHOUT GAMBLING";
-  if (puzzle.guessOutcome.entered) text = "   GAMBLING WAS REQUIRED";
-  if (puzzle.guessOutcome.count > 0) text = "     GAMBLING WAS REQUIRED";
-  if (puzzle.crusherOutcome.outerCell) text = "   USING SUDOKU CRUSHER";
-  return text;
-}
-
-std::string outerCellNoteFor(const Puzzle& puzzle) {
-  const std::optional<CellPlace>& outer = puzzle.crusherOutcome.outerCell;
-  if (!outer) return "";
-  return " and " + cellName(*outer) + numberText(valueAt(puzzle, *outer));
-}
-
-std::string classCodeFor(const Puzzle& puzzle) {
-  std::string_view code;
-  if (puzzle.guessOutcome.entered) code = kGuessingCode;
-  if (puzzle.crusherOutcome.setCell) code = kDifficultCode;
-  if (puzzle.result.statusText.compare(0, 4, "   W") == 0) code = kSimpleCode;
-  if (puzzle.crusherOutcome.outerCell) code = kCrusherCode;
-  if (!puzzle.load.knownSolution.empty()) code = kKnownCode;
-  return std::string(code);
-}
-
 std::string solvedCountersLine(const Puzzle& puzzle) {
   std::string text;
   appendSolvedCountersLine(text, puzzle);
@@ -97,13 +71,13 @@ void appendSolvedCountersLine(std::string& out, const Puzzle& puzzle) {
   appendCountFormat(out, puzzle.guessOutcome.count);
 }
 
-std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy) {
+std::string solvedLine(std::string_view status, int64_t elapsedCentiseconds, int blanksAfterBy) {
   std::string text;
-  appendSolvedLine(text, puzzle, elapsedCentiseconds, blanksAfterBy);
+  appendSolvedLine(text, status, elapsedCentiseconds, blanksAfterBy);
   return text;
 }
 
-void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCentiseconds,
+void appendSolvedLine(std::string& out, std::string_view status, int64_t elapsedCentiseconds,
                       int blanksAfterBy) {
   out += "SOLVED by";
   out.append(static_cast<size_t>(blanksAfterBy), ' ');
@@ -112,13 +86,19 @@ void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCen
   TextBuffer seconds(room, sizeof room);
   seconds.centiseconds(elapsedCentiseconds) << " s";
   out += seconds.view();
-  out += puzzle.result.statusText;
+  out += status;
+}
+
+std::string outerCellNote(const Puzzle& puzzle) {
+  const std::optional<CellPlace>& outer = puzzle.crusherOutcome.outerCell;
+  if (!outer) return "";
+  return " and " + cellName(*outer) + numberText(valueAt(puzzle, *outer));
 }
 
 std::string additionalCellLine(const Puzzle& puzzle) {
   const CellPlace cell = puzzle.crusherOutcome.setCell.value_or(CellPlace{});
   return "additional cell found: " + cellName(cell) + countFormat(valueAt(puzzle, cell)) +
-         puzzle.result.outerCellNote;
+         outerCellNote(puzzle);
 }
 
 std::string guessLine(const GuessOutcome& guessing) {

@@ -3,29 +3,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "board/puzzle.h"
 
 namespace sudoku {
 
-/// The remark behind the time in the SOLVED lines, from the guess and
-/// crusher counters.
-std::string statusTextFor(const Puzzle& puzzle);
-
-/// " and r<row>c<col>= <value>" for the crusher's outer cell, else "".
-std::string outerCellNoteFor(const Puzzle& puzzle);
-
-/// The result-file class code; reads puzzle.result.statusText as set before.
-std::string classCodeFor(const Puzzle& puzzle);
-
 /// "known cells  21  actual cells  81  trials: 1 ..." with the solved labels.
 std::string solvedCountersLine(const Puzzle& puzzle);
 
-/// "SOLVED by" + `blanksAfterBy` blanks + names, elapsed time and result.statusText.
-std::string solvedLine(const Puzzle& puzzle, int64_t elapsedCentiseconds, int blanksAfterBy);
+/// "SOLVED by" + `blanksAfterBy` blanks + names, elapsed time and `status`.
+std::string solvedLine(std::string_view status, int64_t elapsedCentiseconds, int blanksAfterBy);
 
-/// The cell the crusher set with result.outerCellNote, without trailing
-/// blanks; only for a puzzle in which the crusher set one.
+/// " and r<row>c<col>= <value>" for the crusher's outer cell, else "".
+std::string outerCellNote(const Puzzle& puzzle);
+
+/// The cell the crusher set with outerCellNote, without trailing blanks;
+/// only for a puzzle in which the crusher set one.
 std::string additionalCellLine(const Puzzle& puzzle);
 
 /// The two cells of the last guess.
@@ -38,7 +32,7 @@ std::string countFormat(int64_t value);
 /// or line in one buffer: no text of its own is made for them.
 void appendCountFormat(std::string& out, int64_t value);
 void appendSolvedCountersLine(std::string& out, const Puzzle& puzzle);
-void appendSolvedLine(std::string& out, const Puzzle& puzzle, int64_t elapsedCentiseconds,
+void appendSolvedLine(std::string& out, std::string_view status, int64_t elapsedCentiseconds,
                       int blanksAfterBy);
 
 }  // namespace sudoku

@@ -9,17 +9,16 @@ int64_t elapsedCentiseconds(const Puzzle& puzzle, Clock& clock) {
   return clock.centisecondsSinceMidnight() - puzzle.startTime;
 }
 
-void writeSolvedResult(Puzzle& puzzle, PuzzleSession& session, RecordWriter& records) {
-  puzzle.result.statusText = statusTextFor(puzzle);
-  puzzle.result.outerCellNote = outerCellNoteFor(puzzle);
+void writeSolvedResult(Puzzle& puzzle, const Classification& classification, PuzzleSession& session,
+                       RecordWriter& records) {
   // The counters line is the same on the screen and in the report: built once,
   // in storage the puzzle keeps from cycle to cycle.
   std::string& counters = puzzle.result.countersLine;
   counters.clear();
   appendSolvedCountersLine(counters, puzzle);
-  showSolvedLines(puzzle, session, counters);
+  showSolvedLines(puzzle, classification, session, counters);
   session.screen.present();
-  records.writeSolved(puzzle, session.clock, counters);
+  records.writeSolved(puzzle, classification, session.clock, counters);
 }
 
 }  // namespace sudoku

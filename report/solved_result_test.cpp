@@ -58,7 +58,11 @@ struct Solved {
     records.setOutputName(output);
     fillSolved(puzzle, kPuzzle, kSolution);
   }
-  void run() { writeSolvedResult(puzzle, t.session, records); }
+  void run() {
+    const Classification classification = classifySolved(puzzle.guessOutcome, puzzle.crusherOutcome,
+                                                         !puzzle.load.knownSolution.empty());
+    writeSolvedResult(puzzle, classification, t.session, records);
+  }
   std::string results() const { return t.scratch.read(records.resultFile()); }
 };
 
@@ -72,7 +76,7 @@ TEST(WriteSolvedResult, SimplePuzzleReportByteForByte) {
   s.run();
 
   EXPECT_EQ(s.results(), "header\r\n" + kPuzzle + " s\r\n" + kSolution + "\r\n");
-  EXPECT_EQ(s.puzzle.result.classCode, " s");
+  EXPECT_EQ(s.records.lastClassCode(), " s");
   EXPECT_EQ(s.t.scratch.read("run1.txt"),
             crlf({"HELLO",
                   kPuzzle,
@@ -238,7 +242,7 @@ TEST(WriteSolvedResult, StatusTextAndClassCode) {
     Solved s("not");
     c.setUp(s.puzzle);
     s.run();
-    EXPECT_EQ(s.puzzle.result.classCode, c.classCode);
+    EXPECT_EQ(s.records.lastClassCode(), c.classCode);
     EXPECT_EQ(s.results(), kPuzzle + c.classCode + "\r\n" + kSolution + "\r\n");
     EXPECT_EQ(s.t.screen.trimmedRow(21),
               std::string("SOLVED by   ZORVALDINE QUIBTORP in  0  s") + c.screenStatus);
@@ -326,7 +330,7 @@ TEST(WriteSolvedResult, OneWriterForPuzzleAfterPuzzle) {
     shared.run();
     EXPECT_EQ(shared.t.scratch.read("run1.txt"), fresh.t.scratch.read("run1.txt"));
     EXPECT_EQ(shared.records.resultFile(), fresh.records.resultFile());
-    EXPECT_EQ(shared.records.lastRecordLine(), kPuzzle + fresh.puzzle.result.classCode);
+    EXPECT_EQ(shared.records.lastRecordLine(), kPuzzle + fresh.records.lastClassCode());
   }
   const std::string simple = kPuzzle + " s\r\n" + kSolution + "\r\n";
   const std::string guess = kPuzzle + " d\r\n" + kSolution + "\r\n";
@@ -346,11 +350,10 @@ TEST(SolvedLines, CountsInTheNumberFormat) {
 
 TEST(SolvedLines, OuterCellNoteAndAdditionalCell) {
   Puzzle p;
-  EXPECT_EQ(outerCellNoteFor(p), "");
+  EXPECT_EQ(outerCellNote(p), "");
   p.crusherOutcome.outerCell = CellPlace{3, 5};
   p.cells[3][5].value = 7;
-  EXPECT_EQ(outerCellNoteFor(p), " and r3c5= 7");
-  p.result.outerCellNote = outerCellNoteFor(p);
+  EXPECT_EQ(outerCellNote(p), " and r3c5= 7");
   p.crusherOutcome.setCell = CellPlace{9, 1};
   p.cells[9][1].value = 4;
   EXPECT_EQ(additionalCellLine(p), "additional cell found: r9c1= 4  and r3c5= 7");

@@ -69,7 +69,9 @@ struct SearchSession : testing::TestSessionOf<MemoryFolder, SteppingClock, Scrip
   /// and report in the result file "solrun.txt" and "n" + reportName.
   CrusherVerdict crush(Puzzle& puzzle) {
     CrusherVerdict verdict = crusherStep(puzzle, session);
-    if (verdict == CrusherVerdict::GaveUp) records.writeUnsolvable(puzzle);
+    if (verdict == CrusherVerdict::GaveUp) {
+      records.writeUnsolvable(puzzle, classifyNotSolved(!puzzle.load.knownSolution.empty()));
+    }
     return verdict;
   }
 
