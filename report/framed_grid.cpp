@@ -42,21 +42,17 @@ constexpr size_t kPadded = 96;
 
 }  // namespace
 
-void printGivenGrid(Puzzle& puzzle, std::string& out) {
+void printGivenGrid(std::string_view puzzleLine, std::string& out) {
   // Past the end of a short line every cell is empty.
   unsigned char line[kPadded];
-  const std::string& given = puzzle.load.puzzleLine;
-  const size_t known = std::min(given.size(), static_cast<size_t>(kCellCount));
-  std::memcpy(line, given.data(), known);
+  const size_t known = std::min(puzzleLine.size(), static_cast<size_t>(kCellCount));
+  std::memcpy(line, puzzleLine.data(), known);
   std::memset(line + known, '0', kPadded - known);
-  unsigned char values[kPadded];
   char shown[kPadded];
   for (size_t k = 0; k < kPadded; ++k) {
     const unsigned char digit = static_cast<unsigned char>(line[k] - '0');
-    values[k] = digit <= 9 ? digit : 0;
     shown[k] = digit >= 1 && digit <= 9 ? static_cast<char>(line[k]) : '.';
   }
-  for (int r = 1; r <= 9; ++r) std::memcpy(&puzzle.load.givenValues[r][1], &values[9 * (r - 1)], 9);
   printFramed(out, shown);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "board/puzzle.h"
 
@@ -10,9 +11,9 @@ namespace sudoku {
 /// Frame line of a grid.
 constexpr const char* kGridFrameLine = "+-------+-------+-------+";
 
-/// Refills load.givenValues from load.puzzleLine and appends its grid to
-/// `out`, each line ended by CR LF.
-void printGivenGrid(Puzzle& puzzle, std::string& out);
+/// Appends the grid of the first load's digits `puzzleLine` (load.puzzleLine)
+/// to `out`, each line ended by CR LF.
+void printGivenGrid(std::string_view puzzleLine, std::string& out);
 
 /// Appends the grid of the values of the cell table to `out`.
 void printCellGrid(const Puzzle& puzzle, std::string& out);

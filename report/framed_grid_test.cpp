@@ -37,8 +37,7 @@ void expectFramed(const std::vector<std::string>& lines) {
 }
 
 TEST(FramedGrid, GivenGridComesFromThePuzzleLine) {
-  Puzzle puzzle;
-  puzzle.load.puzzleLine =
+  std::string line =
       "040009100"
       "000000000"
       "000000000"
@@ -48,25 +47,18 @@ TEST(FramedGrid, GivenGridComesFromThePuzzleLine) {
       "000000000"
       "000000000"
       "123456789";
-  // Loading a built-in puzzle adds its solution's first row; it must not show.
-  for (int c = 1; c <= 9; ++c) puzzle.load.givenValues[1][c] = static_cast<uint8_t>(c);
-  auto lines = printed([&](std::string& out) { printGivenGrid(puzzle, out); });
+  auto lines = printed([&](std::string& out) { printGivenGrid(line, out); });
   expectFramed(lines);
   EXPECT_EQ(lines[1], "| . 4 . | . . 9 | 1 . . |");
   EXPECT_EQ(lines[2], "| . . . | . . . | . . . |");
   EXPECT_EQ(lines[11], "| 1 2 3 | 4 5 6 | 7 8 9 |");
-  EXPECT_EQ(puzzle.load.givenValues[1][1], 0);
-  EXPECT_EQ(puzzle.load.givenValues[1][2], 4);
-  EXPECT_EQ(puzzle.load.givenValues[9][9], 9);
 
   // A line cut short leaves the cells past its end empty.
-  puzzle.load.puzzleLine = "0405";
-  lines = printed([&](std::string& out) { printGivenGrid(puzzle, out); });
+  line = "0405";
+  lines = printed([&](std::string& out) { printGivenGrid(line, out); });
   expectFramed(lines);
   EXPECT_EQ(lines[1], "| . 4 . | 5 . . | . . . |");
   EXPECT_EQ(lines[11], "| . . . | . . . | . . . |");
-  EXPECT_EQ(puzzle.load.givenValues[1][4], 5);
-  EXPECT_EQ(puzzle.load.givenValues[9][9], 0);
 }
 
 TEST(FramedGrid, CellGridShowsTheValues) {

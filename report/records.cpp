@@ -188,8 +188,8 @@ std::string RecordWriter::reportFileFor(const std::string& reportName) const {
   return outputName_ == kNoPrintOutput ? std::string(kNoPrintFileName) : reportName;
 }
 
-void RecordWriter::writeSolved(Puzzle& puzzle, const Classification& classification, Clock& clock,
-                               std::string_view countersLine) {
+void RecordWriter::writeSolved(const Puzzle& puzzle, const Classification& classification,
+                               Clock& clock, std::string_view countersLine) {
   lastReportName_ = solvedReportName(puzzle, classification);
   std::unique_ptr<File> report = files_.openNew(reportFileFor(lastReportName_));
   // The whole report is built in one buffer kept from puzzle to puzzle and
@@ -205,7 +205,7 @@ void RecordWriter::writeSolved(Puzzle& puzzle, const Classification& classificat
   text.append(solution);
   endLines(text, 2);
 
-  printGivenGrid(puzzle, text);
+  printGivenGrid(puzzle.load.puzzleLine, text);
   endLines(text, 2);
   appendSolvedLine(text, classification.reportStatusText(), elapsedCentiseconds(puzzle, clock), 4);
   endLines(text, 3);

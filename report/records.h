@@ -87,9 +87,9 @@ class RecordWriter {
   void writeUnsolvable(const Puzzle& puzzle, const Classification& classification);
 
   /// A solved puzzle: the record with its class code and the solution report
-  /// with its paint layout; the report refills load.givenValues.
-  /// `countersLine` is appendSolvedCountersLine's text of the puzzle.
-  void writeSolved(Puzzle& puzzle, const Classification& classification, Clock& clock,
+  /// with its paint layout. `countersLine` is appendSolvedCountersLine's
+  /// text of the puzzle.
+  void writeSolved(const Puzzle& puzzle, const Classification& classification, Clock& clock,
                    std::string_view countersLine);
 
   /// The class code of the record written last (" s" ... " n").
