@@ -16,7 +16,7 @@ int digitValue(const std::string& text, int position) {
 /// Row `r` of the table from its text as read. The counts are kept in
 /// locals: every store of a byte may alias them.
 void loadRow(Puzzle& puzzle, int r) {
-  const std::string& row = puzzle.load.rows[r];
+  const std::string& row = puzzle.load.rows[static_cast<size_t>(r - 1)];
   const char* text = row.data();
   const int length = static_cast<int>(row.size());
   Cell* cells = &puzzle.cells[r][0];
@@ -61,13 +61,13 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
       session.options.takeTrialRowsDirectly ? session.workFile.transientRows() : nullptr;
   if (digits != nullptr) {
     for (int r = 1; r <= 9; ++r) {
-      puzzle.load.rows[r].assign(digits + 9 * (r - 1), 9);
+      puzzle.load.rows[static_cast<size_t>(r - 1)].assign(digits + 9 * (r - 1), 9);
       loadRow(puzzle, r);
     }
   } else {
     FieldReader reader = session.workFile.open();
     for (int r = 1; r <= 9; ++r) {
-      reader.readField(puzzle.load.rows[r]);
+      reader.readField(puzzle.load.rows[static_cast<size_t>(r - 1)]);
       loadRow(puzzle, r);
     }
   }
@@ -91,7 +91,7 @@ LoadOutcome loadPuzzle(Puzzle& puzzle, PuzzleSession& session, bool firstLoad) {
   if (firstLoad) puzzle.load.knownCells = puzzle.load.clues;
 
   std::string& work = session.workFile.replaceFinal();
-  for (int r = 1; r <= 9; ++r) work.append(puzzle.load.rows[r]).append("\r\n");
+  for (const std::string& row : puzzle.load.rows) work.append(row).append("\r\n");
   work.append("\r\n").append(kWorkFileName).append("\r\n");
   // " d " per cell and the line end, built in place.
   char values[9 * (3 * 9 + 2)];

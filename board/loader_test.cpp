@@ -66,7 +66,7 @@ TEST(LoadPuzzle, NonDigitsAndShortRowsAreEmptyCells) {
   int expected[10] = {0, 5, 0, 3, 0, 7, 0, 0, 0, 0};
   for (int c = 1; c <= 9; ++c) EXPECT_EQ(l.puzzle.cells[1][c].value, expected[c]) << c;
   EXPECT_EQ(l.puzzle.cells[2][3].value, 0);
-  EXPECT_EQ(l.puzzle.load.rows[1], "5.3 7....");
+  EXPECT_EQ(l.puzzle.load.rows[0], "5.3 7....");
 }
 
 TEST(LoadPuzzle, SixteenCluesAreTurnedAwaySeventeenAreLoaded) {

@@ -11,7 +11,7 @@ namespace {
 
 void parseOneLine(Puzzle& puzzle, const std::string& field) {
   // Nine characters a row, as far as the field reaches; a dot is an empty cell.
-  for (size_t row = 1, start = 0; row <= 9; ++row, start += 9) {
+  for (size_t row = 0, start = 0; row < 9; ++row, start += 9) {
     std::string& text = puzzle.parse.rows[row];
     const size_t from = text.size();
     if (start < field.size()) text.append(field, start, 9);
@@ -21,17 +21,16 @@ void parseOneLine(Puzzle& puzzle, const std::string& field) {
   }
 }
 
-// Visits parse.workLines 1..lineCount, the empty position after the last line read
-// included; frame lines (second character "-") take no row number.
-void parseGrid(Puzzle& puzzle, int lineCount) {
-  size_t width = puzzle.parse.workLines[1].size();
-  size_t row = 1;
-  for (int i = 1; i <= lineCount; ++i) {
+// Visits the first lineCount of parse.workLines; frame lines (second
+// character "-") take no row number. No line is read past the first's width.
+void parseGrid(Puzzle& puzzle, size_t lineCount) {
+  const size_t width = puzzle.parse.workLines[0].size();
+  size_t row = 0;
+  for (size_t i = 0; i < lineCount; ++i) {
     const std::string& line = puzzle.parse.workLines[i];
     if (line.size() >= 2 && line[1] == '-') continue;
-    for (size_t k = 1; k <= width; ++k) {
-      if (k > line.size()) break;
-      char ch = line[k - 1];
+    for (size_t k = 0; k < width && k < line.size(); ++k) {
+      const char ch = line[k];
       if (ch == '|' || ch == ' ') continue;
       // Rows past the tenth have no place and are dropped.
       if (row < puzzle.parse.rows.size()) puzzle.parse.rows[row] += ch == '.' ? '0' : ch;
@@ -58,10 +57,10 @@ bool parseDigitLine(Puzzle& puzzle, PuzzleSession& session) {
     const char ch = (*text)[k];
     if (static_cast<unsigned char>(ch - '0') > 9 && ch != '.') return false;
   }
-  for (int r = 1; r <= 9; ++r) {
+  for (size_t r = 0; r < 9; ++r) {
     if (!puzzle.parse.rows[r].empty()) return false;
   }
-  for (int r = 1; r <= 9; ++r) puzzle.parse.rows[r].assign(&digits[9 * (r - 1)], 9);
+  for (size_t r = 0; r < 9; ++r) puzzle.parse.rows[r].assign(&digits[9 * r], 9);
   puzzle.parse.text.assign(digits.data(), kCells);
   session.workFile.writeTransientRows(digits);
   return true;
@@ -73,23 +72,24 @@ void parsePuzzleText(Puzzle& puzzle, PuzzleSession& session) {
   if (parseDigitLine(puzzle, session)) return;
   {
     FieldReader reader = session.workFile.open();
-    int n = 1;
+    size_t count = 0;
     bool oneLine = false;
     while (!reader.atEnd()) {
-      reader.readField(puzzle.parse.workLines[n]);
-      if (puzzle.parse.workLines[n].size() > kOneLineThreshold) {
-        parseOneLine(puzzle, puzzle.parse.workLines[n]);
+      std::string& line = puzzle.parse.workLines[count];
+      reader.readField(line);
+      if (line.size() > kOneLineThreshold) {
+        parseOneLine(puzzle, line);
         oneLine = true;
         break;
       }
-      if (++n == 13) break;
+      if (++count == puzzle.parse.workLines.size()) break;
     }
-    if (!oneLine) parseGrid(puzzle, n);
+    if (!oneLine) parseGrid(puzzle, count);
   }
   puzzle.parse.text.clear();
   std::string work;
   work.reserve(9 * 11 + 16);  // nine rows and their line ends, without growing
-  for (int r = 1; r <= 9; ++r) {
+  for (size_t r = 0; r < 9; ++r) {
     work.append(puzzle.parse.rows[r]).append("\r\n");
     puzzle.parse.text += puzzle.parse.rows[r];
   }

@@ -17,7 +17,7 @@ Rows parse(const std::string& workText, std::string* puzzleText = nullptr) {
   t.session.workFile.writeTransient(workText);
   parsePuzzleText(puzzle, t.session);
   if (puzzleText) *puzzleText = puzzle.parse.text;
-  return Rows(puzzle.parse.rows.begin() + 1, puzzle.parse.rows.end());
+  return Rows(puzzle.parse.rows.begin(), puzzle.parse.rows.end());
 }
 
 const std::string kLine =

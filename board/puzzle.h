@@ -80,20 +80,20 @@ struct CrusherOutcome {
 
 /// The parse of the puzzle text (board/parse), on the first load only.
 struct ParseState {
-  std::array<std::string, 14> workLines;  ///< fields read from the work file (1..12)
-  std::array<std::string, 11> rows;       ///< rows built by parsing (1..10; 1..9 used)
-  std::string text;                       ///< rows 1..9 joined
+  std::array<std::string, 12> workLines;  ///< fields read from the work file, at most twelve
+  std::array<std::string, 10> rows;       ///< rows built by parsing; the first nine are used
+  std::string text;                       ///< the first nine rows joined
 };
 
 /// The loads of the grid (board/loader) and the built-in table (board/known_puzzles).
 struct LoadState {
-  Grid<uint8_t> givenValues{};       ///< the grid as first loaded
-  std::array<std::string, 10> rows;  ///< rows 1..9 as the last load read them
-  int clues = 0;                     ///< filled cells of the latest load
-  int knownCells = 0;                ///< clues of the first load
-  std::string puzzleLine;            ///< the first load's 81 values as digits
-  KnownPuzzleTable knownPuzzles;     ///< the built-in table
-  std::string knownSolution;         ///< solution of a built-in puzzle, else ""
+  Grid<uint8_t> givenValues{};      ///< the grid as first loaded
+  std::array<std::string, 9> rows;  ///< the rows as the last load read them
+  int clues = 0;                    ///< filled cells of the latest load
+  int knownCells = 0;               ///< clues of the first load
+  std::string puzzleLine;           ///< the first load's 81 values as digits
+  KnownPuzzleTable knownPuzzles;    ///< the built-in table
+  std::string knownSolution;        ///< solution of a built-in puzzle, else ""
 };
 
 /// The pass loop's counters (deduce/pass_loop).

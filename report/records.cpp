@@ -131,13 +131,13 @@ void RecordWriter::writeRejected(const Puzzle& puzzle) {
   report.writeLine("This sudoku cannot be solved by Zorvaldine Quibtorp");
   report.writeLine("A valid sudoku with less than 17 clues has not yet been found");
   report.writeLine();
-  for (int r = 1; r <= 9; ++r) report.writeLine(puzzle.load.rows[r]);
+  for (const std::string& row : puzzle.load.rows) report.writeLine(row);
   report.writeLine();
   report.writeLine("Sudoku has " + numberFormat(puzzle.load.knownCells) + " clues.");
   report.close();
 
   std::string joined;
-  for (int r = 1; r <= 9; ++r) joined += puzzle.load.rows[r];
+  for (const std::string& row : puzzle.load.rows) joined += row;
   lastClassCode_ = kNotSolvedCode;
   appendRecord(joined.append(kNotSolvedCode), kTooFewCluesFiller);
 }
@@ -225,7 +225,7 @@ void RecordWriter::writeSolved(const Puzzle& puzzle, const Classification& class
   appendLine(text, puzzle.versionText);
   // The paint layout closes the report, in the same write.
   text.append("\r\nlay out for paint grid\r\n");
-  for (int r = 1; r <= 9; ++r) appendPaintRow(text, puzzle.parse.rows[r]);
+  for (size_t r = 0; r < 9; ++r) appendPaintRow(text, puzzle.parse.rows[r]);
   report->append(text);
   report->close();
   // The record only once the report is whole: a stop in between leaves the

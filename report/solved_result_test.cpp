@@ -34,7 +34,7 @@ std::string goldenFile(const std::string& relative) {
 void fillSolved(Puzzle& puzzle, const std::string& given, const std::string& solution) {
   puzzle.parse.text = given;
   puzzle.load.puzzleLine = given;
-  for (int r = 1; r <= 9; ++r) puzzle.parse.rows[r] = given.substr(9 * (r - 1), 9);
+  for (size_t r = 0; r < 9; ++r) puzzle.parse.rows[r] = given.substr(9 * r, 9);
   puzzle.load.knownCells = 0;
   for (int r = 1; r <= 9; ++r) {
     for (int c = 1; c <= 9; ++c) {
@@ -281,11 +281,11 @@ TEST(WriteSolvedResult, ReportNames) {
 
 TEST(WriteSolvedResult, PaintRowsTakeNineCharactersOfTheParsedRows) {
   Solved s;
-  s.puzzle.parse.rows[1] = "530070000";
-  s.puzzle.parse.rows[2] = "53";          // missing characters count as 0
-  s.puzzle.parse.rows[3] = "5.3x 0 7 9";  // non-digits count as 0
-  s.puzzle.parse.rows[4] = "1234567891";  // the tenth character is not shown
-  s.puzzle.parse.rows[5] = "";
+  s.puzzle.parse.rows[0] = "530070000";
+  s.puzzle.parse.rows[1] = "53";          // missing characters count as 0
+  s.puzzle.parse.rows[2] = "5.3x 0 7 9";  // non-digits count as 0
+  s.puzzle.parse.rows[3] = "1234567891";  // the tenth character is not shown
+  s.puzzle.parse.rows[4] = "";
   s.run();
   std::string report = s.t.scratch.read("run1.txt");
   std::string five(5, ' ');
