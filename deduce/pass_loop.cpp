@@ -354,6 +354,9 @@ PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings, S
 /// left, and the drawings a display that shows no pass between gets.
 void retell(const StalledLoop& loop, Puzzle& puzzle, PassDisplay* display) {
   const PassesEnd passesEnd(puzzle, display);
+  // The loop may have started from other filled cells: a pass drawn before
+  // its first counted pass shows this start's.
+  const int startCount = puzzle.passes.count, startActual = puzzle.passes.actualCells;
   for (int r = 1; r <= 9; ++r) {
     std::memcpy(&puzzle.cellText[r][1], &loop.texts[static_cast<size_t>(9 * (r - 1))],
                 9 * sizeof(CellText));
@@ -367,7 +370,8 @@ void retell(const StalledLoop& loop, Puzzle& puzzle, PassDisplay* display) {
   puzzle.passes.hiddenSingleTurn = loop.hiddenSingleTurn;
   puzzle.passes.nakedSinglesFound = loop.nakedSinglesFound;
   if (display != nullptr && loop.lastDrawn) {
-    display->drawLastPass(puzzle, loop.drawnCount, loop.drawnActual);
+    display->drawLastPass(puzzle, loop.drawnCount,
+                          loop.drawnCount == startCount ? startActual : loop.drawnActual);
   }
 }
 

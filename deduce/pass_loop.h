@@ -66,7 +66,7 @@ PassOutcome runPassLoop(Puzzle& puzzle, PassDisplay* display,
 
 /// runPassLoop with StalledCells::Replaced for a loop whose start `start`
 /// names among `loops`, the loops of the same snapshot that stalled (a guess:
-/// the cells it sets and the counters the loop starts from). Where the
+/// the cells it sets and the counters the loop depends on). Where the
 /// display does not show every pass, a loop that stalled from the same start
 /// before is told again from `loops`, without running: the same texts,
 /// counters and drawings, the cells left as they are. A new loop that stalls

@@ -100,13 +100,20 @@ uint64_t guessLoopStart(const Puzzle& puzzle) {
   auto guess = [](const CellGuess& g) {
     return static_cast<uint64_t>(16 * cellIndex(g.row, g.column) + g.value) & 0x7FF;
   };
-  uint64_t a = guess(puzzle.guessOutcome.first), b = guess(puzzle.guessOutcome.second);
+  // Picks kept from an earlier snapshot may name one cell twice: then the
+  // second value stands, and the order counts.
+  const CellGuess& first = puzzle.guessOutcome.first;
+  const CellGuess& second = puzzle.guessOutcome.second;
+  const bool oneCell = first.row == second.row && first.column == second.column;
+  uint64_t a = guess(oneCell ? second : first), b = guess(second);
   if (a > b) std::swap(a, b);
+  // The filled cells a loop starts from only show in the drawings of its
+  // passes before its first counted one, which the told loop takes from the
+  // puzzle; the loop itself never reads them.
   const PassState& passes = puzzle.passes;
-  return a | b << 11 | static_cast<uint64_t>(passes.actualCells & 0x7F) << 22 |
-         static_cast<uint64_t>(passes.count & 0xFF) << 29 |
-         static_cast<uint64_t>(passes.limit & 0xFF) << 37 |
-         static_cast<uint64_t>(passes.hiddenSingleTurn & 0x3) << 45;
+  return a | b << 11 | static_cast<uint64_t>(passes.count & 0xFF) << 22 |
+         static_cast<uint64_t>(passes.limit & 0xFF) << 30 |
+         static_cast<uint64_t>(passes.hiddenSingleTurn & 0x3) << 38;
 }
 
 StallOutcome enterStalledPath(Puzzle& puzzle, PuzzleSession& session) {

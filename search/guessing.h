@@ -25,7 +25,8 @@ void makeGuess(Puzzle& puzzle, RandomSource& random);
 
 /// Names the start of the pass loop of the guess set up last, among the
 /// guesses on the same snapshot: the cells it set with their values (in
-/// either order) and the counters the loop starts from.
+/// either order) and the counters the loop depends on (its count, limit and
+/// turn; not the filled cells it starts from, which it only draws).
 uint64_t guessLoopStart(const Puzzle& puzzle);
 
 }  // namespace sudoku
