@@ -122,8 +122,12 @@ template <class L>
 /// pair marks, texts (written to puzzle.cellText) and naked singles. The
 /// cells are left as they were until storeRows. Whether the other unit kinds
 /// hold a hidden single is left to othersHold, for the few passes that ask.
+/// Unless `textsWanted`, a pass that places naked singles leaves the texts
+/// and `fl` as the pass before left them: it restarts, so only a drawing of
+/// it would read them, and the next sweep writes them anew.
 template <class L>
-[[gnu::always_inline]] inline void sweep(Puzzle& puzzle, Rows<L>& w, Counts& counts) {
+[[gnu::always_inline]] inline void sweep(Puzzle& puzzle, Rows<L>& w, Counts& counts,
+                                         bool textsWanted) {
   using Row = typename L::Row;
   const Row zero = L::zero();
   const Row all = L::splat(kAllDigits) & L::nineLanes();
@@ -192,29 +196,38 @@ template <class L>
   // A digit that exactly one cell of a unit allows is always placed.
   counts.placedHidden = placed;
 
-  // Pair marks, texts and naked singles. A cell with one flag is empty, so
-  // its value bit is that flag.
+  // Pair marks and naked singles. A cell with one flag is empty, so its
+  // value bit is that flag.
   const Row one = L::splat(1);
   // Per-lane tallies: a lane mask is all ones, so subtracting it counts one.
   Row emptyTally = zero, singleTally = zero;
 #pragma GCC unroll 9
   for (int r = 0; r < 9; ++r) {
     const Row flags = L::andNot(w.pm[r], w.c[r]);
-    w.fl[r] = flags;
-    const Row text = w.b[r] | flags;
     // Lanes past column 9 hold no value bit, so they count as empty.
     emptyTally = emptyTally - L::equal(w.b[r], zero);
     const Row single = L::andNot(L::equal(flags, zero), L::equal(flags & (flags - one), zero));
     singleTally = singleTally - single;
     w.b[r] = w.b[r] | (single & flags);
-    w.t[r] = text;
-    L::storeTexts(&puzzle.cellText[r + 1][1], text);
   }
   int empty = 0;
   L::totals(emptyTally, singleTally, empty, counts.singles);
   // 9 rows of 16 lanes, of which 63 lie past column 9.
   counts.filled = 144 - empty;
   w.marked = !placed && counts.singles == 0;
+  if (counts.singles != 0 && !textsWanted) return;
+
+    // The texts, as they stood before the naked singles: a single's value bit
+    // is one of its flags, so the value bits with the singles OR the flags
+    // give the same texts as those without them.
+#pragma GCC unroll 9
+  for (int r = 0; r < 9; ++r) {
+    const Row flags = L::andNot(w.pm[r], w.c[r]);
+    w.fl[r] = flags;
+    const Row text = w.b[r] | flags;
+    w.t[r] = text;
+    L::storeTexts(&puzzle.cellText[r + 1][1], text);
+  }
 }
 
 /// Placing none, whether the other two unit kinds hold a hidden single in
@@ -280,6 +293,17 @@ struct SeenTexts {
   // not built for the lanes' target.
   SeenTexts() { std::memset(rows, 0xFF, sizeof rows); }
 };
+
+/// Whether `lines` are the texts `seen` holds, every row of them: then the
+/// search of the rows, columns and boxes can give no mark that is not kept.
+template <class L>
+[[gnu::always_inline]] inline bool sameTexts(const SeenTexts<L>& seen,
+                                             const typename L::Row (&lines)[9]) {
+  typename L::Row differ = L::zero();
+#pragma GCC unroll 9
+  for (int r = 0; r < 9; ++r) differ = differ | (lines[r] ^ seen.rows[r]);
+  return !L::anyLane(differ);
+}
 
 /// What the scan of the rows leaves for the columns and the boxes.
 struct RowScan {

@@ -100,7 +100,7 @@ SweepCounts fusedSteps(Puzzle& puzzle) {
 
 /// The scalar steps, on the cells themselves.
 struct CellSteps {
-  SweepCounts sweep(Puzzle& puzzle) { return fusedSteps(puzzle); }
+  SweepCounts sweep(Puzzle& puzzle, bool) { return fusedSteps(puzzle); }
   bool othersHold(const Puzzle&, const SweepCounts& counts) { return counts.othersHold; }
   bool pairs(Puzzle& puzzle) { return findNakedPairs(puzzle); }
   void finish(Puzzle&) {}
@@ -116,15 +116,16 @@ struct LaneSteps {
   /// its marks then, and the marks only add up, so it gives none now.
   lanes::SeenTexts<L> seen;
   [[gnu::always_inline]] bool load(const CellTable& cells) { return L::loadRows(cells, rows); }
-  [[gnu::always_inline]] SweepCounts sweep(Puzzle& puzzle) {
+  [[gnu::always_inline]] SweepCounts sweep(Puzzle& puzzle, bool textsWanted) {
     lanes::Counts counts;
-    lanes::sweep(puzzle, rows, counts);
+    lanes::sweep(puzzle, rows, counts, textsWanted);
     return {counts.filled, counts.singles, counts.placedHidden, false};
   }
   [[gnu::always_inline]] bool othersHold(const Puzzle& puzzle, const SweepCounts&) {
     return lanes::othersHold(puzzle, rows);
   }
   [[gnu::always_inline]] bool pairs(Puzzle& puzzle) {
+    if (lanes::sameTexts(seen, rows.t)) return false;
     lanes::Line marks[9];
     lanes::RowScan scan;
     // The texts stand as the sweep wrote them: the pass screen drawn since
@@ -146,7 +147,9 @@ struct WideSteps : LaneSteps<lanes::Avx2> {
   [[gnu::target("avx2")]] bool load(const CellTable& cells) {
     return lanes::Avx2::loadRows(cells, rows);
   }
-  [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle) { return Base::sweep(puzzle); }
+  [[gnu::target("avx2")]] SweepCounts sweep(Puzzle& puzzle, bool textsWanted) {
+    return Base::sweep(puzzle, textsWanted);
+  }
   [[gnu::target("avx2")]] bool othersHold(const Puzzle& puzzle, const SweepCounts& counts) {
     return Base::othersHold(puzzle, counts);
   }
@@ -195,6 +198,9 @@ class PassDrawings {
     drewLast_ = left_;
     left_ = false;
   }
+  /// Whether the next pass is drawn, so that its texts are read even when
+  /// it restarts.
+  bool drawsNext() const { return display_ != nullptr && (every_ || !drawn_); }
   /// Whether all passes were drawn (then a loop cannot be told again).
   bool every() const { return every_; }
   /// Whether the display gets a drawing of every pass.
@@ -224,9 +230,11 @@ class PassDrawings {
 /// One pass. `repeats`: it placed no value and set no new pair mark, and no
 /// unit kind holds a hidden single in its flags, so that every later pass
 /// marks the same flags and repeats it, but for the unit kind it examines.
+/// `lastPass`: no pass follows, so the texts stand whatever the pass does.
 template <typename Steps>
-PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDrawings& drawings, bool& repeats) {
-  const SweepCounts counts = steps.sweep(puzzle);
+PassEnd passWith(Steps& steps, Puzzle& puzzle, PassDrawings& drawings, bool& repeats,
+                 bool lastPass = false) {
+  const SweepCounts counts = steps.sweep(puzzle, lastPass || drawings.drawsNext());
   // The screen shows the texts as they stood before the naked singles were
   // placed, and the counters of the previous pass: the sweep leaves both so.
   drawings.pass(puzzle);
@@ -311,7 +319,7 @@ PassEnd runPass(Puzzle& puzzle, PassDisplay* display) {
 #if defined(SUDOKU_SSE2_LANES)
   NarrowSteps lanes;
   if (lanes.load(puzzle.cells)) {
-    const PassEnd end = passWith(lanes, puzzle, drawings, repeats);
+    const PassEnd end = passWith(lanes, puzzle, drawings, repeats, true);
     lanes.finish(puzzle);
     return end;
   }
