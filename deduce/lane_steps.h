@@ -284,24 +284,36 @@ template <class L>
   return marks & L::nineLanes();
 }
 
-/// The texts at the loop's last naked pair search, as lanes; at first equal
-/// to no text.
+// The marks a unit gives depend only on its two-digit texts, where they
+// stand and what they hold: a pair is two equal two-digit texts, and every
+// cell that does not hold the pair's text, whatever its own, gets its marks.
+// So a unit whose two-digit texts are those of an earlier search whose marks
+// are all kept can give no new mark, however its other texts changed.
+
+/// The two-digit texts of a line, 0 in the other lanes.
+template <class L>
+[[gnu::always_inline]] inline typename L::Row pairTexts(const typename L::Row& x) {
+  return x & pairLanes<L>(x);
+}
+
+/// The two-digit texts (pairTexts) at the loop's last naked pair search, as
+/// lanes; at first equal to none.
 template <class L>
 struct SeenTexts {
   typename L::Row rows[9];
-  // All bits set: no text has them. Set by bytes, as the constructor is
-  // not built for the lanes' target.
+  // All bits set: no two-digit text or 0 has them. Set by bytes, as the
+  // constructor is not built for the lanes' target.
   SeenTexts() { std::memset(rows, 0xFF, sizeof rows); }
 };
 
-/// Whether `lines` are the texts `seen` holds, every row of them: then the
-/// search of the rows, columns and boxes can give no mark that is not kept.
+/// Whether the two-digit texts of `lines` are those `seen` holds, every row
+/// of them: then the rows, columns and boxes can give no mark that is not kept.
 template <class L>
-[[gnu::always_inline]] inline bool sameTexts(const SeenTexts<L>& seen,
-                                             const typename L::Row (&lines)[9]) {
+[[gnu::always_inline]] inline bool samePairTexts(const SeenTexts<L>& seen,
+                                                 const typename L::Row (&lines)[9]) {
   typename L::Row differ = L::zero();
 #pragma GCC unroll 9
-  for (int r = 0; r < 9; ++r) differ = differ | (lines[r] ^ seen.rows[r]);
+  for (int r = 0; r < 9; ++r) differ = differ | (pairTexts<L>(lines[r]) ^ seen.rows[r]);
   return !L::anyLane(differ);
 }
 
@@ -309,15 +321,15 @@ template <class L>
 struct RowScan {
   Line rows[9];          ///< the texts
   unsigned rowPairs[9];  ///< per row, the cells with two-digit texts (bit k for column k + 1)
-  unsigned differ[9];    ///< per row, the cells whose texts changed since `seen`
+  unsigned differ[9];    ///< per row, the cells whose two-digit texts changed since `seen`
   unsigned busyColumns;  ///< changed columns with two or more two-digit texts
   bool any;              ///< whether a row gave a mark
 };
 
 /// The rows of the naked pair search: their marks in `marks`, and what the
-/// columns and boxes need. `lines` are the rows of `texts` in lanes. Given `seen`, the texts of an
-/// earlier search whose marks are all kept, the rows whose texts are the same are left out (they
-/// can give no mark that is not kept), and `seen` takes these texts.
+/// columns and boxes need. `lines` are the rows of `texts` in lanes. Given `seen`, the two-digit
+/// texts of an earlier search whose marks are all kept, the rows whose two-digit texts are the same
+/// are left out (they can give no mark that is not kept), and `seen` takes these.
 template <class L>
 [[gnu::always_inline]] inline void scanRows(const Grid<CellText>& texts,
                                             const typename L::Row (&lines)[9], Line (&marks)[9],
@@ -336,8 +348,9 @@ template <class L>
     scan.rowPairs[r] = L::laneBits(pairs);
     unsigned differ = 0x1FFu;
     if (seen != nullptr) {
-      differ &= ~L::laneBits(L::equal(x, seen->rows[r]));
-      seen->rows[r] = x;
+      const Row key = x & pairs;
+      differ &= ~L::laneBits(L::equal(key, seen->rows[r]));
+      seen->rows[r] = key;
     }
     scan.differ[r] = differ;
     changedColumns |= differ;

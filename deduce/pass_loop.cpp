@@ -112,8 +112,9 @@ struct CellSteps {
 template <class L>
 struct LaneSteps {
   lanes::Rows<L> rows;
-  /// The texts at the last naked pairs: a row whose texts are the same gave
-  /// its marks then, and the marks only add up, so it gives none now.
+  /// The two-digit texts at the last naked pairs: a row whose two-digit
+  /// texts are the same gave its marks then, and the marks only add up, so
+  /// it gives none now.
   lanes::SeenTexts<L> seen;
   [[gnu::always_inline]] bool load(const CellTable& cells) { return L::loadRows(cells, rows); }
   [[gnu::always_inline]] SweepCounts sweep(Puzzle& puzzle, bool textsWanted) {
@@ -125,7 +126,7 @@ struct LaneSteps {
     return lanes::othersHold(puzzle, rows);
   }
   [[gnu::always_inline]] bool pairs(Puzzle& puzzle) {
-    if (lanes::sameTexts(seen, rows.t)) return false;
+    if (lanes::samePairTexts(seen, rows.t)) return false;
     lanes::Line marks[9];
     lanes::RowScan scan;
     // The texts stand as the sweep wrote them: the pass screen drawn since
