@@ -337,6 +337,23 @@ PassOutcome loopOnCells(Puzzle& puzzle, PassDisplay* display, PassDrawings& draw
   return loopWith(cells, puzzle, display, drawings, StalledCells::Read, options);
 }
 
+#if defined(SUDOKU_AVX2_LANES)
+/// The loop on the AVX2 lanes, built for AVX2 with every call it makes that
+/// can be inlined (flatten), so that its steps, built for AVX2 too, are not
+/// calls made pass after pass. `loaded` is false, and nothing run, for a
+/// grid the lanes leave to the cells.
+[[gnu::target("avx2"), gnu::flatten]] PassOutcome wideLoop(Puzzle& puzzle, PassDisplay* display,
+                                                           PassDrawings& drawings,
+                                                           StalledCells stalled,
+                                                           const PassOptions& options,
+                                                           bool& loaded) {
+  WideSteps steps;
+  loaded = steps.load(puzzle.cells);
+  if (!loaded) return PassOutcome::Stalled;
+  return loopWith(steps, puzzle, display, drawings, stalled, options);
+}
+#endif
+
 PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings, StalledCells stalled,
                  const PassOptions& options) {
 #if defined(SUDOKU_SSE2_LANES)
@@ -344,11 +361,9 @@ PassOutcome loop(Puzzle& puzzle, PassDisplay* display, PassDrawings& drawings, S
   // scalar steps, so every quirk of those stays theirs.
 #if defined(SUDOKU_AVX2_LANES)
   if (options.wideLanes && lanes::avx2Available()) {
-    WideSteps steps;
-    if (steps.load(puzzle.cells)) {
-      return loopWith(steps, puzzle, display, drawings, stalled, options);
-    }
-    return loopOnCells(puzzle, display, drawings, options);
+    bool loaded = false;
+    const PassOutcome outcome = wideLoop(puzzle, display, drawings, stalled, options, loaded);
+    return loaded ? outcome : loopOnCells(puzzle, display, drawings, options);
   }
 #endif
   NarrowSteps lanes;
