@@ -217,10 +217,10 @@ template <class L>
   w.marked = !placed && counts.singles == 0;
   if (counts.singles != 0 && !textsWanted) return;
 
-    // The texts, as they stood before the naked singles: a single's value bit
-    // is one of its flags, so the value bits with the singles OR the flags
-    // give the same texts as those without them.
 #pragma GCC unroll 9
+  // The texts, as they stood before the naked singles: a single's value bit
+  // is one of its flags, so the value bits with the singles OR the flags
+  // give the same texts as those without them.
   for (int r = 0; r < 9; ++r) {
     const Row flags = L::andNot(w.pm[r], w.c[r]);
     w.fl[r] = flags;
