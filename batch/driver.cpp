@@ -467,7 +467,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   if (startedInHand_ && ahead_) ahead_->reachFurther(false);
   // A puzzle that started the workers is not of their window.
   if (gauge_ && !startedInHand_) {
-    follow(gauge_->solvedHere(solved - start, RunningClock::now() - cycleStart - (solved - start)));
+    follow(gauge_->solvedHere(solved - start, RunningClock::now() - cycleStart));
   }
   return CycleEnd::NextPuzzle;
 }
@@ -486,9 +486,12 @@ void BatchDriver::commitAhead(AheadKey key) {
       [this] { queueAhead(); });
   cycleDone();
   if (gauge_) {
-    const auto cycle = RunningClock::now() - cycleStart_;
-    follow(gauge_->solvedAhead(committed.solving + committed.writing,
-                               cycle - committed.waited - committed.writing));
+    follow(gauge_->solvedAhead(committed.solving, committed.waited,
+                               RunningClock::now() - cycleStart_));
+    if (ahead_) {
+      const int threads = static_cast<int>(ahead_->threads());
+      ahead_->setWorkers(static_cast<size_t>(gauge_->workers(threads)));
+    }
   }
 }
 

@@ -69,17 +69,20 @@ TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
   }
 }
 
-// A gauge that turns the workers on and off at set puzzles, whatever the times.
+// A gauge that turns the workers on and off at set puzzles, and changes how
+// many solve, whatever the times.
 class ScriptedGauge : public JobsGauge {
  public:
   Advice solvedHere(Duration, Duration) override {
     ++here;
     return here % 4 == 0 ? Advice::StartWorkers : Advice::Keep;
   }
-  Advice solvedAhead(Duration, Duration) override {
+  Advice solvedAhead(Duration, Duration, Duration) override {
     ++ahead;
     return ahead % 5 == 0 ? Advice::StopWorkers : Advice::Keep;
   }
+  // Fewer or more let in from one puzzle to the next.
+  int workers(int threads) const override { return 1 + ahead % threads; }
   int here = 0;
   int ahead = 0;
 };
@@ -126,7 +129,7 @@ TEST(SolvedAhead, WorkersTurnedOnAndOffDuringTheBatchLeaveTheFilesOfOneJob) {
 class SlowInHandGauge : public JobsGauge {
  public:
   Advice solvedHere(Duration, Duration) override { return Advice::Keep; }
-  Advice solvedAhead(Duration, Duration) override {
+  Advice solvedAhead(Duration, Duration, Duration) override {
     return ++ahead % 3 == 0 ? Advice::StopWorkers : Advice::Keep;
   }
   Advice solvingHere(Duration, int64_t) override {

@@ -1,40 +1,119 @@
 #include "batch/jobs_gauge.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sudoku {
 
-bool JobsGauge::add(Duration solving, Duration rest) {
-  ++puzzles_;
-  solving_ += solving;
-  rest_ += rest;
-  return puzzles_ >= kWindowPuzzles && solving_ + rest_ >= kWindowTime;
-}
+namespace {
 
-bool JobsGauge::solvingReaches(double share) {
-  const bool reaches =
-      static_cast<double>(solving_.count()) >= share * static_cast<double>(rest_.count()) ||
-      solving_ >= puzzles_ * kLongSolving;
-  clear();
-  return reaches;
-}
+double ticks(JobsGauge::Duration duration) { return static_cast<double>(duration.count()); }
+
+}  // namespace
 
 void JobsGauge::clear() {
   puzzles_ = 0;
-  solving_ = rest_ = Duration{};
+  solving_ = waited_ = cycle_ = Duration{};
 }
 
-JobsGauge::Advice JobsGauge::solvedHere(Duration solving, Duration rest) {
-  if (!add(solving, rest)) return Advice::Keep;
-  return solvingReaches(kStartShare) ? Advice::StartWorkers : Advice::Keep;
+bool JobsGauge::add(Way way, Duration solving, Duration waited, Duration cycle) {
+  if (way != ran_) {
+    clear();
+    ran_ = way;
+    warm_ = way == Way::Ahead || first_ ? kWarmPuzzles : 0;
+  }
+  if (warm_ > 0) {
+    --warm_;
+    return false;
+  }
+  ++puzzles_;
+  solving_ += solving;
+  waited_ += waited;
+  cycle_ += cycle;
+  return puzzles_ >= kWindowPuzzles && cycle_ >= (first_ ? kFirstWindowTime : kWindowTime);
 }
 
-JobsGauge::Advice JobsGauge::solvedAhead(Duration solving, Duration rest) {
-  if (!add(solving, rest)) return Advice::Keep;
-  return solvingReaches(kStopShare) ? Advice::Keep : Advice::StopWorkers;
+JobsGauge::Advice JobsGauge::solvedHere(Duration solving, Duration cycle) {
+  if (!add(Way::Here, solving, Duration{}, cycle)) return Advice::Keep;
+  here_ = cycle_ / puzzles_;
+  hereSolving_ = ticks(solving_) / std::max(1.0, ticks(cycle_));
+  first_ = false;
+  clear();
+  return decide(Way::Here);
+}
+
+JobsGauge::Advice JobsGauge::solvedAhead(Duration solving, Duration waited, Duration cycle) {
+  if (!add(Way::Ahead, solving, waited, cycle)) return Advice::Keep;
+  ahead_ = cycle_ / puzzles_;
+  aheadOwn_ = (cycle_ - waited_) / puzzles_;
+  aheadSolving_ = ticks(solving_) / puzzles_;
+  countWorkers();
+  first_ = false;
+  clear();
+  return decide(Way::Ahead);
+}
+
+void JobsGauge::countWorkers() {
+  // Enough to solve kSpare times as fast as the batch thread takes their
+  // puzzles; more only when the measure says so by half again, so that the
+  // count does not wander with the noise.
+  const double own = std::max(1.0, ticks(aheadOwn_));
+  const int wanted = std::max(2, static_cast<int>(std::ceil(kSpare * aheadSolving_ / own)));
+  if (workers_ == 0 || wanted > workers_ || 3 * wanted <= 2 * workers_) workers_ = wanted;
+}
+
+int JobsGauge::workers(int threads) const {
+  return workers_ == 0 ? threads : std::min(workers_, threads);
+}
+
+JobsGauge::Advice JobsGauge::decide(Way way) {
+  const Advice toKept = kept_ == Way::Here ? Advice::StopWorkers : Advice::StartWorkers;
+  const auto later = [&] {
+    windowsLeft_ = interval_;
+    interval_ = std::min(kIntervalGrowth * interval_, kLongestInterval);
+  };
+  if (trying_ && way != kept_) {
+    // The try's window is measured: it wins by the margin or not at all.
+    trying_ = false;
+    const Duration kept = kept_ == Way::Here ? here_ : ahead_;
+    const Duration tried = way == Way::Here ? here_ : ahead_;
+    later();
+    // The workers must win by the margin, one job only as fast: where the two
+    // are that close, one job is the way that costs the machine least.
+    const double margin = way == Way::Ahead ? 1 + kMargin : 1;
+    if (kept != Duration{} && ticks(tried) * margin > ticks(kept)) return toKept;
+    kept_ = way;
+    return Advice::Keep;
+  }
+  trying_ = false;
+  if (way != kept_) return toKept;
+  if (--windowsLeft_ > 0) return Advice::Keep;
+  // The workers could save no more than the solving, and one job no more
+  // than the handing over, a part of what the batch thread spends besides
+  // waiting: a try that cannot win is not made.
+  const bool mayWin = way == Way::Here ? hereSolving_ >= kMargin : aheadSolving_ < ticks(aheadOwn_);
+  if (!mayWin) {
+    later();
+    return Advice::Keep;
+  }
+  trying_ = true;
+  return way == Way::Here ? Advice::StartWorkers : Advice::StopWorkers;
 }
 
 JobsGauge::Advice JobsGauge::solvingHere(Duration solving, int64_t passes) {
   if (solving < kSlowInHand || passes < kSlowInHandPasses) return Advice::Keep;
+  // This puzzle counts for no window; the workers' window that follows
+  // decides as a try of theirs would.
   clear();
+  ran_ = Way::None;
+  if (kept_ == Way::Here) {
+    trying_ = true;
+  } else if (trying_) {
+    // One job was being tried: it lost.
+    trying_ = false;
+    windowsLeft_ = interval_;
+    interval_ = std::min(kIntervalGrowth * interval_, kLongestInterval);
+  }
   return Advice::StartWorkers;
 }
 

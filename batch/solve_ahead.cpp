@@ -68,12 +68,14 @@ SolveAhead::SolveAhead(int workers, Bounds bounds, Clock& clock)
     : clock_(clock), bounds_(bounds), workers_(static_cast<size_t>(workers)) {
   for (int k = 0; k < workers; ++k) {
     try {
-      threads_.push_back(startWorkerThread([this] { work(); }));
+      threads_.push_back(startWorkerThread([this, k] { work(static_cast<size_t>(k)); }));
     } catch (const std::system_error&) {
       if (threads_.empty()) throw;
       break;  // the system gives no more threads: go on with those there are
     }
   }
+  std::lock_guard lock(mutex_);
+  workers_ = std::min(workers_, threads_.size());
 }
 
 SolveAhead::~SolveAhead() {
@@ -84,6 +86,7 @@ SolveAhead::~SolveAhead() {
     unstarted_ = 0;
   }
   wake_.notify_all();
+  parked_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -132,6 +135,18 @@ size_t SolveAhead::room() {
   const size_t held = heldBytes();
   if (held >= bounds_.bytes || outstanding_ >= limit) return 0;
   return std::min(limit - outstanding_, (bounds_.bytes - held) / kPuzzleBytes);
+}
+
+void SolveAhead::setWorkers(size_t workers) {
+  {
+    std::lock_guard lock(mutex_);
+    const size_t let = std::clamp<size_t>(workers, 1, threads_.size());
+    if (let == workers_) return;
+    workers_ = let;
+  }
+  // Those let in go to work; those no longer let in park when they wake.
+  parked_.notify_all();
+  wake_.notify_all();
 }
 
 SolveAhead::Committed SolveAhead::commitFront(
@@ -200,7 +215,7 @@ SolveAhead::Committed SolveAhead::commitFront(
   return committed;
 }
 
-void SolveAhead::work() {
+void SolveAhead::work(size_t index) {
   NoKeyboard keyboard;
   MersenneRandomSource random;
   auto puzzle = std::make_unique<Puzzle>();
@@ -211,7 +226,15 @@ void SolveAhead::work() {
     bool hungry = false;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || unstarted_ > 0; });
+      while (!stopping_ && (index >= workers_ || unstarted_ == 0)) {
+        if (index < workers_) {
+          wake_.wait(lock);
+          continue;
+        }
+        // A wake-up meant for a worker let in is passed on.
+        if (unstarted_ > 0) wake_.notify_one();
+        parked_.wait(lock);
+      }
       if (stopping_) return;
       spent.swap(toFree_);
       job = line_[line_.size() - unstarted_];

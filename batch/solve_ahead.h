@@ -69,6 +69,12 @@ class SolveAhead {
   void queue(std::vector<AheadKey> keys);
   /// How many more puzzles may be queued.
   size_t room();
+  /// Lets only the first `workers` threads (at least one) take puzzles; the
+  /// others wait until they are let in again. Where the batch thread is the
+  /// bound, more threads than it can keep busy only cost it in wake-ups and
+  /// in the lock they share.
+  void setWorkers(size_t workers);
+  size_t threads() const { return threads_.size(); }
   /// While `on`, the batch thread is busy with a slow puzzle of its own: the
   /// workers may go as far ahead as while it waits for one of theirs.
   void reachFurther(bool on) { reaching_ = on; }
@@ -97,13 +103,14 @@ class SolveAhead {
 
  private:
   struct Job;
-  void work();
+  void work(size_t index);
 
   Clock& clock_;
   Bounds bounds_;
-  size_t workers_;  // as asked for; the low-water mark of jobs waiting
+  size_t workers_;  // let in (setWorkers); the low-water mark of jobs waiting
   std::mutex mutex_;
-  std::condition_variable wake_;  // for workers: a job was queued, or stop
+  std::condition_variable wake_;    // for workers: a job was queued, or stop
+  std::condition_variable parked_;  // for the threads not let in
   // For the batch thread: the first job finished, or the workers run short.
   std::condition_variable done_;
   std::deque<std::shared_ptr<Job>> line_;
