@@ -53,12 +53,16 @@ JobsGauge::Advice JobsGauge::solvedAhead(Duration solving, Duration waited, Dura
   return decide(Way::Ahead);
 }
 
+int JobsGauge::wantedWorkers(double solving, double own) {
+  const double wanted = std::ceil(kSpare * solving / std::max(1.0, own));
+  return wanted >= kManyWorkers ? kManyWorkers : std::max(2, static_cast<int>(wanted));
+}
+
 void JobsGauge::countWorkers() {
   // Enough to solve kSpare times as fast as the batch thread takes their
   // puzzles; more only when the measure says so by half again, so that the
   // count does not wander with the noise.
-  const double own = std::max(1.0, ticks(aheadOwn_));
-  const int wanted = std::max(2, static_cast<int>(std::ceil(kSpare * aheadSolving_ / own)));
+  const int wanted = wantedWorkers(aheadSolving_, ticks(aheadOwn_));
   if (workers_ == 0 || wanted > workers_ || 3 * wanted <= 2 * workers_) workers_ = wanted;
 }
 
@@ -97,6 +101,12 @@ JobsGauge::Advice JobsGauge::decide(Way way) {
     return Advice::Keep;
   }
   trying_ = true;
+  if (way == Way::Here && workers_ == 0) {
+    // Never measured with the workers: as many as the solving and the rest of
+    // the cycle with one job call for.
+    const double solving = hereSolving_ * ticks(here_);
+    workers_ = wantedWorkers(solving, ticks(here_) - solving);
+  }
   return way == Way::Here ? Advice::StartWorkers : Advice::StopWorkers;
 }
 

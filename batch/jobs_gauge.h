@@ -77,6 +77,9 @@ class JobsGauge {
   Advice decide(Way way);
   void clear();
   void countWorkers();
+  /// Workers enough for puzzles of `solving` taken at one each `own`.
+  static int wantedWorkers(double solving, double own);
+  static constexpr int kManyWorkers = 1 << 16;
 
   Way ran_ = Way::None;   // the way of the window being filled
   Way kept_ = Way::Here;  // the way kept; the other is being tried when trying_

@@ -64,7 +64,11 @@ TEST(JobsGauge, TriesTheWorkersAfterTheFirstWindowAndKeepsTheFasterWay) {
   {
     // 16 + 40 puzzles of 50 us, then 16 + 167 of 30 us: kept.
     Batch batch;
-    batch.run(56 + 16 + 167 + 100000, kHarder);
+    batch.run(56, kHarder);
+    ASSERT_TRUE(batch.ahead);
+    // As many as twice the solving over the rest of the cycle (35 and 15 us).
+    EXPECT_EQ(batch.gauge.workers(15), 5);
+    batch.run(16 + 167 + 100000, kHarder);
     ASSERT_FALSE(batch.switches.empty());
     EXPECT_EQ(batch.switches.front(), 56);
     // One job cannot win where the workers solve longer than the batch
