@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace sudoku {
 
@@ -53,17 +54,22 @@ JobsGauge::Advice JobsGauge::solvedAhead(Duration solving, Duration waited, Dura
   return decide(Way::Ahead);
 }
 
-int JobsGauge::wantedWorkers(double solving, double own) {
-  const double wanted = std::ceil(kSpare * solving / std::max(1.0, own));
+int JobsGauge::wantedWorkers(double load) {
+  const double wanted = std::ceil(kSpare * load);
   return wanted >= kManyWorkers ? kManyWorkers : std::max(2, static_cast<int>(wanted));
 }
 
 void JobsGauge::countWorkers() {
-  // Enough to solve kSpare times as fast as the batch thread takes their
-  // puzzles; more only when the measure says so by half again, so that the
-  // count does not wander with the noise.
-  const int wanted = wantedWorkers(aheadSolving_, ticks(aheadOwn_));
-  if (workers_ == 0 || wanted > workers_ || 3 * wanted <= 2 * workers_) workers_ = wanted;
+  // The solving over the batch thread's own time a puzzle, half of it from
+  // the windows before, so that one window of slow puzzles moves it by half;
+  // and the count changes only when it is off by half, so that it does not
+  // wander with the noise.
+  const double load = aheadSolving_ / std::max(1.0, ticks(aheadOwn_));
+  load_ = load_ == 0 ? load : (load_ + load) / 2;
+  const int wanted = wantedWorkers(load_);
+  if (workers_ == 0 || std::abs(wanted - workers_) >= std::max(2, workers_ / 2)) {
+    workers_ = wanted;
+  }
 }
 
 int JobsGauge::workers(int threads) const {
@@ -104,8 +110,7 @@ JobsGauge::Advice JobsGauge::decide(Way way) {
   if (way == Way::Here && workers_ == 0) {
     // Never measured with the workers: as many as the solving and the rest of
     // the cycle with one job call for.
-    const double solving = hereSolving_ * ticks(here_);
-    workers_ = wantedWorkers(solving, ticks(here_) - solving);
+    workers_ = wantedWorkers(hereSolving_ / std::max(1e-9, 1 - hereSolving_));
   }
   return way == Way::Here ? Advice::StartWorkers : Advice::StopWorkers;
 }

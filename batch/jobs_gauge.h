@@ -77,8 +77,9 @@ class JobsGauge {
   Advice decide(Way way);
   void clear();
   void countWorkers();
-  /// Workers enough for puzzles of `solving` taken at one each `own`.
-  static int wantedWorkers(double solving, double own);
+  /// Workers enough for puzzles that take `load` times as long to solve as
+  /// the batch thread spends on each besides.
+  static int wantedWorkers(double load);
   static constexpr int kManyWorkers = 1 << 16;
 
   Way ran_ = Way::None;   // the way of the window being filled
@@ -101,6 +102,7 @@ class JobsGauge {
   double hereSolving_ = 0;
   double aheadSolving_ = 0;
   Duration aheadOwn_{};
+  double load_ = 0;  // see countWorkers
 };
 
 }  // namespace sudoku

@@ -179,8 +179,8 @@ TEST(JobsGauge, LetsAsManyWorkersSolveAsKeepAheadOfTheBatchThread) {
     for (int k = 0; k < 5000; ++k) gauge.solvedAhead(c.solving, c.waited, c.cycle);
     EXPECT_EQ(gauge.workers(c.threads), c.workers);
   }
-  // The count grows at once, and shrinks only once the measure falls by a
-  // third, so that it does not wander with the noise.
+  // The count follows the solving over the batch thread's own 40 us, half of
+  // it from the windows before, and changes only when it is off by half.
   JobsGauge gauge;
   ASSERT_EQ(gauge.solvingHere(milliseconds(5), 10000), Advice::StartWorkers);
   // A window is 125 puzzles of 40 us; the first call warms up (16), fills the
@@ -191,11 +191,9 @@ TEST(JobsGauge, LetsAsManyWorkersSolveAsKeepAheadOfTheBatchThread) {
     puzzles = 125;
     return gauge.workers(15);
   };
-  EXPECT_EQ(window(120), 6);
-  EXPECT_EQ(window(100), 6);
-  EXPECT_EQ(window(141), 8);
-  EXPECT_EQ(window(110), 8);
-  EXPECT_EQ(window(79), 4);
+  std::vector<int> counts;
+  for (int solvingUs : {120, 140, 100, 200, 200, 40, 40}) counts.push_back(window(solvingUs));
+  EXPECT_EQ(counts, (std::vector<int>{6, 6, 6, 6, 9, 9, 4}));
 }
 
 }  // namespace
