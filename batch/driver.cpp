@@ -488,15 +488,21 @@ void BatchDriver::commitAhead(AheadKey key) {
   if (gauge_) {
     follow(gauge_->solvedAhead(committed.solving, committed.waited,
                                RunningClock::now() - cycleStart_));
-    if (ahead_) {
-      const int threads = static_cast<int>(ahead_->threads());
-      ahead_->setWorkers(static_cast<size_t>(gauge_->workers(threads)));
-    }
+    letWorkers();
   }
 }
 
+void BatchDriver::letWorkers() {
+  if (!gauge_ || !ahead_) return;
+  const int threads = static_cast<int>(ahead_->threads());
+  ahead_->setWorkers(static_cast<size_t>(gauge_->workers(threads)));
+}
+
 void BatchDriver::follow(JobsGauge::Advice advice) {
-  if (advice == JobsGauge::Advice::StartWorkers) workersOn_ = workersLeft_;
+  if (advice == JobsGauge::Advice::StartWorkers) {
+    workersOn_ = workersLeft_;
+    letWorkers();
+  }
   if (advice == JobsGauge::Advice::StopWorkers && workersOn_) {
     // One job again: the work ahead is dropped, and the workers wait.
     workersOn_ = false;
@@ -540,6 +546,7 @@ void BatchDriver::startWorkers() {
         workers, SolveAhead::Bounds{window, window + kAheadReach, kAheadBytes, kAheadPatience},
         session_.clock);
     workersOn_ = workersLeft_ = true;
+    letWorkers();
   } catch (const std::system_error&) {
     // No thread to be had: the batch thread solves every puzzle itself.
   }

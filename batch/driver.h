@@ -74,6 +74,8 @@ class BatchDriver {
   void commitAhead(AheadKey key);
   /// Turns the workers on or off as the gauge advises.
   void follow(JobsGauge::Advice advice);
+  /// Lets as many workers solve as the gauge advises.
+  void letWorkers();
   /// Called now and then while the batch thread solves a puzzle: when the
   /// gauge finds it slow, the workers start on the puzzles after it.
   void watchPuzzleInHand(int64_t passes);

@@ -82,7 +82,7 @@ class ScriptedGauge : public JobsGauge {
     return ahead % 5 == 0 ? Advice::StopWorkers : Advice::Keep;
   }
   // Fewer or more let in from one puzzle to the next.
-  int workers(int threads) const override { return 1 + ahead % threads; }
+  int workers(int threads) override { return 1 + ahead % threads; }
   int here = 0;
   int ahead = 0;
 };

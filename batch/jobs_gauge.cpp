@@ -54,9 +54,9 @@ JobsGauge::Advice JobsGauge::solvedAhead(Duration solving, Duration waited, Dura
   return decide(Way::Ahead);
 }
 
-int JobsGauge::wantedWorkers(double load) {
+int JobsGauge::wantedWorkers(double load) const {
   const double wanted = std::ceil(kSpare * load);
-  return wanted >= kManyWorkers ? kManyWorkers : std::max(2, static_cast<int>(wanted));
+  return wanted >= threads_ ? threads_ : std::max(2, static_cast<int>(wanted));
 }
 
 void JobsGauge::countWorkers() {
@@ -72,8 +72,10 @@ void JobsGauge::countWorkers() {
   }
 }
 
-int JobsGauge::workers(int threads) const {
-  return workers_ == 0 ? threads : std::min(workers_, threads);
+int JobsGauge::workers(int threads) {
+  threads_ = std::max(1, threads);
+  workers_ = std::min(workers_, threads_);
+  return workers_ == 0 ? threads : workers_;
 }
 
 JobsGauge::Advice JobsGauge::decide(Way way) {

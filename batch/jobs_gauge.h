@@ -44,8 +44,9 @@ class JobsGauge {
   /// as kSlowInHandPasses (so that a moment of load alone does not count)
   /// starts the workers.
   virtual Advice solvingHere(Duration solving, int64_t passes);
-  /// How many of `threads` workers to let solve while they run.
-  virtual int workers(int threads) const;
+  /// How many of `threads` workers to let solve while they run; the count
+  /// measured is kept within the threads last told.
+  virtual int workers(int threads);
 
   /// Puzzles and time that a window takes at least, so that a moment of load
   /// decides nothing alone; the first is shorter, since every puzzle solved
@@ -79,7 +80,7 @@ class JobsGauge {
   void countWorkers();
   /// Workers enough for puzzles that take `load` times as long to solve as
   /// the batch thread spends on each besides.
-  static int wantedWorkers(double load);
+  int wantedWorkers(double load) const;
   static constexpr int kManyWorkers = 1 << 16;
 
   Way ran_ = Way::None;   // the way of the window being filled
@@ -90,6 +91,7 @@ class JobsGauge {
   int windowsLeft_ = 1;  // windows of the way kept before the next try
   int interval_ = 1;
   int workers_ = 0;  // 0: all of them
+  int threads_ = kManyWorkers;
 
   int puzzles_ = 0;
   Duration solving_{};

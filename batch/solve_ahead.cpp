@@ -75,7 +75,7 @@ SolveAhead::SolveAhead(int workers, Bounds bounds, Clock& clock)
     }
   }
   std::lock_guard lock(mutex_);
-  workers_ = std::min(workers_, threads_.size());
+  workers_ = let_ = std::min(workers_, threads_.size());
 }
 
 SolveAhead::~SolveAhead() {
@@ -138,10 +138,12 @@ size_t SolveAhead::room() {
 }
 
 void SolveAhead::setWorkers(size_t workers) {
+  // Asked after every puzzle: the lock is taken only for a change.
+  const size_t let = std::clamp<size_t>(workers, 1, threads_.size());
+  if (let == let_) return;
+  let_ = let;
   {
     std::lock_guard lock(mutex_);
-    const size_t let = std::clamp<size_t>(workers, 1, threads_.size());
-    if (let == workers_) return;
     workers_ = let;
   }
   // Those let in go to work; those no longer let in park when they wake.

@@ -108,6 +108,7 @@ class SolveAhead {
   Clock& clock_;
   Bounds bounds_;
   size_t workers_;  // let in (setWorkers); the low-water mark of jobs waiting
+  size_t let_ = 0;  // workers_ as the batch thread set it last
   std::mutex mutex_;
   std::condition_variable wake_;    // for workers: a job was queued, or stop
   std::condition_variable parked_;  // for the threads not let in
