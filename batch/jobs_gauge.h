@@ -10,15 +10,15 @@
 // noise keeps one job, and one job whenever it is as fast. Each try comes
 // four times as many windows after the last, up to a bound, so that the way
 // kept does not switch back and forth and a collection whose puzzles change
-// is still followed. A way that cannot win
-// is not tried: the workers save at most the solving, and one job saves at
-// most the handing over, which is less than what the batch thread spends a
-// puzzle with the workers. A puzzle that is long to solve starts the workers
-// while it is being solved, so that the puzzles after it are solved beside
-// it, and counts as a try of the workers. With the workers, the gauge also
-// says how many of them to let solve: enough to keep ahead of the batch
-// thread with room to spare, since more only cost it wake-ups. The times
-// choose only the speed: every file is the same either way.
+// is still followed. A way that cannot win is not tried: the workers save at
+// most the solving, and one job saves at most the handing over, which is
+// less than what the batch thread spends a puzzle with the workers. A puzzle
+// that is long to solve starts the workers while it is being solved, so that
+// the puzzles after it are solved beside it, and counts as a try of the
+// workers. With the workers, the gauge also says how many of them to let
+// solve: enough to keep ahead of the batch thread with room to spare, since
+// more only cost it wake-ups. The times choose only the speed: every file is
+// the same either way.
 #pragma once
 
 #include <chrono>
