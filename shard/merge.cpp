@@ -181,7 +181,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
   }
   const std::string resultFile = resultFileName(first.outputName());
   merged.resultFile = shown(directory, resultFile);
-  top.checkPlainOrMissing(resultFile);
+  top.checkPlainOrMissing(resultFile, merged.resultFile);
   if (top.exists(resultFile) && !force) {
     throw Refusal::of(merged.resultFile, "exists; --merge --force replaces it");
   }

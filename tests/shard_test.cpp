@@ -173,6 +173,16 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_NE(again.errors.find("--merge --force"), std::string::npos) << again.errors;
   EXPECT_EQ(runBatch(work.path(), {"--merge", "shards", "--force"}).status, 0);
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
+  // Nor through a link, even with --force; the refusal names the file as
+  // seen from here, where a file of the same name may stand too.
+  fs::remove(shards() / "solrun.txt");
+  fs::create_symlink(elsewhere.path() / "solrun.txt", shards() / "solrun.txt");
+  RunResult linkedResult = runBatch(work.path(), {"--merge", "shards", "--force"});
+  EXPECT_EQ(linkedResult.status, 2);
+  EXPECT_NE(linkedResult.errors.find("'shards/solrun.txt': it is a symbolic link"),
+            std::string::npos)
+      << linkedResult.errors;
+  EXPECT_EQ(elsewhere.read("solrun.txt"), whole);
 }
 
 // The merged folder holds no collection to join the rows to: --csv lists the
