@@ -271,6 +271,31 @@ TEST_F(Shards, RunByGnuParallel) {
   expectOneBatch();
 }
 
+// A folder name given to --merge is shown with its invisible bytes escaped: a
+// line end or an escape sequence must not break the message or reach the
+// terminal as a command.
+TEST(MergeNames, InvisibleBytesOfTheFolderAreShownEscaped) {
+  const struct {
+    const char* folder;
+    bool made;
+    const char* shown;
+  } cases[] = {{"sh\033[2J", false, "sh\\x1B[2J: cannot open 'sh\\x1B[2J'"},
+               {"a\nb", false, "a\\x0Ab: cannot open"},
+               {"sh\033[2J", true, "is missing: sh\\x1B[2J is not a folder that --shards made"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScratchFolder work;
+    if (c.made) fs::create_directory(work.path() / c.folder);
+    const RunResult run = runBatch(work.path(), {"--merge", c.folder});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(c.shown), std::string::npos) << run.errors;
+    for (char ch : run.errors) {
+      EXPECT_TRUE(ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F))
+          << static_cast<int>(ch) << " in " << run.errors;
+    }
+  }
+}
+
 TEST_F(Shards, RefusesAFolderThatHoldsFiles) {
   fs::create_directory(work.path() / "busy");
   work.write("busy/keep.txt", "mine");
