@@ -192,6 +192,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   line.newBatch.program = line.program;
   std::array<bool, kOptions.size()> given{};
   const OptionEntry* mode = nullptr;  // the option that chose the mode, if any
+  // An empty word, most often an unset shell variable, names nothing: it is
+  // refused rather than taken for the default (once the options fit).
+  const OptionEntry* emptyWord = nullptr;
   for (int k = 1; k < argc; ++k) {
     const std::string_view argument = argv[k];
     std::string text;
@@ -240,6 +243,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return line;
       }
     }
+    if (option->value == OptionValue::Word && text.empty() && emptyWord == nullptr) {
+      emptyWord = option;
+    }
     if (option->take != nullptr) option->take(line, text, count);
     given[static_cast<size_t>(option - kOptions.data())] = true;
     if (startsMode) {
@@ -269,6 +275,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return line;
       }
     }
+  }
+  if (emptyWord != nullptr) {
+    line.error = std::string(emptyWord->name) + " needs a " + std::string(emptyWord->argument) +
+                 ", not an empty word";
   }
   return line;
 }

@@ -158,6 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, AnEmptyOrInvisibleWordIsRefusedAsGiven) {
   const char* merge[] = {"sb", "--merge", "dir", "--name", ""};
   EXPECT_EQ(parseCommandLine(5, merge).error, "--name, --output and --run go with --new FILE");
+  // Empty names, most often an unset variable, are not taken for the default.
+  const char* name[] = {"sb", "--new", "in.txt", "--name", "", "--run"};
+  EXPECT_EQ(parseCommandLine(6, name).error, "--name needs a NAME, not an empty word");
+  const char* output[] = {"sb", "--new", "in.txt", "--output", ""};
+  EXPECT_EQ(parseCommandLine(5, output).error, "--output needs a NAME, not an empty word");
+  const char* file[] = {"sb", "--new", ""};
+  EXPECT_EQ(parseCommandLine(3, file).error, "--new needs a FILE, not an empty word");
   const char* shards[] = {"sb", "--shards", "\x1b", "dir"};
   EXPECT_EQ(parseCommandLine(4, shards).error,
             "--shards needs a whole number from 1 to 1024, not '" + escapedText("\x1b") + "'");
