@@ -16,7 +16,7 @@ using Action = CommandLine::Action;
 constexpr unsigned kEveryMode = modeBit(Action::Batch) | modeBit(Action::NewBatch) |
                                 modeBit(Action::Shards) | modeBit(Action::Merge) |
                                 modeBit(Action::Csv);
-constexpr std::string_view kNewOnly = "--name, --output, --force and --run go with --new FILE";
+constexpr std::string_view kNewOnly = "--name, --output and --run go with --new FILE";
 
 constexpr std::array kOptions{
     OptionEntry{.name = "--help",
@@ -89,7 +89,7 @@ constexpr std::array kOptions{
                 .help = "with --new: the output name (default: the collection's name)"},
     OptionEntry{.name = "--force",
                 .goesWith = modeBit(Action::NewBatch) | modeBit(Action::Merge),
-                .misplaced = kNewOnly,
+                .misplaced = "--force goes with --new FILE or --merge DIR",
                 .take = [](CommandLine& line, const std::string&, int) { line.force = true; },
                 .help = "replace an existing batch (--new) or merged result file (--merge)"},
     OptionEntry{.name = "--run",
@@ -152,8 +152,10 @@ const OptionEntry& modeOption(Action mode) {
 /// Why `option`, which starts a mode, cannot follow the mode already chosen.
 std::string clash(const OptionEntry& option, Action chosen) {
   const OptionEntry& other = modeOption(chosen);
-  if (&other == &option && option.group == option.name) {
-    return std::string(option.name) + " is given twice";
+  if (&other == &option) return std::string(option.name) + " is given twice";
+  // Two modes of one group: the one already chosen is named, not the group.
+  if (other.group == option.group) {
+    return std::string(option.name) + " does not go with " + std::string(other.name);
   }
   return std::string(option.name) + " does not go with " +
          std::string(option.clashesWithAll.empty() ? other.group : option.clashesWithAll);
@@ -190,6 +192,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   line.newBatch.program = line.program;
   std::array<bool, kOptions.size()> given{};
   const OptionEntry* mode = nullptr;  // the option that chose the mode, if any
+  // An empty word, most often an unset shell variable, names nothing: it is
+  // refused rather than taken for the default (once the options fit).
+  const OptionEntry* emptyWord = nullptr;
   for (int k = 1; k < argc; ++k) {
     const std::string_view argument = argv[k];
     std::string text;
@@ -238,6 +243,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return line;
       }
     }
+    if (option->value == OptionValue::Word && text.empty() && emptyWord == nullptr) {
+      emptyWord = option;
+    }
     if (option->take != nullptr) option->take(line, text, count);
     given[static_cast<size_t>(option - kOptions.data())] = true;
     if (startsMode) {
@@ -267,6 +275,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return line;
       }
     }
+  }
+  if (emptyWord != nullptr) {
+    line.error = std::string(emptyWord->name) + " needs a " + std::string(emptyWord->argument) +
+                 ", not an empty word";
   }
   return line;
 }

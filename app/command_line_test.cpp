@@ -102,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"-j", Action::Batch, 0, "-j needs a value"},
         ArgumentsCase{"--new in.txt --run -j2", Action::NewBatch, 2, ""},
         ArgumentsCase{"--new a --new b", Action::NewBatch, 0, "--new is given twice"},
-        ArgumentsCase{"--force", Action::Batch, 0,
-                      "--name, --output, --force and --run go with --new FILE"},
+        ArgumentsCase{"--force", Action::Batch, 0, "--force goes with --new FILE or --merge DIR"},
         ArgumentsCase{"extra", Action::Batch, 0,
                       "unknown argument 'extra'; to make a batch from a puzzle file: sudoku-batch "
                       "--new extra"},
@@ -118,9 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "--shards needs a whole number from 1 to 1024, not '0'"},
         ArgumentsCase{"--shards 4", Action::Shards, 0, "--shards needs a value"},
         ArgumentsCase{"--merge dir --name x", Action::Merge, 0,
-                      "--name, --output, --force and --run go with --new FILE"},
+                      "--name, --output and --run go with --new FILE"},
+        ArgumentsCase{"--shards 2 a --force", Action::Shards, 0,
+                      "--force goes with --new FILE or --merge DIR"},
+        ArgumentsCase{"--merge a --merge b", Action::Merge, 0, "--merge is given twice"},
+        ArgumentsCase{"--shards 2 a --shards 3 b", Action::Shards, 0, "--shards is given twice"},
         ArgumentsCase{"--shards 2 a --merge a", Action::Shards, 0,
-                      "--merge does not go with --shards or --merge"},
+                      "--merge does not go with --shards"},
         ArgumentsCase{"--new in.txt --shards 2 a", Action::NewBatch, 0,
                       "--shards does not go with --new"},
         ArgumentsCase{"--merge a --new in.txt", Action::Merge, 0,
@@ -145,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"--csv --merge a", Action::Csv, 0, "--merge does not go with --csv"},
         ArgumentsCase{"--csv --new in.txt", Action::Csv, 0, "--new does not go with --csv"},
         ArgumentsCase{"--csv --force", Action::Csv, 0,
-                      "--name, --output, --force and --run go with --new FILE"}),
+                      "--force goes with --new FILE or --merge DIR"}),
     [](const ::testing::TestParamInfo<ArgumentsCase>& info) {
       return "case" + std::to_string(info.index);
     });
@@ -154,8 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
 // given, and a count's text is shown with its invisible bytes escaped.
 TEST(CommandLine, AnEmptyOrInvisibleWordIsRefusedAsGiven) {
   const char* merge[] = {"sb", "--merge", "dir", "--name", ""};
-  EXPECT_EQ(parseCommandLine(5, merge).error,
-            "--name, --output, --force and --run go with --new FILE");
+  EXPECT_EQ(parseCommandLine(5, merge).error, "--name, --output and --run go with --new FILE");
+  // Empty names, most often an unset variable, are not taken for the default.
+  const char* name[] = {"sb", "--new", "in.txt", "--name", "", "--run"};
+  EXPECT_EQ(parseCommandLine(6, name).error, "--name needs a NAME, not an empty word");
+  const char* output[] = {"sb", "--new", "in.txt", "--output", ""};
+  EXPECT_EQ(parseCommandLine(5, output).error, "--output needs a NAME, not an empty word");
+  const char* file[] = {"sb", "--new", ""};
+  EXPECT_EQ(parseCommandLine(3, file).error, "--new needs a FILE, not an empty word");
   const char* shards[] = {"sb", "--shards", "\x1b", "dir"};
   EXPECT_EQ(parseCommandLine(4, shards).error,
             "--shards needs a whole number from 1 to 1024, not '" + escapedText("\x1b") + "'");

@@ -387,7 +387,9 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // the cycle cannot reach the save of the advanced position below: a stop in
   // between leaves the previous version, which resumes at the same puzzle.
   showControlLines(session_.screen, control);
-  if (resultStarted_.empty() && !counted) checkCountFits(control);
+  // At the start, and whenever the file was read anew (edited during the
+  // run), the count must end the batch at a line the collection has.
+  if ((resultStarted_.empty() || !unchanged) && !counted) checkCountFits(control);
 
   const uint64_t wanted = wantedPosition(control);
   std::string& line = line_;

@@ -171,6 +171,25 @@ TEST(Limits, ACollectionMadeShorterDuringTheRunStopsNamingLinesSevenAndNine) {
       << message;
 }
 
+// A count typed past the end while the batch runs would have it solve the
+// end marker as a puzzle of its own and then stop naming the wrong lines.
+TEST(Limits, ACountEditedPastTheEndDuringTheRunIsRefusedNamingItsLength) {
+  testing::TestSession t;
+  t.scratch.write("contsusc.txt", kControl);
+  t.scratch.write("coll.txt", kPrepared);
+  const std::string edited = testing::controlFile("coll", "run", "2", "2", "5");
+  AfterFirstPuzzle recount(t.scratch, "contsusc.txt", edited);
+  const std::string message = runBatchIn(t, &recount);
+  EXPECT_NE(message.find("line 9 (5) counts past the end of coll.txt, which holds 4 lines; set "
+                         "line 9 to 0 to count them"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(t.scratch.read("contsusc.txt"), edited);
+  const std::string results = t.scratch.read("solrun.txt");
+  EXPECT_NE(results.find(testing::kEasyPuzzles[0] + " "), std::string::npos) << results;
+  EXPECT_EQ(results.find(testing::kEasyPuzzles[1] + " "), std::string::npos) << results;
+}
+
 TEST(Limits, AnOutputNamedAnewDuringTheRunGetsItsHeader) {
   testing::TestSession t;
   t.scratch.write("contsusc.txt", kControl);

@@ -1,5 +1,6 @@
 #include "collection/import.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,7 +370,18 @@ NewBatch createNewBatch(Folder& folder, StopCleanup& stops, const NewBatchReques
                                  : std::string()));
       }
     }
-  } else if (folder.exists(sourcesFile) && !isSourcesFile(folder, sourcesFile)) {
+  } else {
+    // --force replaces files, and a link by a file of its own; a directory,
+    // FIFO or device there would fail only after the control file was
+    // replaced, leaving neither batch.
+    for (const std::string& name : {collectionFile, std::string(kControlFileName), sourcesFile}) {
+      const std::optional<FileIdentity> what = folder.identity(name);
+      if (what && !S_ISREG(what->mode) && !S_ISLNK(what->mode)) {
+        throw FileError::notRegular(name, what->mode);
+      }
+    }
+  }
+  if (request.force && folder.exists(sourcesFile) && !isSourcesFile(folder, sourcesFile)) {
     throw Refusal(escapedText(sourcesFile) +
                   " is not a sources file of sudoku-batch, which --new writes "
                   "there; move or rename it first");

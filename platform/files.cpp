@@ -78,10 +78,11 @@ void Folder::discard(NewVersion& version) {
   }
 }
 
-void Folder::checkPlainOrMissing(const std::string& name) {
+void Folder::checkPlainOrMissing(const std::string& name, const std::string& shownName) {
   std::optional<FileIdentity> what = identity(name);
-  if (what && !S_ISREG(what->mode)) throw FileError::notRegular(name, what->mode);
-  if (what && what->foreign) throw FileError::othersFile(name, what->owner);
+  const std::string& shown = shownName.empty() ? name : shownName;
+  if (what && !S_ISREG(what->mode)) throw FileError::notRegular(shown, what->mode);
+  if (what && what->foreign) throw FileError::othersFile(shown, what->owner);
 }
 
 bool Folder::sameFile(const std::string& first, const std::string& second) {

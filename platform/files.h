@@ -189,8 +189,8 @@ class Folder : public FileSink {
   /// Throws FileError when `name` is there and is not a regular file (a
   /// symbolic link, a FIFO, a device, a directory) or belongs to another
   /// user: a file the batch is about to write, checked before anything is
-  /// written.
-  void checkPlainOrMissing(const std::string& name);
+  /// written. Errors name it as `shownName` when one is given.
+  void checkPlainOrMissing(const std::string& name, const std::string& shownName = "");
   /// True when both names are there and are the same file.
   bool sameFile(const std::string& first, const std::string& second);
   /// A field reader over `name`.

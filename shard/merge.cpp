@@ -6,6 +6,7 @@
 #include "control/control_file.h"
 #include "platform/directories.h"
 #include "platform/disk_folder.h"
+#include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
 #include "platform/refusal.h"
@@ -33,9 +34,9 @@ ShardMark markOf(Folder& shard, const std::string& name) {
   try {
     return shardOf(shard);
   } catch (const FileError& error) {
-    throw FileError(name + ": " + error.what());
+    throw FileError(escapedText(name) + ": " + error.what());
   } catch (const Refusal& error) {
-    throw Refusal(name + ": " + error.what());
+    throw Refusal(escapedText(name) + ": " + error.what());
   }
 }
 
@@ -45,7 +46,7 @@ void checkFolder(const std::filesystem::path& directory, const ShardRun& run) {
   if (!isRealDirectory(path)) {
     throw Refusal::of(path.string(), std::filesystem::is_symlink(path)
                                          ? "is a link; a shard must be a folder of its own in " +
-                                               directory.string()
+                                               escapedText(directory.string())
                                          : "is missing or not a folder");
   }
 }
@@ -65,9 +66,9 @@ std::string placeOf(const std::filesystem::path& directory, const ShardRun& run)
   try {
     readControlFile(shard, control);
   } catch (const FileError& error) {
-    throw FileError(name + ": " + error.what());
+    throw FileError(escapedText(name) + ": " + error.what());
   } catch (const Refusal& error) {
-    throw Refusal(name + ": " + error.what());
+    throw Refusal(escapedText(name) + ": " + error.what());
   }
   if (batchEnded(control)) {
     const ShardMark mark = markOf(shard, name);
@@ -147,15 +148,15 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
   try {
     lock.emplace(directory.string());
   } catch (const FileError& error) {
-    throw FileError(directory.string() + ": " + error.what() + " (a merge of it)");
+    throw FileError(escapedText(directory.string()) + ": " + error.what() + " (a merge of it)");
   } catch (const Refusal& error) {
-    throw Refusal(directory.string() + ": " + error.what() + " (a merge of it)");
+    throw Refusal(escapedText(directory.string()) + ": " + error.what() + " (a merge of it)");
   }
   ShardsMerged merged;
   DiskFolder top(directory);
   const std::string listFile = shown(directory, kShardListFileName);
   if (!top.isRegularFile(kShardListFileName)) {
-    throw Refusal::of(listFile, "is missing: " + directory.string() +
+    throw Refusal::of(listFile, "is missing: " + escapedText(directory.string()) +
                                     " is not a folder that --shards made, or --shards "
                                     "did not finish");
   }
@@ -181,7 +182,7 @@ ShardsMerged mergeShards(const std::filesystem::path& directory, bool force,
   }
   const std::string resultFile = resultFileName(first.outputName());
   merged.resultFile = shown(directory, resultFile);
-  top.checkPlainOrMissing(resultFile);
+  top.checkPlainOrMissing(resultFile, merged.resultFile);
   if (top.exists(resultFile) && !force) {
     throw Refusal::of(merged.resultFile, "exists; --merge --force replaces it");
   }

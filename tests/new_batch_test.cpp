@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -333,6 +334,36 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// --force replaces files, never a directory or a FIFO: refused before the old
+// batch's control file is replaced, with no temporary left behind.
+TEST(NewRefused, ForceOverADirectoryOrAFifoLeavesTheOldBatch) {
+  const struct {
+    const char* name;
+    bool fifo;
+  } cases[] = {
+      {"in.txt", false}, {"contsusc.txt", false}, {"in.sources.csv", false}, {"in.txt", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.fifo ? " as a FIFO" : " as a directory"));
+    ScratchFolder folder;
+    folder.write("in.src", kDotted);
+    if (std::string(c.name) != "contsusc.txt") folder.write("contsusc.txt", "old\r\n");
+    const std::filesystem::path special = folder.path() / c.name;
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(special.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directory(special);
+    }
+    const auto before = folder.files();
+    RunResult run = runBatch(folder.path(), words("--new in.src --force"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(std::string("'") + c.name + "': it is " +
+                              (c.fifo ? "a FIFO" : "a directory") + ", not a regular file"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(folder.files(), before);
+  }
+}
 
 // A name given as the file it makes (with ".txt", or the result file's whole
 // name) names that file, not one with a second ".txt".

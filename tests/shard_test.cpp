@@ -173,6 +173,16 @@ TEST_F(Shards, MergedRecordsAndReportsEqualThoseOfOneBatch) {
   EXPECT_NE(again.errors.find("--merge --force"), std::string::npos) << again.errors;
   EXPECT_EQ(runBatch(work.path(), {"--merge", "shards", "--force"}).status, 0);
   EXPECT_EQ(work.read("shards/solrun.txt"), single.read("solrun.txt"));
+  // Nor through a link, even with --force; the refusal names the file as
+  // seen from here, where a file of the same name may stand too.
+  fs::remove(shards() / "solrun.txt");
+  fs::create_symlink(elsewhere.path() / "solrun.txt", shards() / "solrun.txt");
+  RunResult linkedResult = runBatch(work.path(), {"--merge", "shards", "--force"});
+  EXPECT_EQ(linkedResult.status, 2);
+  EXPECT_NE(linkedResult.errors.find("'shards/solrun.txt': it is a symbolic link"),
+            std::string::npos)
+      << linkedResult.errors;
+  EXPECT_EQ(elsewhere.read("solrun.txt"), whole);
 }
 
 // The merged folder holds no collection to join the rows to: --csv lists the
@@ -259,6 +269,31 @@ TEST_F(Shards, RunByGnuParallel) {
   ASSERT_EQ(ran.status, 0) << ran.errors;
   ASSERT_EQ(runBatch(work.path(), {"--merge", "shards"}).status, 0);
   expectOneBatch();
+}
+
+// A folder name given to --merge is shown with its invisible bytes escaped: a
+// line end or an escape sequence must not break the message or reach the
+// terminal as a command.
+TEST(MergeNames, InvisibleBytesOfTheFolderAreShownEscaped) {
+  const struct {
+    const char* folder;
+    bool made;
+    const char* shown;
+  } cases[] = {{"sh\033[2J", false, "sh\\x1B[2J: cannot open 'sh\\x1B[2J'"},
+               {"a\nb", false, "a\\x0Ab: cannot open"},
+               {"sh\033[2J", true, "is missing: sh\\x1B[2J is not a folder that --shards made"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScratchFolder work;
+    if (c.made) fs::create_directory(work.path() / c.folder);
+    const RunResult run = runBatch(work.path(), {"--merge", c.folder});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find(c.shown), std::string::npos) << run.errors;
+    for (char ch : run.errors) {
+      EXPECT_TRUE(ch == '\n' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F))
+          << static_cast<int>(ch) << " in " << run.errors;
+    }
+  }
 }
 
 TEST_F(Shards, RefusesAFolderThatHoldsFiles) {
