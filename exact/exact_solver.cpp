@@ -19,6 +19,8 @@ constexpr std::uint32_t kColumnBits = 0x40201;  // the first column of a band
 struct Tables {
   /// The cells that see a cell, per band.
   std::uint32_t peers[81][kBands] = {};
+  /// The same of the first two bands in one word, the second band from bit 27.
+  std::uint64_t peersOfFirstBands[81] = {};
   /// The three boxes a row of nine bits touches (bit j for box j).
   std::uint8_t boxesOfRow[512] = {};
   /// The nine pieces of a band (bit 3 * row + box for the three cells a row
@@ -51,6 +53,8 @@ constexpr Tables makeTables() {
         tables.peers[cell][other / 27] |= 1u << (other % 27);
       }
     }
+    tables.peersOfFirstBands[cell] =
+        tables.peers[cell][0] | static_cast<std::uint64_t>(tables.peers[cell][1]) << 27;
   }
   for (std::uint32_t bits = 0; bits < 512; ++bits) {
     for (int box = 0; box < 3; ++box) {
@@ -316,9 +320,12 @@ SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
   }
   int best = -1;
   if (pairs[0] | pairs[1] | pairs[2]) {
-    // Each pair cell scored digit by digit: the cells that see it and would
-    // lose the digit, pair cells thrice.
-    std::uint8_t taken[81] = {};
+    // Each digit's open and pair cells, the first two bands in one word, so
+    // that a score takes four popcounts.
+    std::uint64_t open01[9];
+    std::uint64_t paired01[9];
+    std::uint32_t open2[9];
+    std::uint32_t paired2[9];
     for (int digit = 0; digit < 9; ++digit) {
       std::uint32_t open[kBands];
       std::uint32_t paired[kBands];
@@ -326,24 +333,28 @@ SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
         open[k] = state.candidates[at(digit, k)] & state.unsolved[k];
         paired[k] = state.candidates[at(digit, k)] & pairs[k];
       }
-      for (int band = 0; band < kBands; ++band) {
-        for (std::uint32_t cells = paired[band]; cells; cells &= cells - 1) {
-          const int cell = 27 * band + std::countr_zero(cells);
-          const std::uint32_t* peers = kTables.peers[cell];
-          int score = 0;
-          for (int k = 0; k < kBands; ++k) {
-            score += std::popcount(peers[k] & open[k]) + 2 * std::popcount(peers[k] & paired[k]);
-          }
-          taken[cell] = static_cast<std::uint8_t>(taken[cell] + score);
-        }
-      }
+      open01[digit] = open[0] | static_cast<std::uint64_t>(open[1]) << 27;
+      paired01[digit] = paired[0] | static_cast<std::uint64_t>(paired[1]) << 27;
+      open2[digit] = open[2];
+      paired2[digit] = paired[2];
     }
+    // Each pair cell scored by its two digits: the cells that see it and
+    // would lose the digit, pair cells thrice.
     int most = -1;
     for (int band = 0; band < kBands; ++band) {
       for (std::uint32_t cells = pairs[band]; cells; cells &= cells - 1) {
         const int cell = 27 * band + std::countr_zero(cells);
-        if (taken[cell] > most) {
-          most = taken[cell];
+        const std::uint64_t near01 = kTables.peersOfFirstBands[cell];
+        const std::uint32_t near2 = kTables.peers[cell][2];
+        int score = 0;
+        for (std::uint32_t digits = digitsOf(state, cell); digits; digits &= digits - 1) {
+          const int digit = std::countr_zero(digits);
+          score +=
+              std::popcount(near01 & open01[digit]) + std::popcount(near2 & open2[digit]) +
+              2 * (std::popcount(near01 & paired01[digit]) + std::popcount(near2 & paired2[digit]));
+        }
+        if (score > most) {
+          most = score;
           best = cell;
         }
       }
@@ -423,8 +434,15 @@ ExactAnswer solveExactly(const ExactGrid& grid) {
         if (++answer.solutions == 1) answer.solution = gridOf(current);
         if (answer.solutions == 2) return answer;
       } else {
+        // The first digit is tried on the grid as it stands, so only the
+        // others need the copy kept in the frame.
         const int cell = branchCell(current);
-        stack[depth++] = Frame{current, cell, digitsOf(current, cell)};
+        const std::uint32_t digits = digitsOf(current, cell);
+        if (digits) {
+          stack[depth++] = Frame{current, cell, digits & (digits - 1)};
+          place(current, std::countr_zero(digits), cell);
+          continue;
+        }
       }
     }
     // The next digit to try, in the deepest frame that has one left.
