@@ -149,9 +149,11 @@ int countByPlainSearch(ExactGrid& grid, int limit) {
 TEST(ExactSolver, CountsAsAPlainSearchOnHardPuzzlesAndTheirVariants) {
   // Each hard puzzle as it is, with a clue taken away, and with a digit that
   // keeps the rules put where its solution has another: counts of 1, 2 and 0
-  // that the search only finds deep in its tree.
+  // that the search only finds deep in its tree. The branch choice and the
+  // propagation are where a faster solver can go wrong, so a few hundred.
   int ofCount[3] = {};
-  const std::vector<std::string> puzzles = testing::dataPuzzles("HardestDatabase110626.txt", 20);
+  std::vector<std::string> puzzles = testing::dataPuzzles("HardestDatabase110626.txt", 20);
+  for (const std::string& more : testing::dataPuzzles("top1465.txt", 100)) puzzles.push_back(more);
   for (size_t at = 0; at < puzzles.size(); ++at) {
     const ExactGrid puzzle = gridOf(puzzles[at]);
     const ExactGrid solution = solveExactly(puzzle).solution;
