@@ -346,13 +346,15 @@ SUDOKU_POPCOUNT_CLONES int branchCell(const State& state) {
         const int cell = 27 * band + std::countr_zero(cells);
         const std::uint64_t near01 = kTables.peersOfFirstBands[cell];
         const std::uint32_t near2 = kTables.peers[cell][2];
-        int score = 0;
-        for (std::uint32_t digits = digitsOf(state, cell); digits; digits &= digits - 1) {
-          const int digit = std::countr_zero(digits);
-          score +=
-              std::popcount(near01 & open01[digit]) + std::popcount(near2 & open2[digit]) +
-              2 * (std::popcount(near01 & paired01[digit]) + std::popcount(near2 & paired2[digit]));
-        }
+        // A pair cell has two digits.
+        const std::uint32_t digits = digitsOf(state, cell);
+        const int first = std::countr_zero(digits);
+        const int second = std::countr_zero(digits & (digits - 1));
+        const int score =
+            std::popcount(near01 & open01[first]) + std::popcount(near2 & open2[first]) +
+            std::popcount(near01 & open01[second]) + std::popcount(near2 & open2[second]) +
+            2 * (std::popcount(near01 & paired01[first]) + std::popcount(near2 & paired2[first]) +
+                 std::popcount(near01 & paired01[second]) + std::popcount(near2 & paired2[second]));
         if (score > most) {
           most = score;
           best = cell;
