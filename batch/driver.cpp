@@ -115,6 +115,7 @@ BatchDriver::BatchDriver(Session& session, int jobs, JobsGauge* gauge)
       gauge_(jobs > 1 ? gauge : nullptr),
       workersOn_(jobs > 1 && !gauge_),
       workersLeft_(jobs > 1),
+      store_(session.folder),
       records_(session.folder) {}
 
 BatchDriver::~BatchDriver() = default;
@@ -165,6 +166,7 @@ void BatchDriver::startUp() {
   // A stop by signal, too, leaves the folder on stable storage.
   session_.stops.syncOnStop();
   behind_ = std::make_unique<FileWorkBehind>(folder, folder.slowCloses(), syncInterval_);
+  store_.closeBehind(behind_.get());
 }
 
 std::optional<Folder::NewVersion> BatchDriver::startResultFile(const ControlLines& control) {
@@ -205,7 +207,7 @@ std::string BatchDriver::copyText(std::string_view controlText) const {
   return controlCopyText(controlText, position, skipped);
 }
 
-FileStamp BatchDriver::saveFirstControl(Folder::NewVersion* header) {
+void BatchDriver::saveFirstControl(Folder::NewVersion* header) {
   // A new batch's first save comes with a copy of the same lines, synced on
   // its own and put in place before the control file's first rename (which
   // a start that finds position 1 undoes anyway). Nothing before it is on
@@ -213,14 +215,14 @@ FileStamp BatchDriver::saveFirstControl(Folder::NewVersion* header) {
   Folder& folder = session_.folder;
   try {
     copyWritten_ = true;
-    replaceControlCopy(folder, session_.stops, controlCopyText(controlText_.of(control_), 1, {}));
+    replaceControlCopy(folder, session_.stops, controlCopyText(store_.text().of(control_), 1, {}));
     copyWritten_ = false;
   } catch (const FileError&) {
     if (header) folder.discard(*header);  // the earlier results stay
     throw;
   }
   firstCopy_ = FirstCopy::None;
-  return saveControl(header);
+  saveControl(header);
 }
 
 void BatchDriver::copyContinuedBatch() {
@@ -251,40 +253,13 @@ void BatchDriver::cycleDone() {
   }
   copySync_ = behind_->cycleDone([&] {
     copyWritten_ = true;
-    writeControlCopy(folder, session_.stops, copyText(controlText_.of(control_)));
+    writeControlCopy(folder, session_.stops, copyText(store_.text().of(control_)));
   });
   if (copySync_ != 0 && behind_->syncsDone() >= copySync_) {
     putControlCopyInPlace(folder, session_.stops);
     copySync_ = 0;
     copyWritten_ = false;
   }
-}
-
-bool BatchDriver::controlAsSaved() {
-  if (!savedControl_) return false;
-  try {
-    if (session_.folder.stamp(kControlFileName) != *savedControl_) return false;
-    // Same size, times and file: an edit written in place within the same
-    // tick of the file system's clock leaves them so. The version saved last
-    // is still open: its bytes tell.
-    if (!controlVersion_) return true;
-    const std::string& saved = controlText_.last();
-    look_.resize(saved.size() + 1);
-    // One read: a small file's bytes come at once (a short read only makes
-    // the cycle read the file as it stands).
-    return controlVersion_->readSomeAt(0, look_.data(), look_.size()) == saved.size() &&
-           look_.compare(0, saved.size(), saved) == 0;
-  } catch (const FileError&) {
-    return false;  // read as it stands, which reports what became of it
-  }
-}
-
-FileStamp BatchDriver::saveControl(Folder::NewVersion* header) {
-  std::unique_ptr<File> previous = std::move(controlVersion_);
-  FileStamp written =
-      writeControlFile(session_.folder, control_, controlText_, &controlVersion_, header);
-  behind_->closeLater(std::move(previous));
-  return written;
 }
 
 namespace {
@@ -368,7 +343,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   ControlLines& control = control_;
   // The version this program saved last is taken as it stands; whether the
   // file is still that version is looked at right before this cycle saves.
-  const bool unchanged = savedControl_.has_value();
+  const bool unchanged = store_.saved();
   if (unchanged) {
     readBackAsSaved(control);
   } else {
@@ -405,11 +380,11 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   }
   std::optional<Folder::NewVersion> header;
   if (records_.resultFile() != resultStarted_) header = startResultFile(control);
-  if (unchanged && !controlAsSaved()) {
+  if (unchanged && !store_.asSaved()) {
     // Edited since the last save (in place or by a rename): this cycle
     // starts again from the file as it now stands, so that the save does not
     // undo the edit.
-    savedControl_.reset();
+    store_.forget();
     return CycleEnd::NextPuzzle;
   }
   if (firstCopy_ == FirstCopy::Continued) copyContinuedBatch();
@@ -418,9 +393,11 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     // A stop shows the position that the control file holds.
     terminal::StopsDeferred stops;
     showControlLines(session_.screen, control);
-    savedControl_ = firstCopy_ == FirstCopy::NewBatch
-                        ? saveFirstControl(header ? &*header : nullptr)
-                        : saveControl(header ? &*header : nullptr);
+    if (firstCopy_ == FirstCopy::NewBatch) {
+      saveFirstControl(header ? &*header : nullptr);
+    } else {
+      saveControl(header ? &*header : nullptr);
+    }
     setStopPoint(BatchPoint::During, control);
   }
 
@@ -658,7 +635,7 @@ void BatchDriver::endBatch() {
   // the file as it now stands. One that broke the file is left for the next
   // start to refuse, rather than written over.
   bool save = true;
-  if (!controlAsSaved()) {
+  if (!store_.asSaved()) {
     try {
       readControlFile(session_.folder, control);
     } catch (const FileError&) {
@@ -680,7 +657,7 @@ void BatchDriver::endBatch() {
   session_.folder.remove(kWorkFileName);
   session_.folder.remove(kBufferFileName);
   if (control.outputName() == kNoPrintOutput) session_.folder.remove(kNoPrintFileName);
-  behind_->closeLater(std::move(controlVersion_));
+  store_.release();
   behind_->finish();
   // The ended batch is on the disk: its copy has served.
   removeControlCopy(session_.folder);

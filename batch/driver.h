@@ -2,12 +2,12 @@
 // the batch.
 //
 // Each cycle starts from a fresh Puzzle, reloads the control file, takes the
-// puzzle at the saved position, advances and saves the position before it
-// solves anything (so an interrupted batch resumes with the next puzzle), and
-// then runs loading, the pass loop, guessing and the crusher stage until one
-// of them ends the cycle. A crusher trial reloads the puzzle within the cycle.
-// With several jobs the solving is done ahead by worker threads (see
-// solve_ahead.h) and the cycle commits the puzzle's files in its place.
+// puzzle at the saved position, advances and saves the position (through the
+// control store, control/control_store.h) before it solves anything (so an
+// interrupted batch resumes with the next puzzle), and then runs loading, the
+// pass loop, guessing and the crusher stage until one of them ends the cycle. A crusher trial
+// reloads the puzzle within the cycle. With several jobs the solving is done ahead by worker
+// threads (see solve_ahead.h) and the cycle commits the puzzle's files in its place.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "board/puzzle.h"
 #include "board/session.h"
 #include "control/control_file.h"
+#include "control/control_store.h"
 #include "control/reserved_names.h"
 #include "platform/file_work_behind.h"
 #include "report/pass_screen.h"
@@ -87,16 +88,12 @@ class BatchDriver {
   void endBatch();
   // The count that the end message shows.
   std::string elaboratedCount();
-  /// Saves the control lines, keeping the version written open so that the
-  /// rename does not wait for the old one to be freed; its close goes behind.
-  /// A `header` goes in place right before the control file's new version.
-  FileStamp saveControl(Folder::NewVersion* header = nullptr);
-  /// Whether the control file is still the version saved last, as the file
-  /// system tells and as its bytes read.
-  bool controlAsSaved();
+  /// Saves the control lines now. A `header` goes in place right before the
+  /// control file's new version.
+  void saveControl(Folder::NewVersion* header = nullptr) { store_.save(control_, header); }
   /// saveControl() for the first save of a new batch, with the control
   /// file's copy (see control/control_copy.h).
-  FileStamp saveFirstControl(Folder::NewVersion* header);
+  void saveFirstControl(Folder::NewVersion* header);
   /// The copy of a continued batch, before the first save of its run.
   void copyContinuedBatch();
   /// The copy's text for the control file's `controlText`, trusting the
@@ -120,7 +117,7 @@ class BatchDriver {
   bool workersLeft_;  // workers may be turned on (none failed to start)
   std::chrono::steady_clock::time_point cycleStart_;
   ControlLines control_;
-  ControlText controlText_;  // of control_ as saved last
+  ControlStore store_;  // the saves of control_
   RecordWriter records_;
   Puzzle puzzle_;
   // Draws the passes of the puzzles solved on this thread; kept from puzzle
@@ -138,9 +135,6 @@ class BatchDriver {
   CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
   std::unique_ptr<SolveAhead> ahead_;
   AheadKey lastQueued_;
-  std::optional<FileStamp> savedControl_;  // of the control file as saved last
-  std::unique_ptr<File> controlVersion_;   // the version saved last, kept open
-  std::string look_;                       // its bytes as read again, in storage kept
   std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
   std::string program_ = "sudoku-batch";
   std::unique_ptr<FileWorkBehind> behind_;

@@ -1,0 +1,50 @@
+#include "control/control_store.h"
+
+#include "platform/file_error.h"
+#include "platform/file_work_behind.h"
+
+namespace sudoku {
+
+FileStamp ControlStore::save(const ControlLines& control, Folder::NewVersion* header) {
+  std::unique_ptr<File> previous = std::move(version_);
+  stamp_ = writeControlFile(folder_, control, text_, &version_, header);
+  closeLater(std::move(previous));
+  saved_ = true;
+  savedText_ = text_.last();
+  return stamp_;
+}
+
+bool ControlStore::asSaved() {
+  if (!saved_) return false;
+  try {
+    if (folder_.stamp(kControlFileName) != stamp_) return false;
+    // Same size, times and file: an edit written in place within the same
+    // tick of the file system's clock leaves them so. The version saved last
+    // is still open: its bytes tell.
+    if (!version_) return true;
+    look_.resize(savedText_.size() + 1);
+    // One read: a small file's bytes come at once (a short read only makes
+    // the cycle read the file as it stands).
+    return version_->readSomeAt(0, look_.data(), look_.size()) == savedText_.size() &&
+           look_.compare(0, savedText_.size(), savedText_) == 0;
+  } catch (const FileError&) {
+    return false;  // read as it stands, which reports what became of it
+  }
+}
+
+void ControlStore::release() { closeLater(std::move(version_)); }
+
+void ControlStore::closeLater(std::unique_ptr<File> file) {
+  if (!file) return;
+  if (behind_) {
+    behind_->closeLater(std::move(file));
+    return;
+  }
+  try {
+    file->close();
+  } catch (const FileError&) {
+    // A replaced version: the data that counts went with the one after it.
+  }
+}
+
+}  // namespace sudoku

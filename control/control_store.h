@@ -1,0 +1,68 @@
+// ControlStore: the batch's saves of the control file "contsusc.txt", and
+// its look at whether the file is still the version saved last.
+//
+// What is on disk when: a save replaces the file as a whole (a temporary
+// written beside it and renamed over it), so the file always holds a version
+// this store saved or an edit of the user's; the version saved last is the
+// one that the cycle that saved it solves under (each cycle saves its
+// advanced position before it solves). The version saved before it is
+// closed behind the cycle (platform/file_work_behind.h), so that the rename
+// does not wait for its blocks to be freed.
+//
+// An edit of the user's is seen by the file's stamp (size, times, identity)
+// and, for an edit written in place within one tick of the file system's
+// clock, by its bytes, read through the version saved last, which stays
+// open.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "control/control_file.h"
+#include "platform/files.h"
+
+namespace sudoku {
+
+class FileWorkBehind;
+
+class ControlStore {
+ public:
+  explicit ControlStore(Folder& folder) : folder_(folder) {}
+
+  /// Replaced versions are closed by `behind` from now on (at once before).
+  void closeBehind(FileWorkBehind* behind) { behind_ = behind; }
+
+  /// Saves `control` now and returns the stamp of the version written. With
+  /// `header`, that new version of another file goes in place right before
+  /// the control file's (see writeControlFile).
+  FileStamp save(const ControlLines& control, Folder::NewVersion* header = nullptr);
+
+  /// Whether a version was saved since the file was last read.
+  bool saved() const { return saved_; }
+  /// Whether the file is still the version saved last, as the file system
+  /// tells and as its bytes read (false when none was saved).
+  bool asSaved();
+  /// The file changed by someone else: the next cycle reads it as it stands.
+  void forget() { saved_ = false; }
+
+  /// The control file's text kept from save to save, for the copy's text.
+  ControlText& text() { return text_; }
+
+  /// Hands the version saved last, kept open, to be closed behind: at the
+  /// end of the batch.
+  void release();
+
+ private:
+  void closeLater(std::unique_ptr<File> file);
+
+  Folder& folder_;
+  FileWorkBehind* behind_ = nullptr;
+  ControlText text_;
+  bool saved_ = false;
+  FileStamp stamp_;                // of the version saved last
+  std::string savedText_;          // its text
+  std::unique_ptr<File> version_;  // the version saved last, kept open
+  std::string look_;               // its bytes as read again, in storage kept
+};
+
+}  // namespace sudoku
