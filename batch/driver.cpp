@@ -395,8 +395,10 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
     showControlLines(session_.screen, control);
     if (firstCopy_ == FirstCopy::NewBatch) {
       saveFirstControl(header ? &*header : nullptr);
+    } else if (header) {
+      saveControl(&*header);
     } else {
-      saveControl(header ? &*header : nullptr);
+      store_.advance(control_);
     }
     setStopPoint(BatchPoint::During, control);
   }

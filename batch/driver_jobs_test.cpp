@@ -18,20 +18,16 @@
 namespace sudoku {
 namespace {
 
-// A folder in memory where, right after the batch's `editAfter`-th save of
-// the control file, the user puts in a control file of their own.
-class EditedFolder : public MemoryFolder {
- public:
-  void rename(const std::string& from, const std::string& to) override {
-    MemoryFolder::rename(from, to);
-    if (to == "contsusc.txt" && ++saves == editAfter) write("contsusc.txt", edited);
+// Right after the batch's save for the puzzle at `at`, the user puts in a
+// control file of their own.
+struct Editor : BatchObserver {
+  void puzzleStarted(uint64_t position, uint64_t, const std::string&) override {
+    if (position == at) folder->write("contsusc.txt", edited);
   }
-  int editAfter = 0;
-  int saves = 0;
+  MemoryFolder* folder = nullptr;
+  uint64_t at = 0;
   std::string edited;
 };
-
-using EditedSession = testing::TestSessionOf<EditedFolder>;
 
 TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
   const std::vector<std::string> lines = testing::dataPuzzles("easy50_oneline.txt", 30);
@@ -43,12 +39,16 @@ TEST(SolvedAhead, AControlFileChangedByHandIsFollowedAtTheNextPuzzle) {
   std::map<std::string, std::string> single;
   for (int jobs : {1, 2, 8}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
-    EditedSession t;
+    testing::TestSession t;
     t.scratch.write("contsusc.txt", testing::controlFile("coll", "run"));
     t.scratch.write("coll.txt", collection);
-    t.scratch.editAfter = 4;
-    t.scratch.edited = edited;
-    BatchDriver(t.session, jobs).run();
+    Editor editor;
+    editor.folder = &t.scratch;
+    editor.at = 4;
+    editor.edited = edited;
+    BatchDriver driver(t.session, jobs);
+    driver.setObserver(&editor);
+    driver.run();
 
     const std::vector<testing::RecordText> records =
         testing::readRecords(t.scratch.read("solrun.txt"));

@@ -11,13 +11,41 @@ FileStamp ControlStore::save(const ControlLines& control, Folder::NewVersion* he
   closeLater(std::move(previous));
   saved_ = true;
   savedText_ = text_.last();
+  inPlace_ = false;
   return stamp_;
+}
+
+void ControlStore::advance(const ControlLines& control) {
+  if (!saved_ || !version_) {
+    save(control);
+    return;
+  }
+  const std::string& text = text_.of(control);
+  if (text.size() != savedText_.size()) {
+    save(control);
+    return;
+  }
+  // The bytes from the first to the last that changed: a digit or two of
+  // line 7 and of line 5.
+  size_t first = 0;
+  while (first < text.size() && text[first] == savedText_[first]) ++first;
+  if (first == text.size()) return;
+  size_t end = text.size();
+  while (text[end - 1] == savedText_[end - 1]) --end;
+  const std::string_view changed = std::string_view(text).substr(first, end - first);
+  version_->writeAt(first, changed);
+  savedText_.replace(first, changed.size(), changed);
+  inPlace_ = true;
 }
 
 bool ControlStore::asSaved() {
   if (!saved_) return false;
   try {
-    if (folder_.stamp(kControlFileName) != stamp_) return false;
+    const FileStamp now = folder_.stamp(kControlFileName);
+    // Digits written in place changed the file's times; its size and
+    // identity, and its bytes below, still tell.
+    if (inPlace_ ? now.size != stamp_.size || now.identity != stamp_.identity : now != stamp_)
+      return false;
     // Same size, times and file: an edit written in place within the same
     // tick of the file system's clock leaves them so. The version saved last
     // is still open: its bytes tell.

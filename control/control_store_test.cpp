@@ -42,5 +42,42 @@ TEST(ControlStore, TakesItsOwnSaveAsItStandsAndSeesAnyOtherVersion) {
   EXPECT_FALSE(store.asSaved());
 }
 
+// A cycle's advance is written into the version saved last: the file keeps
+// its identity and reads the new lines, and a change of length replaces it.
+// Once digits went in place the file's times no longer tell, so an edit of
+// the same size written in place must still be seen by its bytes.
+TEST(ControlStore, WritesAnAdvanceInPlaceAndStillSeesAnEditInPlace) {
+  MemoryFolder folder;
+  ControlStore store(folder);
+  ControlLines control = newBatchControlLines("mine", "run1");
+  control.reportNumber() = " 2";
+  control.puzzlePosition() = " 2";
+  store.save(control);
+  const FileStamp first = folder.stamp(kControlFileName);
+
+  control.reportNumber() = " 3";
+  control.puzzlePosition() = " 3";
+  ASSERT_TRUE(store.asSaved());
+  store.advance(control);
+  EXPECT_EQ(folder.read(kControlFileName), controlFileText(control));
+  EXPECT_EQ(folder.stamp(kControlFileName).identity, first.identity)
+      << "replaced, not written in place";
+  EXPECT_TRUE(store.asSaved());
+
+  // Same size: line 2 "-" becomes "x" in place.
+  const std::string text = folder.read(kControlFileName);
+  folder.open(kControlFileName, OpenMode::Update)->writeAt(text.find("\r\n-\r\n") + 2, "x");
+  EXPECT_FALSE(store.asSaved());
+
+  store.forget();
+  control.line[2] = "x";
+  store.save(control);
+  control.puzzlePosition() = " 10";  // one digit more
+  ASSERT_TRUE(store.asSaved());
+  store.advance(control);
+  EXPECT_EQ(folder.read(kControlFileName), controlFileText(control));
+  EXPECT_TRUE(store.asSaved());
+}
+
 }  // namespace
 }  // namespace sudoku
