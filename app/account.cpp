@@ -11,8 +11,8 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/number_text.h"
+#include "platform/stop_signals.h"
 #include "platform/system_call.h"
-#include "platform/terminal.h"
 #include "platform/text_buffer.h"
 #include "report/class_codes.h"
 #include "report/result_file_reader.h"
@@ -468,7 +468,7 @@ void RunAccount::writeTo(int fd) {
 
 void RunAccount::reportOnStop() {
   gStopAccount = this;
-  terminal::setStopReport(writeStopAccount);
+  stop_signals::setStopReport(writeStopAccount);
 }
 
 }  // namespace sudoku

@@ -34,6 +34,7 @@
 #include "platform/refusal.h"
 #include "platform/status_line.h"
 #include "platform/stop_cleanup.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/worker_thread.h"
 #include "shard/shards.h"
@@ -221,8 +222,8 @@ int shards(const sudoku::CommandLine& command) {
     // The folder as shown; the calls take it as given.
     const std::string folder = sudoku::escapedText(command.shardFolder);
     if (command.action == sudoku::CommandLine::Action::Shards) {
-      sudoku::terminal::setStopMessage("sudoku-batch: stopped; " + folder +
-                                       " is left as it was before --shards");
+      sudoku::stop_signals::setStopMessage("sudoku-batch: stopped; " + folder +
+                                           " is left as it was before --shards");
       sudoku::DiskFolder here(".");
       sudoku::ShardsMade made = sudoku::makeShards(here, command.shardFolder, command.shards);
       std::printf("%zu shards of %s in %s:\n", made.runs.size(),
@@ -238,8 +239,8 @@ int shards(const sudoku::CommandLine& command) {
                      .c_str(),
                  stdout);
     } else {
-      sudoku::terminal::setStopMessage("sudoku-batch: stopped; the merged result file of " +
-                                       folder + " was not written");
+      sudoku::stop_signals::setStopMessage("sudoku-batch: stopped; the merged result file of " +
+                                           folder + " was not written");
       const int threads = command.jobs != 0 ? command.jobs : sudoku::hardwareThreads();
       sudoku::MergeVerdicts verdicts(threads);
       sudoku::ShardsMerged merged = sudoku::mergeShards(

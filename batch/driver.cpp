@@ -20,8 +20,8 @@
 #include "platform/file_error.h"
 #include "platform/number_text.h"
 #include "platform/refusal.h"
+#include "platform/stop_signals.h"
 #include "platform/stopwatch.h"
-#include "platform/terminal.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
 #include "report/result_file_reader.h"
@@ -391,7 +391,7 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   std::string reportName = advance(control);
   {
     // A stop shows the position that the control file holds.
-    terminal::StopsDeferred stops;
+    stop_signals::StopsDeferred stops;
     showControlLines(session_.screen, control);
     if (firstCopy_ == FirstCopy::NewBatch) {
       saveFirstControl(header ? &*header : nullptr);
@@ -650,7 +650,7 @@ void BatchDriver::endBatch() {
   control.puzzlePosition() = "1";
   control.puzzleCount() = "0";
   {
-    terminal::StopsDeferred stops;
+    stop_signals::StopsDeferred stops;
     if (save) saveControl();
     setStopPoint(BatchPoint::Done, control);
   }

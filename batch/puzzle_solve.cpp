@@ -4,7 +4,7 @@
 #include "board/loader.h"
 #include "board/parse.h"
 #include "deduce/pass_loop.h"
-#include "platform/terminal.h"
+#include "platform/stop_signals.h"
 #include "report/pass_screen.h"
 #include "report/solved_result.h"
 #include "search/crusher.h"
@@ -43,7 +43,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
       parsePuzzleText(puzzle, session);
     }
     if (loadPuzzle(puzzle, session, firstLoad) == LoadOutcome::Rejected) {
-      terminal::StopsDeferred stops;
+      stop_signals::StopsDeferred stops;
       session.workFile.flush();
       records.writeRejected(puzzle);
       if (recorded) recorded();
@@ -65,7 +65,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
                                       guessLoopStart(puzzle), session.options.passes)
               : runPassLoop(puzzle, &display, stalled, session.options.passes);
       if (outcome == PassOutcome::Solved) {
-        terminal::StopsDeferred stops;
+        stop_signals::StopsDeferred stops;
         session.workFile.flush();
         const bool builtIn = !puzzle.load.knownSolution.empty();
         writeSolvedResult(puzzle,
@@ -79,7 +79,7 @@ void solveCollectionLine(Puzzle& puzzle, PuzzleSession& session, RecordWriter& r
       break;
     }
     if (crusher == CrusherVerdict::GaveUp) {
-      terminal::StopsDeferred stops;
+      stop_signals::StopsDeferred stops;
       session.workFile.flush();
       records.writeUnsolvable(puzzle, classifyNotSolved(!puzzle.load.knownSolution.empty()));
       if (recorded) recorded();

@@ -7,8 +7,8 @@
 #include "batch/verdict.h"
 #include "board/puzzle.h"
 #include "platform/recording_sink.h"
+#include "platform/stop_signals.h"
 #include "platform/stopwatch.h"
-#include "platform/terminal.h"
 #include "platform/worker_thread.h"
 #include "report/pass_screen.h"
 
@@ -198,7 +198,7 @@ SolveAhead::Committed SolveAhead::commitFront(
   session.screen.showPicture(*job->screen);
   if (job->workFile) session.workFile.writeFinal(*job->workFile);
   {
-    terminal::StopsDeferred stops;
+    stop_signals::StopsDeferred stops;
     // The record goes through the batch's writer, which keeps the result
     // file open; everything else is written as the worker wrote it.
     for (const FileLog::Entry& entry : job->log.entries) {

@@ -19,8 +19,8 @@
 #include "platform/escape.h"
 #include "platform/file_error.h"
 #include "platform/refusal.h"
+#include "platform/stop_signals.h"
 #include "platform/system_call.h"
-#include "platform/terminal.h"
 #include "platform/worker_thread.h"
 
 namespace sudoku {
@@ -569,7 +569,7 @@ void writeNewBatch(Folder& folder, StopCleanup& stopCleanup, NewBatch& batch,
     std::unique_ptr<File> marked = folder.open(temporary, OpenMode::ReadOwn, collectionFile);
     std::unique_ptr<File> markedSources =
         folder.open(sourcesTemporary, OpenMode::ReadOwn, sourcesFile);
-    terminal::StopsDeferred stops;
+    stop_signals::StopsDeferred stops;
     // The control file first: up to its rename the folder holds the old
     // batch, from it on the new one, whose collection a start puts in place
     // (finishStoppedNewBatch) when a kill comes before the second rename.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/number_text.h"
-#include "platform/terminal.h"
+#include "platform/stop_signals.h"
 #include "platform/text_buffer.h"
 
 namespace sudoku {
@@ -78,7 +78,7 @@ void setStopPoint(BatchPoint point, const ControlLines& control) {
   gPoints[next] = {point, wholeValue(control.puzzlePosition()), wholeValue(control.puzzleCount())};
   std::atomic_signal_fence(std::memory_order_release);
   gCurrent = next;
-  terminal::setStopMessageWriter(writeCurrentStopMessage);
+  stop_signals::setStopMessageWriter(writeCurrentStopMessage);
 }
 
 }  // namespace sudoku

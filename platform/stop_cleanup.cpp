@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/disk_folder.h"
-#include "platform/terminal.h"
+#include "platform/stop_signals.h"
 
 namespace sudoku {
 
@@ -15,14 +15,14 @@ StopCleanup& noStopCleanup() {
 
 void SignalStopCleanup::removeOnStop(const std::string& name) {
   if (removedOnStop_.count(name) != 0) return;
-  int slot = terminal::removeOnStop(folder_.path(name));
+  int slot = stop_signals::removeOnStop(folder_.path(name));
   if (slot >= 0) removedOnStop_[name] = slot;
 }
 
 void SignalStopCleanup::keepOnStop(const std::string& name) {
   auto found = removedOnStop_.find(name);
   if (found == removedOnStop_.end()) return;
-  terminal::keepOnStop(found->second);
+  stop_signals::keepOnStop(found->second);
   removedOnStop_.erase(found);
 }
 
@@ -30,7 +30,7 @@ void SignalStopCleanup::syncOnStop() {
   const std::string full = folder_.directory().empty() ? "." : folder_.directory().string();
   // Kept open for the run: the stop's handler may make no open of its own.
   int fd = ::open(full.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) terminal::syncOnStop(fd);
+  if (fd >= 0) stop_signals::syncOnStop(fd);
 }
 
 void StopRemovalList::add(const std::string& path, bool directory) {
@@ -40,12 +40,12 @@ void StopRemovalList::add(const std::string& path, bool directory) {
 void StopRemovalList::arm() {
   texts_.clear();
   for (const std::string& path : paths_) texts_.push_back(path.c_str());
-  terminal::removeAllOnStop(texts_.data(), texts_.size());
+  stop_signals::removeAllOnStop(texts_.data(), texts_.size());
   armed_ = true;
 }
 
 void StopRemovalList::disarm() {
-  if (armed_) terminal::removeAllOnStop(nullptr, 0);
+  if (armed_) stop_signals::removeAllOnStop(nullptr, 0);
   armed_ = false;
 }
 

@@ -7,7 +7,7 @@
 // between, and release the name once the file is gone (renamed or removed):
 // a name that is not there (yet, or any more) is simply not removed.
 // SignalStopCleanup does it for a folder on disk, through the stop's handler
-// (platform/terminal.h); a folder that no signal stops (one in memory) needs
+// (platform/stop_signals.h); a folder that no signal stops (one in memory) needs
 // NoStopCleanup; tests that watch what a stop would leave give their own.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/stop_signals.h"
 #include "platform/stopwatch.h"
 #include "platform/system_call.h"
 #include "platform/text_buffer.h"
@@ -27,32 +28,15 @@ constexpr char kRestoreStart[] = "\x1b[0m\x1b[?25h\x1b[";
 constexpr char kRestoreEnd[] = ";1H\r\n";
 constexpr char kShortSizeNote[] = "the screen needs 80x25";
 
-// State read by the signal handler; set only while the program runs. The
-// handler runs on the main thread; what the drawing thread sets for it is
-// atomic, since a volatile flag orders nothing between two threads.
+// State read by the signal handlers (a stop's first step, Ctrl+Z); set only
+// while the program runs. They run on the main thread; what the drawing
+// thread sets for them is atomic, since a volatile flag orders nothing
+// between two threads.
 std::atomic<int> gScreenActive{0};
 volatile sig_atomic_t gInputModeSaved = 0;
 struct termios gInputMode;
 std::atomic<int> gScreenFd{1};
-void (*volatile gStopReport)() = nullptr;
 
-// The stop message in two buffers: one is written while the handler may read
-// the other, then they swap.
-constexpr size_t kMessageSize = 512;
-char gStopMessages[2][kMessageSize];
-volatile sig_atomic_t gStopLength[2] = {0, 0};
-volatile sig_atomic_t gStopCurrent = 0;
-// Or the function that writes it when the stop comes; null for the buffers.
-size_t (*volatile gStopWriter)(char*, size_t) = nullptr;
-
-// Files a stop removes, set and cleared with the stop signals held back.
-constexpr int kRemovedOnStop = 8;
-constexpr size_t kRemovedPathSize = 1024;
-char gRemovedPaths[kRemovedOnStop][kRemovedPathSize];
-volatile sig_atomic_t gRemovedUsed[kRemovedOnStop] = {};
-// A longer list of what a stop removes: the folders a run was making.
-const char* const* volatile gRemovedList = nullptr;
-volatile size_t gRemovedListSize = 0;
 // The row the restore puts the cursor on, and the note on a terminal smaller
 // than the screen that the restore repeats on standard error (length 0: none).
 std::atomic<int> gBottomRow{Screen::kRows};
@@ -69,9 +53,6 @@ size_t restoreSequence(char* out) {
   text << kRestoreEnd;
   return text.length();
 }
-
-// A descriptor on the batch folder, synced by a stop; -1 for none.
-volatile sig_atomic_t gSyncFd = -1;
 
 // The status line's places, for a stop to clear them; the first two set by
 // the drawing thread.
@@ -94,22 +75,13 @@ constexpr auto kResizeCheck = std::chrono::milliseconds(100);
 // A resize, and a return from a stop (fg after Ctrl+Z), get the whole picture again.
 void onResize(int) { gResized = 1; }
 
-// The deferral of stops in one word, so that the handler and the end of a
-// deferral never race between two variables: the depth of StopsDeferred on
-// the stop thread in the low bits, and the stop that came meanwhile (a signal
-// number, 0 for none) above them. Only lock-free operations touch it.
-std::atomic<int> gDeferral{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-constexpr int kPendingShift = 8;
-constexpr int kDepthMask = (1 << kPendingShift) - 1;
-// The thread that installed the handlers: the one that receives the stops.
-pthread_t gStopThread;
-volatile sig_atomic_t gHandlersInstalled = 0;
-
-// Restores the terminal, removes the files named for it, prints the stop
-// message and report, and ends the program with the signal.
-void stopNow(int signalNumber) {
-  int savedErrno = errno;
+// The first step of a stop by signal: the status row, the title and the
+// status line on standard error taken away, the cursor and colour back below
+// the picture, the note on a small terminal said again, the input mode of a
+// key wait put back and the keys typed meanwhile thrown away. Safe in a
+// signal handler.
+void giveTerminalBackOnStop() {
+  const int savedErrno = errno;
   if (gScreenActive && gStatusRowShown) {
     writeToDescriptor(gScreenFd, kClearStatusRow, sizeof kClearStatusRow - 1);
   }
@@ -136,37 +108,7 @@ void stopNow(int signalNumber) {
   }
   if (gInputModeSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gInputMode);
   terminal::discardTypeAhead();
-  for (int k = 0; k < kRemovedOnStop; ++k) {
-    if (gRemovedUsed[k]) retryInterrupted([k] { return ::unlink(gRemovedPaths[k]); });
-  }
-  if (const char* const* list = gRemovedList) {
-    for (size_t k = 0; k < gRemovedListSize; ++k) {
-      const size_t length = std::strlen(list[k]);
-      if (length > 0 && list[k][length - 1] == '/') {
-        ::rmdir(list[k]);
-      } else {
-        ::unlink(list[k]);
-      }
-    }
-  }
-  if (auto* writer = gStopWriter) {
-    char message[kMessageSize];
-    size_t length = writer(message, kMessageSize - 1);
-    if (length > 0) message[length++] = '\n';
-    writeToDescriptor(STDERR_FILENO, message, length);
-  } else {
-    int current = gStopCurrent;
-    writeToDescriptor(STDERR_FILENO, gStopMessages[current],
-                      static_cast<size_t>(gStopLength[current]));
-  }
-  if (gStopReport != nullptr) gStopReport();
-  // What the batch wrote reaches the disk before the program ends.
-  if (gSyncFd >= 0) retryInterrupted([] { return ::syncfs(gSyncFd); });
   errno = savedErrno;
-  std::signal(signalNumber, SIG_DFL);
-  // The stop signals stay blocked until the handler returns; then this one
-  // takes its default action.
-  std::raise(signalNumber);
 }
 
 // A stop by Ctrl+Z (SIGTSTP) gives the terminal back as the program found it
@@ -202,11 +144,8 @@ void installTerminalStopHandler() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onTerminalStop;
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
   // A stop signal that comes meanwhile waits until the terminal is taken again.
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_mask = stop_signals::stopSignals();
   sigaction(SIGTSTP, &action, nullptr);
 }
 
@@ -281,18 +220,6 @@ void onTerminalStop(int) {
   if (takeTerminalWriter()) releaseTerminalWriter();
 }
 
-void onSignal(int signalNumber) {
-  int state = gDeferral.load();
-  while ((state & kDepthMask) != 0) {
-    if ((state >> kPendingShift) != 0) return;  // the first stop is kept
-    // Fails, and looks again, when the deferral ended meanwhile.
-    if (gDeferral.compare_exchange_weak(state, state | (signalNumber << kPendingShift))) return;
-  }
-  // A stop noted during a deferral is the one carried out.
-  int pending = state >> kPendingShift;
-  stopNow(pending != 0 ? pending : signalNumber);
-}
-
 // Classic text-mode palette order mapped to ANSI foreground colours.
 constexpr int kAnsiColour[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
@@ -310,22 +237,7 @@ void openMissingStandardStreams() {
 }
 
 void installSignalHandlers() {
-  gStopThread = pthread_self();
-  gHandlersInstalled = 1;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = onSignal;
-  // A call interrupted by a stop that is deferred goes on; otherwise the
-  // handler ends the program.
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  // One stop at a time: a second signal waits until the first has ended the program.
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  stop_signals::installStopHandlers(giveTerminalBackOnStop);
   // Writes to a closed pipe fail with EPIPE instead, and the batch goes on.
   std::signal(SIGPIPE, SIG_IGN);
   // A batch in the background draws its screen instead of being stopped.
@@ -335,45 +247,6 @@ void installSignalHandlers() {
   // file error.
   std::signal(SIGXFSZ, SIG_IGN);
   installTerminalStopHandler();
-}
-
-void setStopMessage(std::string_view message) {
-  // Only the main thread sets it; the handler reads the buffer marked current.
-  int next = 1 - gStopCurrent;
-  size_t length = message.size() < kMessageSize - 1 ? message.size() : kMessageSize - 1;
-  std::memcpy(gStopMessages[next], message.data(), length);
-  if (length > 0) gStopMessages[next][length++] = '\n';
-  gStopLength[next] = static_cast<sig_atomic_t>(length);
-  std::atomic_signal_fence(std::memory_order_release);
-  gStopCurrent = next;
-  gStopWriter = nullptr;
-}
-
-void setStopMessageWriter(size_t (*write)(char* buffer, size_t size)) { gStopWriter = write; }
-
-namespace {
-sigset_t stopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  return set;
-}
-}  // namespace
-
-StopsDeferred::StopsDeferred()
-    : deferring_(gHandlersInstalled && pthread_equal(pthread_self(), gStopThread)) {
-  if (deferring_) gDeferral.fetch_add(1);
-}
-
-StopsDeferred::~StopsDeferred() {
-  if (!deferring_) return;
-  int before = gDeferral.fetch_sub(1);
-  // A stop that came later than this sees the depth 0 and the noted signal.
-  if ((before & kDepthMask) == 1 && (before >> kPendingShift) != 0) {
-    std::raise(before >> kPendingShift);
-  }
 }
 
 bool inForegroundOfTerminal() {
@@ -390,43 +263,6 @@ void rememberInputMode(const struct termios& mode) {
 }
 
 void forgetInputMode() { gInputModeSaved = 0; }
-
-void setStopReport(void (*report)()) { gStopReport = report; }
-
-int removeOnStop(const std::string& path) {
-  if (path.empty() || path.size() >= kRemovedPathSize) return -1;
-  StopsDeferred stops;
-  for (int k = 0; k < kRemovedOnStop; ++k) {
-    if (gRemovedUsed[k]) continue;
-    std::memcpy(gRemovedPaths[k], path.c_str(), path.size() + 1);
-    gRemovedUsed[k] = 1;
-    return k;
-  }
-  return -1;
-}
-
-void keepOnStop(int slot) {
-  if (slot < 0 || slot >= kRemovedOnStop) return;
-  StopsDeferred stops;
-  gRemovedUsed[slot] = 0;
-}
-
-void removeAllOnStop(const char* const* paths, size_t count) {
-  StopsDeferred stops;
-  gRemovedList = nullptr;
-  gRemovedListSize = count;
-  gRemovedList = paths;
-}
-
-void syncOnStop(int fd) {
-  int before;
-  {
-    StopsDeferred stops;
-    before = gSyncFd;
-    gSyncFd = fd;
-  }
-  if (before >= 0) ::close(before);
-}
 
 void setErrorStreamStatus(bool shown, bool plain, size_t plainLength) {
   gErrorStreamPlainLength = plainLength;
@@ -457,7 +293,7 @@ TerminalPresenter::TerminalPresenter(int fd) : fd_(fd) {
     sigaction(SIGCONT, &action, nullptr);
     // The drawing thread inherits the blocked stop signals, so a stop is
     // always handled by the main thread.
-    sigset_t stops = terminal::stopSignals(), saved;
+    sigset_t stops = stop_signals::stopSignals(), saved;
     pthread_sigmask(SIG_BLOCK, &stops, &saved);
     try {
       thread_ = std::thread([this] { run(); });

@@ -1,11 +1,9 @@
-// The terminal: the presenter that shows the virtual screen, and the restoring
-// of the terminal at exit, on an error and on SIGINT, SIGTERM or SIGHUP.
-//
-// A stop by one of those signals restores the terminal, throws away the keys
-// typed during the run, prints the stop message on standard error and ends
-// the program with the signal (status 128 + signal). A closed or broken
-// standard output never stops the batch, and a batch in the background of a
-// terminal is never stopped for writing to it.
+// The terminal: the presenter that shows the virtual screen, and the giving
+// back of the terminal at exit, on an error, and as the first step of a stop
+// by SIGINT, SIGTERM or SIGHUP (platform/stop_signals.h), which also throws
+// away the keys typed during the run. A closed or broken standard output
+// never stops the batch, and a batch in the background of a terminal is
+// never stopped for writing to it.
 //
 // Ctrl+Z (SIGTSTP) gives the terminal back as it was found (cursor shown,
 // colour reset, row 26 cleared, the title and the input mode of a key wait
@@ -14,7 +12,6 @@
 // kept in programStoppedTime() (platform/stopwatch.h).
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <atomic>
@@ -23,7 +20,6 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include "platform/screen.h"
@@ -35,34 +31,12 @@ namespace terminal {
 /// Opens /dev/null in place of a closed standard input, output or error, so
 /// that no file the batch opens takes their numbers (and gets the screen).
 void openMissingStandardStreams();
-/// Restores the terminal and ends the program with the default action of the
-/// signal (status 128 + signal) on SIGINT, SIGTERM and SIGHUP, after printing
-/// the stop message; ignores SIGPIPE and SIGTTOU; handles SIGTSTP as above.
+/// Installs the stop handlers (platform/stop_signals.h), whose first step
+/// gives the terminal back, on the calling thread; ignores SIGPIPE, SIGTTOU
+/// and SIGXFSZ (a write to a closed pipe, from the background, or past the
+/// file size limit fails instead of stopping the program); handles SIGTSTP
+/// as above.
 void installSignalHandlers();
-/// The line printed on standard error when a signal stops the program (a
-/// line end is added); "" for none. Safe to call at any time.
-void setStopMessage(std::string_view message);
-/// Or the line that `write` puts into `buffer` (at most `size` bytes; it
-/// returns their number) when the stop comes, so that a message that changes
-/// with every step is built only then: `write` must be safe in a signal
-/// handler. Replaced by the next setStopMessage.
-void setStopMessageWriter(size_t (*write)(char* buffer, size_t size));
-/// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a step and
-/// the stop message that describes its outcome take effect together: a stop
-/// that comes meanwhile is noted by the handler and carried out, as any stop,
-/// when the outermost one ends. Costs no system call. It defers only on the
-/// thread that installed the handlers; the presenter's and the workers'
-/// threads block the stop signals for good, so it is a no-op there.
-class StopsDeferred {
- public:
-  StopsDeferred();
-  ~StopsDeferred();
-  StopsDeferred(const StopsDeferred&) = delete;
-  StopsDeferred& operator=(const StopsDeferred&) = delete;
-
- private:
-  bool deferring_;
-};
 /// True when standard input is a terminal whose foreground is this program.
 bool inForegroundOfTerminal();
 /// Throws away what was typed on the terminal and not read yet, so that keys
@@ -71,23 +45,6 @@ void discardTypeAhead();
 /// Input mode to put back if the program is stopped while it waits for a key.
 void rememberInputMode(const struct termios& mode);
 void forgetInputMode();
-/// A report to write (to standard error) when a signal stops the program,
-/// after the terminal is restored. It must be safe in a signal handler.
-void setStopReport(void (*report)());
-/// Makes a stop by signal remove the file at `path` (a temporary of this run,
-/// as large as the collection) until keepOnStop(slot). Returns the slot, or
-/// -1 when all are taken or the path is too long (the file is then left to
-/// the next start). The handler only unlinks names set here.
-int removeOnStop(const std::string& path);
-void keepOnStop(int slot);
-/// Makes a stop by signal remove, after those files, the `count` paths of
-/// `paths` in order: with rmdir for a path that ends in '/', else with
-/// unlink; nullptr removes none. The texts must stay until the next call.
-void removeAllOnStop(const char* const* paths, size_t count);
-/// Makes a stop by signal put the file system of the open descriptor `fd`
-/// on stable storage before the program ends (a second call replaces the
-/// first descriptor, which is closed).
-void syncOnStop(int fd);
 /// A status line stands on standard error, a terminal; a stop takes it away
 /// first: with an escape sequence, or on a terminal that takes none
 /// (TERM=dumb) with blanks over its `plainLength` characters.

@@ -14,12 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "tests/program_run.h"
+#include "tests/stopped_child.h"
 #include "tests/terminal_model.h"
 
 namespace sudoku {
@@ -27,6 +26,8 @@ namespace {
 
 using testing::PseudoTerminal;
 using testing::readUntil;
+using testing::runUntilStopped;
+using testing::StoppedChild;
 using testing::TerminalModel;
 
 /// Sets (or, with nullptr, removes) an environment variable for its lifetime.
@@ -192,119 +193,6 @@ TEST(Resize, RepaintsTheWholePicture) {
     return clear != std::string::npos && s.find("last cell", clear) != std::string::npos;
   })) << out.substr(drawn);
   presenter.restore();
-}
-
-// What a child process that `body` ends by a stop left: its wait status and
-// what it wrote on standard error. `body` never returns: the stop ends it.
-struct StoppedChild {
-  int status = 0;
-  std::string errors;
-};
-
-StoppedChild runUntilStopped(const std::function<void()>& body) {
-  StoppedChild stopped;
-  int error[2];
-  if (::pipe(error) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return stopped;
-  }
-  std::fflush(nullptr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(error[0]);
-    ::dup2(error[1], STDERR_FILENO);
-    // The stop state is the process's: a batch run by an earlier test in this
-    // process left its message, report and status line set for a stop.
-    terminal::setStopMessage("");
-    terminal::setStopReport(nullptr);
-    terminal::removeAllOnStop(nullptr, 0);
-    terminal::setErrorStreamStatus(false);
-    terminal::forgetInputMode();
-    body();
-    ::_exit(0);  // not reached: the stop ends the program with the signal
-  }
-  ::close(error[1]);
-  char buffer[256];
-  for (ssize_t got; child > 0 && (got = ::read(error[0], buffer, sizeof buffer)) > 0;)
-    stopped.errors.append(buffer, got);
-  ::close(error[0]);
-  EXPECT_GT(child, 0);
-  if (child > 0) {
-    EXPECT_EQ(::waitpid(child, &stopped.status, 0), child);
-  }
-  return stopped;
-}
-
-// A stop by signal removes the files named for it, and only those: a name
-// kept again, or never named, stays. In a child process, which the signal ends.
-TEST(StopBySignal, RemovesTheFilesNamedForItAndNoOther) {
-  char pattern[] = "/tmp/sudoku-stop-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  const std::string removed = folder + "/a.txt.1.tmp", kept = folder + "/a.txt.2.tmp",
-                    other = folder + "/a.txt";
-  for (const std::string& path : {removed, kept, other}) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
-  }
-  const StoppedChild stopped = runUntilStopped([&] {
-    terminal::installSignalHandlers();
-    terminal::removeOnStop(removed);
-    terminal::keepOnStop(terminal::removeOnStop(kept));
-    ::raise(SIGINT);
-  });
-  EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGINT) << stopped.status;
-  EXPECT_EQ(stopped.errors, "");
-  EXPECT_FALSE(std::filesystem::exists(removed));
-  EXPECT_TRUE(std::filesystem::exists(kept));
-  EXPECT_TRUE(std::filesystem::exists(other));
-  std::filesystem::remove_all(folder);
-}
-
-// A stop during a deferral waits for the outermost one to end and then shows
-// the message set meanwhile; a second stop neither ends the program sooner
-// nor replaces the first. In a child process, which the stop ends.
-TEST(StopBySignal, DuringADeferralIsCarriedOutWhenTheOutermostEnds) {
-  const StoppedChild stopped = runUntilStopped([] {
-    terminal::installSignalHandlers();
-    terminal::setStopMessage("stopped before");
-    {
-      terminal::StopsDeferred outer;
-      {
-        terminal::StopsDeferred inner;
-        ::raise(SIGINT);
-        ::raise(SIGTERM);
-        terminal::setStopMessage("stopped inside");
-      }
-      if (::write(STDERR_FILENO, "alive\n", 6) != 6) ::_exit(1);
-      terminal::setStopMessage("stopped after");
-    }
-  });
-  EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGINT) << stopped.status;
-  EXPECT_EQ(stopped.errors, "alive\nstopped after\n");
-}
-
-// A message that changes with every step is written by its writer when the
-// stop comes; a later fixed message takes its place.
-TEST(StopBySignal, PrintsTheMessageItsWriterMakesAtTheStop) {
-  for (bool replaced : {false, true}) {
-    const StoppedChild stopped = runUntilStopped([replaced] {
-      terminal::installSignalHandlers();
-      terminal::setStopMessage("fixed before");
-      terminal::setStopMessageWriter([](char* buffer, size_t size) -> size_t {
-        const char made[] = "made at the stop";
-        size_t length = sizeof made - 1 < size ? sizeof made - 1 : size;
-        std::memcpy(buffer, made, length);
-        return length;
-      });
-      if (replaced) terminal::setStopMessage("fixed after");
-      ::raise(SIGTERM);
-    });
-    EXPECT_TRUE(WIFSIGNALED(stopped.status) && WTERMSIG(stopped.status) == SIGTERM)
-        << stopped.status;
-    EXPECT_EQ(stopped.errors, replaced ? "fixed after\n" : "made at the stop\n");
-  }
 }
 
 // A stop by signal after the presenter's own thread drew the picture, the

@@ -15,7 +15,7 @@
 #include "platform/file_error.h"
 #include "platform/folder_lock.h"
 #include "platform/refusal.h"
-#include "platform/terminal.h"
+#include "platform/stop_signals.h"
 
 namespace sudoku {
 
@@ -149,7 +149,7 @@ ShardsMade makeShards(Folder& source, const std::filesystem::path& directory, in
   // DIR itself when it is new, so that no stop falls between its making and
   // the list that removes it.
   StopRemovalList removals;
-  std::optional<terminal::StopsDeferred> deferred;
+  std::optional<stop_signals::StopsDeferred> deferred;
   deferred.emplace();
   const bool made = makeEmptyDirectory(directory);
   removals.add(top.path(prepared));
