@@ -7,15 +7,15 @@
 #include <cstring>
 
 #include "batch/collection_index.h"
-#include "board/report_names.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
-#include "platform/number_text.h"
+#include "files/file_error.h"
+#include "names/report_names.h"
 #include "platform/stop_signals.h"
 #include "platform/system_call.h"
-#include "platform/text_buffer.h"
 #include "report/class_codes.h"
 #include "report/result_file_reader.h"
+#include "text/escape.h"
+#include "text/number_text.h"
+#include "text/text_buffer.h"
 
 namespace sudoku {
 

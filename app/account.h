@@ -20,7 +20,7 @@
 
 #include "app/earlier_verdicts.h"
 #include "batch/batch_observer.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "platform/stopwatch.h"
 #include "platform/worker_thread.h"
 #include "report/class_codes.h"

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "batch/driver.h"
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/test_session.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/escape.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

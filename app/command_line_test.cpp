@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/escape.h"
+#include "text/escape.h"
 
 namespace sudoku {
 namespace {

@@ -18,16 +18,16 @@
 #include <emmintrin.h>
 #endif
 
-#include "board/file_names.h"
 #include "exact/exact_solver.h"
-#include "platform/byte_scan.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
+#include "names/file_names.h"
 #include "platform/refusal.h"
-#include "platform/text_buffer.h"
 #include "platform/thread_fan_out.h"
 #include "report/class_codes.h"
 #include "report/result_file_reader.h"
+#include "text/byte_scan.h"
+#include "text/escape.h"
+#include "text/text_buffer.h"
 
 namespace sudoku {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_error.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
 #include "report/records.h"
 #include "tests/test_data.h"

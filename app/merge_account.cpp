@@ -1,7 +1,7 @@
 #include "app/merge_account.h"
 
-#include "platform/escape.h"
 #include "report/class_codes.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/escape.h"
+#include "text/escape.h"
 
 namespace sudoku {
 namespace {

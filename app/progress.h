@@ -1,4 +1,4 @@
-// The progress of a run for the status line (platform/status_line.h): the
+// The progress of a run for the status line (console/status_line.h): the
 // collection line being solved among the collection's lines (the end marker
 // counted, as on row 1 of the screen), the time so far, puzzles per second,
 // the time likely left and the totals per class of this run, for example
@@ -20,8 +20,8 @@
 
 #include "app/account.h"
 #include "batch/batch_observer.h"
-#include "platform/status_line.h"
-#include "platform/status_text.h"
+#include "console/status_line.h"
+#include "console/status_text.h"
 #include "platform/stopwatch.h"
 #include "report/class_codes.h"
 

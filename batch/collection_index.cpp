@@ -1,6 +1,6 @@
 #include "batch/collection_index.h"
 
-#include "platform/file_error.h"
+#include "files/file_error.h"
 
 namespace sudoku {
 

@@ -16,15 +16,15 @@
 #include "control/control_limits.h"
 #include "control/reserved_names.h"
 #include "control/stop_message.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
-#include "platform/number_text.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
 #include "platform/stop_signals.h"
 #include "platform/stopwatch.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
 #include "report/result_file_reader.h"
+#include "text/escape.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

@@ -22,13 +22,13 @@
 #include "batch/jobs_gauge.h"
 #include "batch/start_repair.h"
 #include "board/puzzle.h"
-#include "board/session.h"
 #include "control/control_file.h"
 #include "control/control_store.h"
 #include "control/reserved_names.h"
-#include "platform/file_work_behind.h"
+#include "files/file_work_behind.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
+#include "session/session.h"
 
 namespace sudoku {
 

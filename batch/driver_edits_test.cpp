@@ -13,7 +13,7 @@
 #include <string>
 
 #include "batch/driver.h"
-#include "platform/disk_folder.h"
+#include "files/disk_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/test_data.h"

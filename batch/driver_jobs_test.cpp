@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "batch/driver.h"
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/result_records.h"

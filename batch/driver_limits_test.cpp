@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/driver.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"

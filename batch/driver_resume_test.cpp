@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch/driver.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "board/puzzle.h"
-#include "board/session.h"
 #include "report/pass_screen.h"
 #include "report/records.h"
+#include "session/session.h"
 
 namespace sudoku {
 

@@ -6,7 +6,7 @@
 #include "batch/puzzle_solve.h"
 #include "batch/verdict.h"
 #include "board/puzzle.h"
-#include "platform/recording_sink.h"
+#include "files/recording_sink.h"
 #include "platform/stop_signals.h"
 #include "platform/stopwatch.h"
 #include "platform/worker_thread.h"

@@ -33,9 +33,9 @@
 
 #include "batch/ahead_key.h"
 #include "batch/batch_observer.h"
-#include "board/session.h"
 #include "control/control_file.h"
 #include "report/records.h"
+#include "session/session.h"
 
 namespace sudoku {
 

@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "board/file_names.h"
 #include "control/control_copy.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
-#include "platform/number_text.h"
+#include "files/file_error.h"
+#include "names/file_names.h"
 #include "platform/refusal.h"
 #include "report/class_codes.h"
 #include "report/records.h"
 #include "report/result_file_reader.h"
+#include "text/escape.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

@@ -21,7 +21,7 @@
 
 #include "batch/collection_index.h"
 #include "control/control_file.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace sudoku {
 

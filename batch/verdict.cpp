@@ -1,8 +1,8 @@
 #include "batch/verdict.h"
 
 #include "exact/exact_solver.h"
-#include "platform/byte_scan.h"
 #include "report/class_codes.h"
+#include "text/byte_scan.h"
 
 namespace sudoku {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "collection/preprocess.h"
+#include "console/keyboard.h"
 #include "control/control_file.h"
+#include "files/disk_folder.h"
 #include "platform/clock.h"
-#include "platform/disk_folder.h"
-#include "platform/keyboard.h"
 #include "platform/random_source.h"
 
 namespace sudoku {

@@ -1,7 +1,7 @@
 // What drawing one pass costs on the virtual screen, without a terminal.
 #include <benchmark/benchmark.h>
 
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
 #include "report/pass_screen.h"
 
 namespace sudoku {

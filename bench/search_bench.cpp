@@ -12,7 +12,7 @@
 #include "board/loader.h"
 #include "board/parse.h"
 #include "deduce/pass_loop.h"
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
 #include "search/crusher.h"
 #include "search/guessing.h"
 #include "tests/test_data.h"

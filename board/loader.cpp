@@ -1,7 +1,7 @@
 #include "board/loader.h"
 
-#include "board/file_names.h"
-#include "platform/number_text.h"
+#include "names/file_names.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

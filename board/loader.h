@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/puzzle.h"
-#include "board/session.h"
+#include "session/session.h"
 
 namespace sudoku {
 

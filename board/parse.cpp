@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/byte_scan.h"
+#include "text/byte_scan.h"
 
 namespace sudoku {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "board/cell_table.h"
-#include "platform/screen.h"
+#include "console/screen.h"
 
 namespace sudoku {
 

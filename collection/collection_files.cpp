@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "board/file_names.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
+#include "names/file_names.h"
 
 namespace sudoku {
 

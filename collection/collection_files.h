@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/files.h"
-#include "platform/stop_cleanup.h"
+#include "files/files.h"
+#include "files/stop_cleanup.h"
 
 namespace sudoku {
 

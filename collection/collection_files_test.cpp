@@ -8,9 +8,9 @@
 #include <string>
 
 #include "collection/preprocess.h"
-#include "platform/disk_folder.h"
-#include "platform/file_error.h"
-#include "platform/memory_folder.h"
+#include "files/disk_folder.h"
+#include "files/file_error.h"
+#include "files/memory_folder.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"

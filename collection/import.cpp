@@ -9,19 +9,19 @@
 #include <filesystem>
 #include <optional>
 
-#include "board/file_names.h"
 #include "collection/last_copies.h"
 #include "collection/scratch_file.h"
 #include "control/control_copy.h"
 #include "control/control_file.h"
 #include "control/reserved_names.h"
-#include "platform/disk_folder.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
+#include "files/disk_folder.h"
+#include "files/file_error.h"
+#include "names/file_names.h"
 #include "platform/refusal.h"
 #include "platform/stop_signals.h"
 #include "platform/system_call.h"
 #include "platform/worker_thread.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

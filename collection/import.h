@@ -23,7 +23,7 @@
 #include "collection/puzzle_layouts.h"
 #include "collection/puzzle_verdicts.h"
 #include "control/control_file.h"
-#include "platform/stop_cleanup.h"
+#include "files/stop_cleanup.h"
 
 namespace sudoku {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/file_error.h"
-#include "platform/memory_folder.h"
+#include "files/file_error.h"
+#include "files/memory_folder.h"
 #include "platform/refusal.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <queue>
 
-#include "platform/file_error.h"
+#include "files/file_error.h"
 
 namespace sudoku {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "collection/scratch_file.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace sudoku {
 

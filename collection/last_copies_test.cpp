@@ -5,7 +5,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
 #include "tests/test_seed.h"
 
 namespace sudoku {

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "board/file_names.h"
 #include "collection/collection_files.h"
 #include "control/control_file.h"
-#include "platform/byte_scan.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
-#include "platform/number_text.h"
+#include "files/file_error.h"
+#include "names/file_names.h"
+#include "text/byte_scan.h"
+#include "text/escape.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "board/session.h"
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "platform/stop_cleanup.h"
+#include "console/screen.h"
+#include "files/files.h"
+#include "files/stop_cleanup.h"
+#include "session/session.h"
 
 namespace sudoku {
 

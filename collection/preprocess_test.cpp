@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/disk_folder.h"
-#include "platform/field_reader.h"
-#include "platform/file_error.h"
+#include "files/disk_folder.h"
+#include "files/field_reader.h"
+#include "files/file_error.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/test_data.h"

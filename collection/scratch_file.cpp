@@ -1,8 +1,8 @@
 #include "collection/scratch_file.h"
 
-#include "platform/escape.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

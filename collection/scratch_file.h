@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/stop_cleanup.h"
+#include "files/files.h"
+#include "files/stop_cleanup.h"
 
 namespace sudoku {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "board/file_names.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
+#include "names/file_names.h"
 #include "platform/refusal.h"
 
 namespace sudoku {

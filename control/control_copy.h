@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "control/control_file.h"
-#include "platform/files.h"
-#include "platform/stop_cleanup.h"
+#include "files/files.h"
+#include "files/stop_cleanup.h"
 
 namespace sudoku {
 

@@ -1,10 +1,10 @@
 #include "control/control_file.h"
 
-#include "platform/escape.h"
-#include "platform/field_reader.h"
-#include "platform/file_error.h"
+#include "console/screen.h"
+#include "files/field_reader.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
-#include "platform/screen.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

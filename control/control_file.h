@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "board/file_names.h"
-#include "platform/files.h"
+#include "files/files.h"
+#include "names/file_names.h"
 
 namespace sudoku {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_error.h"
-#include "platform/memory_folder.h"
+#include "files/file_error.h"
+#include "files/memory_folder.h"
 #include "platform/refusal.h"
 #include "tests/control_files.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "board/report_names.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
+#include "files/file_error.h"
+#include "names/report_names.h"
 #include "platform/refusal.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

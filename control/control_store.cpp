@@ -1,7 +1,7 @@
 #include "control/control_store.h"
 
-#include "platform/file_error.h"
-#include "platform/file_work_behind.h"
+#include "files/file_error.h"
+#include "files/file_work_behind.h"
 
 namespace sudoku {
 

@@ -11,7 +11,7 @@
 // control/control_copy.h). Any other change replaces the file as a whole (a
 // temporary written beside it and renamed over it), so the file always holds
 // a version this store wrote or an edit of the user's. A replaced version is
-// closed behind the cycle (platform/file_work_behind.h), so that the rename
+// closed behind the cycle (files/file_work_behind.h), so that the rename
 // does not wait for its blocks to be freed.
 //
 // An edit of the user's is seen by the file's stamp (size and identity, and
@@ -24,7 +24,7 @@
 #include <string>
 
 #include "control/control_file.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace sudoku {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
 #include "tests/control_files.h"
 
 namespace sudoku {

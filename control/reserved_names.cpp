@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/escape.h"
-#include "platform/file_error.h"
-#include "platform/number_text.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
+#include "text/escape.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "control/control_file.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace sudoku {
 

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/number_text.h"
 #include "platform/stop_signals.h"
-#include "platform/text_buffer.h"
+#include "text/number_text.h"
+#include "text/text_buffer.h"
 
 namespace sudoku {
 

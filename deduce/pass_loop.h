@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "board/puzzle.h"
-#include "board/solve_options.h"
+#include "session/solve_options.h"
 
 namespace sudoku {
 

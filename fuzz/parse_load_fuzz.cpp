@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "board/file_names.h"
 #include "board/loader.h"
 #include "board/parse.h"
+#include "files/file_error.h"
 #include "fuzz/fuzz_folder.h"
-#include "platform/file_error.h"
+#include "names/file_names.h"
 #include "report/records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

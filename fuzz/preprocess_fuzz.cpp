@@ -11,8 +11,8 @@
 #include "batch/collection_index.h"
 #include "collection/preprocess.h"
 #include "control/control_file.h"
+#include "files/file_error.h"
 #include "fuzz/fuzz_folder.h"
-#include "platform/file_error.h"
 
 namespace {
 const std::string kNewBatchControl =

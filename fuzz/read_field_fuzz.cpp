@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "files/disk_folder.h"
+#include "files/field_reader.h"
+#include "files/file_error.h"
 #include "fuzz/fuzz_folder.h"
-#include "platform/disk_folder.h"
-#include "platform/field_reader.h"
-#include "platform/file_error.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/refusal.h"
 
-#include "platform/escape.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

@@ -58,7 +58,7 @@ class StoppedTime {
   static_assert(std::atomic<int64_t>::is_always_lock_free);
 };
 
-/// The program's own, kept by the handler of Ctrl+Z (platform/terminal.h).
+/// The program's own, kept by the handler of Ctrl+Z (console/terminal.h).
 StoppedTime& programStoppedTime();
 
 /// `wall` less the time `stopped` tells, never going back (a reading taken

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/number_text.h"
 #include "report/solved_lines.h"
 #include "report/solved_result.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

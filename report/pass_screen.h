@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "board/puzzle.h"
-#include "board/session.h"
 #include "deduce/pass_loop.h"
 #include "report/classification.h"
+#include "session/session.h"
 
 namespace sudoku {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "board/file_names.h"
-#include "platform/number_text.h"
+#include "names/file_names.h"
 #include "report/framed_grid.h"
 #include "report/result_file_reader.h"
 #include "report/solved_lines.h"
 #include "report/solved_result.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 

@@ -4,7 +4,7 @@
 // holds two lines per puzzle: the puzzle's 81 digits with its class code, and
 // the solution (or a filler line when there is none). Each puzzle also leaves
 // one report, named by its report number and the prefixes of the file-name
-// table (board/report_names.h). The stages of the cycle only return what
+// table (names/report_names.h). The stages of the cycle only return what
 // became of a puzzle; the solve of the puzzle (batch/puzzle_solve.h) hands it
 // to this writer.
 // A puzzle's report is written whole before its record is appended, so that
@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "board/file_names.h"
 #include "board/puzzle.h"
+#include "files/files.h"
+#include "names/file_names.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "report/classification.h"
 
 namespace sudoku {

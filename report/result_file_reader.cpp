@@ -1,7 +1,7 @@
 #include "report/result_file_reader.h"
 
-#include "platform/byte_scan.h"
 #include "report/records.h"
+#include "text/byte_scan.h"
 
 namespace sudoku {
 

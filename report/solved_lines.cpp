@@ -1,7 +1,7 @@
 #include "report/solved_lines.h"
 
-#include "platform/number_text.h"
-#include "platform/text_buffer.h"
+#include "text/number_text.h"
+#include "text/text_buffer.h"
 
 namespace sudoku {
 

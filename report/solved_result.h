@@ -3,9 +3,9 @@
 #pragma once
 
 #include "board/puzzle.h"
-#include "board/session.h"
 #include "report/classification.h"
 #include "report/records.h"
+#include "session/session.h"
 
 namespace sudoku {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/number_text.h"
 #include "report/solved_lines.h"
 #include "tests/test_data.h"
 #include "tests/test_session.h"
+#include "text/number_text.h"
 
 namespace sudoku {
 namespace {

@@ -2,15 +2,15 @@
 // result file.
 #include <optional>
 
-#include "board/file_names.h"
 #include "control/control_file.h"
-#include "platform/directories.h"
-#include "platform/disk_folder.h"
-#include "platform/escape.h"
-#include "platform/file_error.h"
-#include "platform/folder_lock.h"
+#include "files/directories.h"
+#include "files/disk_folder.h"
+#include "files/file_error.h"
+#include "files/folder_lock.h"
+#include "names/file_names.h"
 #include "platform/refusal.h"
 #include "shard/shards.h"
+#include "text/escape.h"
 
 namespace sudoku {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/file_error.h"
+#include "files/file_error.h"
 #include "platform/refusal.h"
 
 namespace sudoku {

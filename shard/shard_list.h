@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace sudoku {
 

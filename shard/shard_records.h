@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "control/control_file.h"
+#include "files/files.h"
+#include "files/stop_cleanup.h"
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/stop_cleanup.h"
 #include "report/result_file_reader.h"
 #include "shard/shard_list.h"
 

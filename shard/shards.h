@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/files.h"
+#include "files/stop_cleanup.h"
 #include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/stop_cleanup.h"
 #include "report/class_codes.h"
 #include "shard/shard_list.h"
 #include "shard/shard_records.h"

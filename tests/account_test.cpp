@@ -12,7 +12,6 @@
 #include <optional>
 #include <thread>
 
-#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -20,6 +19,7 @@
 #include "tests/result_records.h"
 #include "tests/test_data.h"
 #include "tests/verdict_puzzles.h"
+#include "text/escape.h"
 
 namespace sudoku::testing {
 namespace {

@@ -1,10 +1,10 @@
 // The program as a user runs it: whole batches in a scratch folder, no input.
 #include <gtest/gtest.h>
 
-#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
+#include "text/escape.h"
 
 namespace sudoku::testing {
 namespace {

@@ -21,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/escape.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"
@@ -30,6 +29,7 @@
 #include "tests/sanitizers.h"
 #include "tests/terminal_model.h"
 #include "tests/test_data.h"
+#include "text/escape.h"
 
 namespace sudoku::testing {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "board/puzzle.h"
-#include "board/session.h"
 #include "report/records.h"
 #include "search/crusher.h"
+#include "session/session.h"
 #include "tests/test_session.h"
 
 namespace sudoku::testing {

@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/escape.h"
 #include "report/result_file_reader.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
@@ -30,6 +29,7 @@
 #include "tests/result_records.h"
 #include "tests/test_data.h"
 #include "tests/test_seed.h"
+#include "text/escape.h"
 
 namespace sudoku::testing {
 namespace {

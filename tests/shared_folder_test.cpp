@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/file_error.h"
+#include "files/file_error.h"
 #include "tests/batch_runner.h"
 #include "tests/control_files.h"
 #include "tests/easy_puzzles.h"

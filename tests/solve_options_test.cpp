@@ -1,4 +1,4 @@
-// Each fast way of solving against its plain way (board/solve_options.h):
+// Each fast way of solving against its plain way (session/solve_options.h):
 // whole solves of public puzzles, guesses and crusher trials included, must
 // leave the same counters, cells, screen and files, the same drawings and
 // the same picture at the end of every loop, with the plain way as with the

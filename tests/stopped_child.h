@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "console/terminal.h"
 #include "platform/stop_signals.h"
-#include "platform/terminal.h"
 
 namespace sudoku::testing {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "board/session.h"
-#include "platform/memory_folder.h"
+#include "files/memory_folder.h"
+#include "session/session.h"
 
 namespace sudoku::testing {
 
