@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "batch/cycle_position.h"
 #include "batch/puzzle_solve.h"
 #include "batch/solve_ahead.h"
 #include "batch/start_repair.h"
@@ -31,17 +32,6 @@ namespace sudoku {
 namespace {
 /// The screen row of the end-of-batch message.
 constexpr int kEndMessageRow = 10;
-/// Puzzles queued, being solved or finished ahead, beyond one per worker: room
-/// for the quick puzzles that follow a slow one.
-constexpr size_t kAheadWindow = 256;
-/// While the batch waits for a slow puzzle (longer than kAheadPatience), the
-/// workers go on up to kAheadReach puzzles further; and none is queued while
-/// those held hold kAheadBytes, so that the memory stays small.
-constexpr size_t kAheadReach = 1024;
-constexpr size_t kAheadBytes = size_t{3} << 20;
-constexpr std::chrono::microseconds kAheadPatience{1000};
-/// Puzzles queued at once, so that quick puzzles do not wake a worker each.
-constexpr size_t kQueueBatch = 16;
 }  // namespace
 
 namespace {
@@ -60,63 +50,12 @@ std::string missingCollectionHint(const std::string& name) {
 
 }  // namespace
 
-// The passes of a puzzle solved on the batch thread, drawn as the display
-// draws them, with a look at the gauge every few passes. Where a loop's
-// passes are not each drawn, its passes are counted when it ends.
-class BatchDriver::PassWatch : public PassDisplay {
- public:
-  PassWatch(PassDisplay& display, BatchDriver& driver) : display_(display), driver_(driver) {}
-  void startPuzzle() { passes_ = 0; }
-  bool showsEveryPass() override {
-    every_ = display_.showsEveryPass();
-    return every_;
-  }
-  void drawPass(Puzzle& puzzle) override {
-    display_.drawPass(puzzle);
-    if (every_) return counted(1);
-    if (!inLoop_) loopStart_ = puzzle.passes.count;
-    inLoop_ = true;
-  }
-  void drawRepeatedPass(Puzzle& puzzle) override {
-    display_.drawRepeatedPass(puzzle);
-    if (every_) counted(1);
-  }
-  void drawLastPass(Puzzle& puzzle, int passCount, int actualCells) override {
-    display_.drawLastPass(puzzle, passCount, actualCells);
-  }
-  void endPasses(const Puzzle& puzzle) override {
-    display_.endPasses(puzzle);
-    if (!inLoop_) return;
-    inLoop_ = false;
-    counted(std::max<int64_t>(1, int64_t{puzzle.passes.count} - loopStart_));
-  }
-
- private:
-  // A look costs a clock reading: a few hundred passes cost far more.
-  static constexpr int64_t kPassesBetweenLooks = 256;
-  void counted(int64_t passes) {
-    const int64_t before = passes_;
-    passes_ += passes;
-    if (passes_ / kPassesBetweenLooks != before / kPassesBetweenLooks) {
-      driver_.watchPuzzleInHand(passes_);
-    }
-  }
-  PassDisplay& display_;
-  BatchDriver& driver_;
-  int64_t passes_ = 0;
-  bool every_ = true;
-  bool inLoop_ = false;  // a loop whose passes are counted at its end
-  int64_t loopStart_ = 0;
-};
-
 BatchDriver::BatchDriver(Session& session, int jobs, JobsGauge* gauge)
     : session_(session),
-      jobs_(jobs),
-      gauge_(jobs > 1 ? gauge : nullptr),
-      workersOn_(jobs > 1 && !gauge_),
-      workersLeft_(jobs > 1),
       store_(session.folder),
-      records_(session.folder) {}
+      records_(session.folder),
+      planner_(session, jobs, gauge, control_,
+               [this](uint64_t position) { return skipped(position); }) {}
 
 BatchDriver::~BatchDriver() = default;
 
@@ -130,7 +69,7 @@ void BatchDriver::run() {
     if (copyWritten_) discardControlCopyTemporary(session_.folder, session_.stops);
     throw;
   }
-  ahead_.reset();
+  planner_.stop();
 }
 
 void BatchDriver::startUp() {
@@ -305,41 +244,8 @@ void BatchDriver::refuseWhenShorter(const ControlLines& control, uint64_t wanted
                         "line 9 to 0 to begin the batch anew");
 }
 
-namespace {
-
-/// The collection position of a cycle whose saved position reads `position`;
-/// 0 when no line is read (below 1, or the batch ends at that cycle, so that
-/// a run stopped between the last saved position and the end of the batch
-/// finishes the batch at its next start instead of reading past the end of
-/// the collection).
-uint64_t wantedPosition(const ControlLines& control) {
-  const bool ending =
-      numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition()) + 1;
-  double wanted = std::floor(numberValue(control.puzzlePosition()));
-  if (wanted < 1 || ending) return 0;
-  if (wanted > 1e18) wanted = 1e18;  // far past any file's end, without overflow
-  return static_cast<uint64_t>(wanted);
-}
-
-/// The advance of the position and the report number that every cycle saves
-/// before it solves; returns the report name of the cycle.
-std::string advance(ControlLines& control) {
-  addOne(control.puzzlePosition());
-  std::string reportName = reportFileName(control.outputName(), control.reportNumber());
-  addOne(control.reportNumber());
-  return reportName;
-}
-
-/// The end test, on the position as saved.
-bool endsBatch(const ControlLines& control) {
-  return numberValue(control.puzzleCount()) < numberValue(control.puzzlePosition());
-}
-
-}  // namespace
-
 BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   const auto cycleStart = RunningClock::now();
-  cycleStart_ = cycleStart;
   ControlLines& control = control_;
   // The version this program saved last is taken as it stands; whether the
   // file is still that version is looked at right before this cycle saves.
@@ -416,9 +322,10 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   // The end marker is counted but never solved.
   observer_->puzzleStarted(wanted, static_cast<uint64_t>(numberValue(control.puzzleCount()) - 1),
                            reportName);
-  if (workersOn_ && !ahead_) startWorkers();
-  if (workersOn_) {
-    commitAhead({wanted, std::move(line), std::move(reportName), control});
+  if (planner_.solvesAhead()) {
+    planner_.commit(
+        {wanted, std::move(line), std::move(reportName), control}, cycleStart, records_,
+        {[this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); }, [this] { cycleDone(); }});
     return CycleEnd::NextPuzzle;
   }
   // Only a puzzle solved on this thread needs the state; one solved ahead
@@ -429,149 +336,15 @@ BatchDriver::CycleEnd BatchDriver::runPuzzleCycle() {
   auto start = RunningClock::now();
   if (!display_) display_ = std::make_unique<ScreenPassDisplay>(session_, std::string());
   display_->setProgress(progressText(control.reportNumber(), control.puzzleCount()));
-  PassDisplay* display = display_.get();
-  startedInHand_ = false;
-  if (gauge_ && workersLeft_) {
-    // The workers may start while this puzzle is solved.
-    if (!watch_) watch_ = std::make_unique<PassWatch>(*display_, *this);
-    watch_->startPuzzle();
-    inHand_ = wanted;
-    inHandStart_ = start;
-    display = watch_.get();
-  }
-  solveCollectionLine(puzzle_, session_, records_, *display, [&] {
+  PassDisplay& display = planner_.solvingHere(wanted, start, *display_);
+  solveCollectionLine(puzzle_, session_, records_, display, [&] {
     puzzleDone({puzzle_.reportName, records_.lastClassCode(), millisecondsSince(start),
                 records_.lastReportName(), recordVerdict(records_.lastRecordLine())});
   });
   const auto solved = RunningClock::now();
   cycleDone();
-  if (startedInHand_ && ahead_) ahead_->reachFurther(false);
-  // A puzzle that started the workers is not of their window.
-  if (gauge_ && !startedInHand_) {
-    follow(gauge_->solvedHere(solved - start, RunningClock::now() - cycleStart));
-  }
+  planner_.solvedHere(start, solved, cycleStart);
   return CycleEnd::NextPuzzle;
-}
-
-void BatchDriver::commitAhead(AheadKey key) {
-  if (!ahead_->frontIs(key)) {
-    // The first cycle, or the control file or the collection changed by hand:
-    // what was solved ahead is not this puzzle's.
-    ahead_->dropAll();
-    lastQueued_ = key;
-    ahead_->queue({std::move(key)});
-  }
-  queueAhead();
-  const SolveAhead::Committed committed = ahead_->commitFront(
-      session_, records_, [this](const FinishedPuzzle& puzzle) { puzzleDone(puzzle); },
-      [this] { queueAhead(); });
-  cycleDone();
-  if (gauge_) {
-    follow(gauge_->solvedAhead(committed.solving, committed.waited,
-                               RunningClock::now() - cycleStart_));
-    letWorkers();
-  }
-}
-
-void BatchDriver::letWorkers() {
-  if (!gauge_ || !ahead_) return;
-  const int threads = static_cast<int>(ahead_->threads());
-  ahead_->setWorkers(static_cast<size_t>(gauge_->workers(threads)));
-}
-
-void BatchDriver::follow(JobsGauge::Advice advice) {
-  if (advice == JobsGauge::Advice::StartWorkers) {
-    workersOn_ = workersLeft_;
-    letWorkers();
-  }
-  if (advice == JobsGauge::Advice::StopWorkers && workersOn_) {
-    // One job again: the work ahead is dropped, and the workers wait.
-    workersOn_ = false;
-    if (ahead_) ahead_->dropAll();
-  }
-}
-
-void BatchDriver::watchPuzzleInHand(int64_t passes) {
-  if (startedInHand_) {
-    // The workers keep going while this puzzle takes long.
-    if (workersOn_) queueAhead();
-    return;
-  }
-  if (workersOn_ || !workersLeft_) return;
-  const auto solving = RunningClock::now() - inHandStart_;
-  if (gauge_->solvingHere(solving, passes) != JobsGauge::Advice::StartWorkers) return;
-  startedInHand_ = true;
-  workersOn_ = true;
-  if (!ahead_) startWorkers();
-  if (!workersOn_) return;
-  // The next cycle reads back the control lines this one saved and takes
-  // its puzzle from the workers.
-  ahead_->dropAll();
-  ahead_->reachFurther(true);
-  lastQueued_ = AheadKey{inHand_, std::string(), std::string(), control_};
-  queueAhead();
-}
-
-void BatchDriver::startWorkers() {
-  // No more workers than puzzles left (this one included), so that a short
-  // batch starts none.
-  const double left =
-      numberValue(control_.puzzleCount()) - numberValue(control_.puzzlePosition()) + 1;
-  const int workers = left < jobs_ ? static_cast<int>(left) : jobs_;
-  // Started once per run: a batch that could not have them goes on with one job.
-  workersOn_ = workersLeft_ = false;
-  if (workers < 2) return;
-  try {
-    const size_t window = static_cast<size_t>(workers) + kAheadWindow;
-    ahead_ = std::make_unique<SolveAhead>(
-        workers, SolveAhead::Bounds{window, window + kAheadReach, kAheadBytes, kAheadPatience},
-        session_.clock);
-    workersOn_ = workersLeft_ = true;
-    letWorkers();
-  } catch (const std::system_error&) {
-    // No thread to be had: the batch thread solves every puzzle itself.
-  }
-}
-
-void BatchDriver::queueAhead() {
-  size_t room = ahead_->room();
-  if (room < kQueueBatch) return;
-  std::vector<AheadKey> keys;
-  keys.reserve(room);  // `last` points into it
-  const AheadKey* last = &lastQueued_;
-  while (keys.size() < room) {
-    // The cycle after the last one queued, as it will read the control file
-    // that cycle saves; its line is read below.
-    AheadKey next;
-    try {
-      next.control = controlLinesAsSaved(last->control);
-    } catch (const FileError&) {
-      break;  // the cycle itself refuses the lines
-    } catch (const Refusal&) {
-      break;
-    }
-    next.position = wantedPosition(next.control);
-    // Only a run of consecutive positions is read ahead.
-    if (next.position == 0 || (!keys.empty() && next.position != keys.back().position + 1)) break;
-    if (skipped(next.position)) break;  // the cycle skips it
-    next.reportName = advance(next.control);
-    if (endsBatch(next.control)) break;
-    keys.push_back(std::move(next));
-    last = &keys.back();
-  }
-  if (keys.empty()) return;
-  std::vector<std::string> lines;
-  try {
-    lines = aheadIndex_.fieldsFrom(session_.folder, keys.front().control.collectionFileName(),
-                                   keys.front().position, keys.size());
-  } catch (const FileError&) {
-    return;  // the cycle itself reads the line again and reports the failure
-  }
-  keys.resize(lines.size());
-  if (keys.empty()) return;
-  for (size_t k = 0; k < keys.size(); ++k) keys[k].line = std::move(lines[k]);
-  lastQueued_ = keys.back();
-  ahead_->queue(std::move(keys));
 }
 
 void BatchDriver::puzzleDone(const FinishedPuzzle& puzzle) {

@@ -7,7 +7,7 @@
 // interrupted batch resumes with the next puzzle), and then runs loading, the
 // pass loop, guessing and the crusher stage until one of them ends the cycle. A crusher trial
 // reloads the puzzle within the cycle. With several jobs the solving is done ahead by worker
-// threads (see solve_ahead.h) and the cycle commits the puzzle's files in its place.
+// threads (see worker_planner.h) and the cycle commits the puzzle's files in its place.
 #pragma once
 
 #include <algorithm>
@@ -16,11 +16,11 @@
 #include <optional>
 #include <string>
 
-#include "batch/ahead_key.h"
 #include "batch/batch_observer.h"
 #include "batch/collection_index.h"
 #include "batch/jobs_gauge.h"
 #include "batch/start_repair.h"
+#include "batch/worker_planner.h"
 #include "board/puzzle.h"
 #include "control/control_file.h"
 #include "control/control_store.h"
@@ -31,8 +31,6 @@
 #include "session/session.h"
 
 namespace sudoku {
-
-class SolveAhead;
 
 class BatchDriver {
  public:
@@ -69,19 +67,6 @@ class BatchDriver {
   /// header of a new batch's file is returned written beside the old file,
   /// to be put in place by saveControl().
   std::optional<Folder::NewVersion> startResultFile(const ControlLines& control);
-  /// Starts the workers that solve ahead, when the cycle first wants them.
-  void startWorkers();
-  /// Takes the cycle's puzzle, for `key`, from the workers.
-  void commitAhead(AheadKey key);
-  /// Turns the workers on or off as the gauge advises.
-  void follow(JobsGauge::Advice advice);
-  /// Lets as many workers solve as the gauge advises.
-  void letWorkers();
-  /// Called now and then while the batch thread solves a puzzle: when the
-  /// gauge finds it slow, the workers start on the puzzles after it.
-  void watchPuzzleInHand(int64_t passes);
-  /// Queues the cycles after the last one queued while there is room.
-  void queueAhead();
   /// The record of the cycle's puzzle is written: a stop from now on says so.
   /// Called with stops deferred since before the record was written.
   void puzzleDone(const FinishedPuzzle& puzzle);
@@ -111,11 +96,6 @@ class BatchDriver {
   Session& session_;
   FolderLock lock_;  // held from start-up to the end of the run
   ReservedNames names_;
-  int jobs_;
-  JobsGauge* gauge_;
-  bool workersOn_;    // puzzles are queued for the workers
-  bool workersLeft_;  // workers may be turned on (none failed to start)
-  std::chrono::steady_clock::time_point cycleStart_;
   ControlLines control_;
   ControlStore store_;  // the saves of control_
   RecordWriter records_;
@@ -124,17 +104,8 @@ class BatchDriver {
   // to puzzle, so that a last picture nobody looks at is never painted.
   std::unique_ptr<ScreenPassDisplay> display_;
   std::string line_;  // the collection line read by a cycle, in storage kept
-  class PassWatch;
-  std::unique_ptr<PassWatch> watch_;  // over display_, while a gauge may start workers
-  // The puzzle solved on this thread: its position, when its solving began,
-  // and whether the gauge started the workers during it.
-  uint64_t inHand_ = 0;
-  std::chrono::steady_clock::time_point inHandStart_;
-  bool startedInHand_ = false;
   CollectionIndex index_;
-  CollectionIndex aheadIndex_;  // reads ahead, so that both read on in order
-  std::unique_ptr<SolveAhead> ahead_;
-  AheadKey lastQueued_;
+  WorkerPlanner planner_;  // the workers that solve the puzzles ahead
   std::chrono::milliseconds syncInterval_ = std::chrono::seconds(1);
   std::string program_ = "sudoku-batch";
   std::unique_ptr<FileWorkBehind> behind_;
