@@ -112,7 +112,6 @@ class BatchDriver {
   PreparationFigures figures_;
   std::string resultStarted_;  // the result file this run started, "" before
   StartRepair repair_;         // what the start found and did
-  uint64_t skip_ = 0;          // a position the repair left to skip, 0 for none
   uint64_t copySync_ = 0;      // the sync after which the copy written goes in place
   bool copyWritten_ = false;   // a copy's temporary is written and not yet in place
   // How the first save of the run comes with the control file's copy.
