@@ -887,6 +887,18 @@ CsvExport exportResultCsv(std::string_view text, const std::string& shownName, i
   return exportResultCsv(request, write);
 }
 
+namespace {
+
+/// "sudoku-batch: N records of 'name' (the first on line L) ": the start of a
+/// note on records that --csv could not take whole.
+std::string recordsNoted(uint64_t count, const std::string& shownName, uint64_t firstLine) {
+  return "sudoku-batch: " + std::to_string(count) + (count == 1 ? " record" : " records") +
+         " of '" + escapedText(shownName) + "' (the first on line " + std::to_string(firstLine) +
+         ") ";
+}
+
+}  // namespace
+
 std::string describeCsvExport(const CsvExport& done, const std::string& shownName,
                               const std::string& collectionName, const std::string& sourcesName) {
   std::string text;
@@ -897,23 +909,17 @@ std::string describeCsvExport(const CsvExport& done, const std::string& shownNam
             "while it did\n";
   }
   if (done.badPuzzles != 0) {
-    text += "sudoku-batch: " + std::to_string(done.badPuzzles) +
-            (done.badPuzzles == 1 ? " record" : " records") + " of '" + escapedText(shownName) +
-            "' (the first on line " + std::to_string(done.firstBadPuzzleLine) +
-            ") hold a puzzle that is not 81 digits; their solutions and solution columns are "
+    text += recordsNoted(done.badPuzzles, shownName, done.firstBadPuzzleLine) +
+            "hold a puzzle that is not 81 digits; their solutions and solution columns are "
             "empty\n";
   }
   if (done.badSolutions != 0) {
-    text += "sudoku-batch: " + std::to_string(done.badSolutions) +
-            (done.badSolutions == 1 ? " record" : " records") + " of '" + escapedText(shownName) +
-            "' (the first on line " + std::to_string(done.firstBadSolutionLine) +
-            ") hold a solution that is not a whole grid keeping the puzzle's digits; it is left "
+    text += recordsNoted(done.badSolutions, shownName, done.firstBadSolutionLine) +
+            "hold a solution that is not a whole grid keeping the puzzle's digits; it is left "
             "out of the solution column, which holds the only solution when there is one\n";
   }
   if (done.unplaced != 0) {
-    text += "sudoku-batch: " + std::to_string(done.unplaced) +
-            (done.unplaced == 1 ? " record" : " records") + " of '" + escapedText(shownName) +
-            "' (the first on line " + std::to_string(done.firstUnplacedLine) + ") hold a puzzle " +
+    text += recordsNoted(done.unplaced, shownName, done.firstUnplacedLine) + "hold a puzzle " +
             (done.placesGivenUp ? "that '" + escapedText(collectionName) +
                                       "' does not hold in their order, and the records after "
                                       "them too many to search it for"
